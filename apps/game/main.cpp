@@ -1,0 +1,6 @@
+#include "game/GameModule.h"
+
+int main() {
+    game::registerGameModule();
+    return 0;
+}

@@ -1,0 +1,37 @@
+#pragma once
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace engine {
+
+using Vec2 = glm::vec2;
+using Vec3 = glm::vec3;
+using Vec4 = glm::vec4;
+using Quat = glm::quat;
+using Mat4 = glm::mat4;
+
+// Colour channels from 0 to 1.
+struct Color {
+    float r = 1, g = 1, b = 1, a = 1;
+    bool operator==(const Color&) const = default;
+};
+
+// The engine's Euler convention, in degrees, for a left-to-right reading of "rotate about Z, then X,
+// then Y" in world axes: R = Ry * Rx * Rz. Roll is applied first so that a yaw of the whole object
+// never tilts its roll axis, which is what a camera or a character on the ground plane expects.
+Quat eulerToQuat(const Vec3& degrees);
+// Inverse of eulerToQuat; angles in [0, 360).
+Vec3 quatToEuler(const Quat& q);
+
+// Axis-aligned box in world space.
+struct Bounds {
+    Vec3 center{0};
+    Vec3 size{0};
+    Vec3 min() const { return center - size * 0.5f; }
+    Vec3 max() const { return center + size * 0.5f; }
+    static Bounds fromMinMax(const Vec3& lo, const Vec3& hi) { return {(lo + hi) * 0.5f, hi - lo}; }
+    void encapsulate(const Bounds& other);
+    bool operator==(const Bounds&) const = default;
+};
+
+}  // namespace engine

@@ -1,0 +1,5 @@
+#include "game/GameModule.h"
+
+namespace game {
+void registerGameModule() {}
+}  // namespace game
