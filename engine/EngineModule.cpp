@@ -1,0 +1,56 @@
+#include "engine/EngineModule.h"
+
+#include "engine/core/Application.h"
+#include "engine/data/Reflection.h"
+#include "engine/debug/Probe.h"
+#include "engine/render/Drawable.h"
+#include "engine/vars/SharedVariable.h"
+
+namespace engine {
+
+namespace {
+template <class V>
+TypeBuilder<V> sharedVariable(const std::string& name) {
+    auto b = reflect<V>(name);
+    b.template base<Asset>()
+        .field("initialValue", &V::initialValue)
+        .tooltip("Value the variable starts every run with.")
+        .field("replay", &V::replay)
+        .tooltip("Call a new subscriber once, at once, with the current value.")
+        .method("SetValue", &V::SetValue)
+        .method("Reset", &V::Reset);
+    return b;
+}
+}  // namespace
+
+void registerEngineTypes() {
+    reflectEnum<HideFlags>("HideFlags",
+                           {{"None", 0}, {"HideInHierarchy", 1}, {"HideInInspector", 2}, {"DontSave", 4},
+                            {"HideAndDontSave", 7}},
+                           true);
+    reflectEnum<PrimitiveMesh>("PrimitiveMesh",
+                               {{"Box", 0}, {"Sphere", 1}, {"Capsule", 2}, {"Cylinder", 3}, {"Plane", 4}});
+    reflectEnum<ScreenOrientation>("ScreenOrientation", {{"Portrait", 1},
+                                                         {"PortraitUpsideDown", 2},
+                                                         {"LandscapeLeft", 3},
+                                                         {"LandscapeRight", 4},
+                                                         {"AutoRotation", 5}});
+    reflect<Asset>("Asset");
+    reflect<Component>("Component");
+    reflect<SceneObject>("SceneObject").method("SetActive", &SceneObject::SetActive);
+
+    sharedVariable<SharedBool>("SharedBool").method("Toggle", &SharedBool::Toggle);
+    sharedVariable<SharedInt>("SharedInt").method("Add", &SharedInt::Add);
+    sharedVariable<SharedFloat>("SharedFloat").method("Add", &SharedFloat::Add);
+    sharedVariable<SharedVector3>("SharedVector3").method("Add", &SharedVector3::Add);
+
+    reflect<Drawable>("Drawable")
+        .base<Component>()
+        .field("mesh", &Drawable::mesh)
+        .tooltip("Primitive mesh drawn for this object.")
+        .field("color", &Drawable::color)
+        .tooltip("Colour [r, g, b, a], channels from 0 to 1.");
+    reflect<Probe>("Probe").base<Component>().method("Mark", &Probe::Mark);
+}
+
+}  // namespace engine

@@ -1,0 +1,67 @@
+#pragma once
+#include <functional>
+#include <vector>
+
+#include "engine/object/Object.h"
+#include "engine/time/Routine.h"
+#include "engine/vars/Subscription.h"
+
+namespace engine {
+
+class SceneObject;
+
+// A part of a scene object. The hooks run only while the object is in a scene (a template's
+// components stay dormant), in this order: created, enabled, start, then frame and physics-step
+// updates; disabled whenever it stops being enabled and active; destroyed once, at the end.
+class Component : public Object {
+public:
+    Component() = default;
+    ~Component() override;
+
+    SceneObject& object() const { return *object_; }
+    SceneObject* objectPtr() const { return object_; }
+
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    // Enabled, and its object active in the hierarchy of a scene.
+    bool isActiveAndEnabled() const { return enabledState_; }
+    bool wasCreated() const { return created_; }
+    bool wasStarted() const { return started_; }
+
+    // Runs `routine` now up to its first wait; it resumes on the frame loop and stops for good
+    // when this component's object is deactivated or the component is destroyed. Ignored, like
+    // any start on an inactive object, when the object is not active in a scene.
+    void startRoutine(Routine routine);
+    void stopAllRoutines();
+
+    // Keeps a subscription alive exactly as long as this component.
+    void keep(Subscription subscription) { subscriptions_.push_back(std::move(subscription)); }
+
+protected:
+    virtual void onCreated() {}
+    virtual void onEnabled() {}
+    virtual void onStart() {}
+    virtual void onUpdate() {}
+    virtual void onFixedUpdate() {}
+    virtual void onDisabled() {}
+    virtual void onDestroyed() {}
+
+private:
+    friend class SceneObject;
+    friend class Engine;
+    friend class AssetDatabase;
+    void sync();            // deliver created/enabled/disabled to match the current state
+    void runStart();
+    void runDestroy();      // disabled (if enabled), destroyed (if created)
+
+    SceneObject* object_ = nullptr;
+    bool enabled_ = true;
+    bool created_ = false;
+    bool enabledState_ = false;
+    bool started_ = false;
+    bool destroyed_ = false;
+    bool destroyPending_ = false;
+    std::vector<Subscription> subscriptions_;
+};
+
+}  // namespace engine

@@ -1,0 +1,66 @@
+#include "engine/object/Object.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+#include "engine/data/Reflection.h"
+
+namespace engine {
+namespace {
+struct Slot {
+    Object* object = nullptr;
+    std::uint32_t generation = 1;
+};
+struct Table {
+    std::vector<Slot> slots{Slot{}};  // slot 0 is never used, so a zero Ref is always null
+    std::vector<std::uint32_t> free;
+};
+Table& table() {
+    static Table t;
+    return t;
+}
+}  // namespace
+
+Object::Object() {
+    auto& t = table();
+    if (!t.free.empty()) {
+        slot_ = t.free.back();
+        t.free.pop_back();
+    } else {
+        slot_ = static_cast<std::uint32_t>(t.slots.size());
+        t.slots.push_back(Slot{});
+    }
+    t.slots[slot_].object = this;
+    generation_ = t.slots[slot_].generation;
+}
+
+Object::~Object() {
+    auto& t = table();
+    auto& s = t.slots[slot_];
+    s.object = nullptr;
+    if (++s.generation == 0) s.generation = 1;  // generation 0 marks an unset Ref
+    t.free.push_back(slot_);
+}
+
+Object* Object::resolve(std::uint32_t slot, std::uint32_t generation) {
+    auto& t = table();
+    if (slot >= t.slots.size()) return nullptr;
+    const auto& s = t.slots[slot];
+    return s.generation == generation ? s.object : nullptr;
+}
+
+const TypeInfo* Object::typeInfo() const { return TypeRegistry::find(typeid(*this)); }
+
+std::string Object::typeName() const {
+    if (auto* t = typeInfo()) return t->name;
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> d(abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status),
+                                             std::free);
+    return status == 0 && d ? d.get() : typeid(*this).name();
+}
+
+}  // namespace engine

@@ -1,0 +1,73 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace engine {
+
+class TypeInfo;
+
+// Base of everything the engine hands out references to: scene objects, components and assets.
+// Each object owns a slot in one table; a Ref keeps the slot and the slot's generation, so a
+// reference to a destroyed object reads as missing instead of pointing at freed memory.
+class Object {
+public:
+    Object();
+    virtual ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    std::uint32_t slot() const { return slot_; }
+    std::uint32_t generation() const { return generation_; }
+
+    const std::string& name() const { return name_; }
+    void setName(std::string name) { name_ = std::move(name); }
+
+    // The reflected type, or null for a class that was never registered.
+    const TypeInfo* typeInfo() const;
+    // The reflected type name, or the C++ name when unregistered.
+    std::string typeName() const;
+
+    // Looks a slot up; null when the generation no longer matches.
+    static Object* resolve(std::uint32_t slot, std::uint32_t generation);
+
+private:
+    std::uint32_t slot_ = 0;
+    std::uint32_t generation_ = 0;
+    std::string name_;
+};
+
+// A non-owning, generation-checked reference. Null and stale references both read as missing.
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* p) {  // NOLINT: a Ref is meant to be taken from a pointer without ceremony
+        if (p) {
+            slot_ = static_cast<const Object*>(p)->slot();
+            generation_ = static_cast<const Object*>(p)->generation();
+        }
+    }
+    template <class U>
+        requires std::is_convertible_v<U*, T*>
+    Ref(const Ref<U>& other) : Ref(other.get()) {}
+
+    T* get() const {
+        if (generation_ == 0) return nullptr;
+        return static_cast<T*>(Object::resolve(slot_, generation_));
+    }
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    // True when the reference was set at some point, even if its target is gone since.
+    bool assigned() const { return generation_ != 0; }
+
+    friend bool operator==(const Ref& a, const Ref& b) { return a.slot_ == b.slot_ && a.generation_ == b.generation_; }
+    friend bool operator==(const Ref& a, const T* b) { return a.get() == b; }
+
+private:
+    std::uint32_t slot_ = 0;
+    std::uint32_t generation_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,374 @@
+#include "engine/runtime/Engine.h"
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/data/Reflection.h"
+#include "engine/runtime/Startup.h"
+
+namespace engine {
+namespace {
+Engine* g_current = nullptr;
+constexpr double kTimeEpsilon = 1e-9;  // game time accumulates frame by frame; forgive the rounding
+}  // namespace
+
+Engine::Engine(EngineOptions options) : options_(std::move(options)) {
+    if (g_current) throw Error("an engine is already running");
+    g_current = this;
+    assets_ = std::make_unique<AssetDatabase>(options_.contentDir);
+    surviving_ = std::make_unique<Scene>("DontDestroyOnLoad", 0);
+    clock_.fixedDeltaTime = options_.fixedDeltaTime;
+    Random::seed(options_.seed);
+}
+
+Engine::~Engine() {
+    // Components see their disabled and destroyed hooks, as at the end of a run.
+    for (auto& s : scenes_) unloadScene(*s);
+    scenes_.clear();
+    unloadScene(*surviving_);
+    for (auto& r : routines_)
+        if (r.handle) r.handle.destroy();
+    routines_.clear();
+    delayed_.clear();
+    Startup::run(StartupStage::Shutdown);
+    assets_.reset();
+    g_current = nullptr;
+}
+
+Engine& Engine::current() {
+    if (!g_current) throw Error("no engine is running");
+    return *g_current;
+}
+bool Engine::exists() { return g_current != nullptr; }
+
+void Engine::boot(const std::string& firstScene) {
+    Startup::run(StartupStage::Earliest);
+    Startup::run(StartupStage::BeforeFirstScene);
+    loadSceneNow(firstScene, LoadMode::Single);
+}
+
+// --- scenes ---------------------------------------------------------------------------------
+
+void Engine::loadScene(const std::string& name, LoadMode mode) { loads_.push_back({name, mode}); }
+
+Scene& Engine::loadSceneNow(const std::string& name, LoadMode mode) {
+    // Built before anything is unloaded: a broken scene file leaves the current scenes alone.
+    auto roots = assets_->loadSceneObjects(name);
+    if (mode == LoadMode::Single) {
+        for (auto& s : scenes_) unloadScene(*s);
+        scenes_.clear();
+        active_ = nullptr;
+    }
+    scenes_.push_back(std::make_unique<Scene>(name, nextSceneHandle_++));
+    Scene& scene = *scenes_.back();
+    if (!active_) active_ = &scene;
+    for (auto& r : roots) scene.addRoot(std::move(r));
+    ++sceneLoads_;
+    auto handlers = sceneLoaded_;
+    for (auto& [id, h] : handlers) h(scene, mode);
+    return scene;
+}
+
+Scene& Engine::createScene(const std::string& name) {
+    scenes_.push_back(std::make_unique<Scene>(name, nextSceneHandle_++));
+    if (!active_) active_ = scenes_.back().get();
+    return *scenes_.back();
+}
+
+std::vector<Scene*> Engine::loadedScenes() const {
+    std::vector<Scene*> out;
+    for (auto& s : scenes_) out.push_back(s.get());
+    if (!surviving_->roots().empty()) out.push_back(surviving_.get());
+    return out;
+}
+
+void Engine::dontDestroyOnLoad(SceneObject* root) {
+    if (!root) return;
+    if (root->parent()) {
+        Log::warning("only root objects survive scene loads; \"" + root->name() + "\" has a parent");
+        return;
+    }
+    if (root->scene() == surviving_.get()) return;
+    if (!root->scene()) throw Error("object \"" + root->name() + "\" is not in a scene");
+    surviving_->insertRoot(root->scene()->takeRoot(root));
+}
+
+int Engine::onSceneLoaded(std::function<void(Scene&, LoadMode)> handler) {
+    sceneLoaded_.emplace_back(nextHandler_, std::move(handler));
+    return nextHandler_++;
+}
+
+void Engine::removeSceneLoaded(int id) {
+    std::erase_if(sceneLoaded_, [id](auto& h) { return h.first == id; });
+}
+
+void Engine::unloadScene(Scene& s) {
+    while (!s.roots_.empty()) {
+        std::unique_ptr<SceneObject> r = std::move(s.roots_.back());
+        s.roots_.pop_back();
+        destroyTree(std::move(r));
+    }
+}
+
+// --- objects --------------------------------------------------------------------------------
+
+SceneObject* Engine::createObject(const std::string& name, SceneObject* parent) {
+    auto obj = std::make_unique<SceneObject>(name);
+    if (parent) return parent->addChild(std::move(obj));
+    if (!active_) throw Error("no scene is loaded to create \"" + name + "\" in");
+    return active_->addRoot(std::move(obj));
+}
+
+namespace {
+std::unique_ptr<SceneObject> cloneTree(const SceneObject& src, Remap& remap,
+                                       std::vector<std::pair<const Component*, Component*>>& comps) {
+    auto copy = std::make_unique<SceneObject>(src.name());
+    copy->setTag(src.tag());
+    copy->setHideFlags(src.hideFlags());
+    copy->setLocalPosition(src.localPosition());
+    copy->setLocalRotation(src.localRotation());
+    copy->setLocalScale(src.localScale());
+    if (!src.activeSelf()) copy->setActive(false);
+    remap.map[&src] = copy.get();
+    for (auto& c : src.components()) {
+        const TypeInfo* t = c->typeInfo();
+        if (!t || !t->create)
+            throw Error("cannot copy \"" + src.name() + "\": its component " + c->typeName() + " is not registered");
+        std::unique_ptr<Object> made = t->create();
+        auto* k = static_cast<Component*>(made.get());
+        made.release();
+        k->setEnabled(c->enabled());
+        copy->attach(std::unique_ptr<Component>(k));
+        remap.map[c.get()] = k;
+        comps.emplace_back(c.get(), k);
+    }
+    for (auto& ch : src.children()) copy->addChild(cloneTree(*ch, remap, comps));
+    return copy;
+}
+}  // namespace
+
+std::unique_ptr<SceneObject> Engine::makeCopy(const SceneObject& original) {
+    Remap remap;
+    std::vector<std::pair<const Component*, Component*>> comps;
+    std::unique_ptr<SceneObject> copy = cloneTree(original, remap, comps);
+    copy->setName(original.name() + "(Clone)");
+    // Stored fields first, then references into the copied tree are pointed at the copy.
+    for (auto& [src, dst] : comps) copyFields(*src, *dst, *src->typeInfo());
+    for (auto& [src, dst] : comps) remapFields(*dst, *src->typeInfo(), remap);
+    return copy;
+}
+
+SceneObject* Engine::place(std::unique_ptr<SceneObject> copy, SceneObject* parent) {
+    if (parent) return parent->addChild(std::move(copy));
+    if (!active_) throw Error("no scene is loaded to copy \"" + copy->name() + "\" into");
+    return active_->addRoot(std::move(copy));
+}
+
+SceneObject* Engine::instantiate(const SceneObject& original, SceneObject* parent) {
+    return place(makeCopy(original), parent);
+}
+
+SceneObject* Engine::instantiate(const SceneObject& original, const Vec3& position, const Quat& rotation,
+                                 SceneObject* parent) {
+    // Placed before it wakes, so that its created hooks already see where it is.
+    std::unique_ptr<SceneObject> copy = makeCopy(original);
+    if (parent) {
+        copy->setLocalPosition(Vec3(glm::inverse(parent->worldMatrix()) * Vec4(position, 1)));
+        copy->setLocalRotation(glm::inverse(parent->rotation()) * rotation);
+    } else {
+        copy->setLocalPosition(position);
+        copy->setLocalRotation(rotation);
+    }
+    return place(std::move(copy), parent);
+}
+
+void Engine::destroy(Object* target, double delaySeconds) {
+    if (!target) return;
+    destroys_.push_back({clock_.time + std::max(0.0, delaySeconds), Ref<Object>(target)});
+}
+
+void Engine::destroyTree(std::unique_ptr<SceneObject> root) {
+    // Every hook of the tree runs while the whole tree still exists; then it is freed at once.
+    std::vector<SceneObject*> order;
+    std::vector<SceneObject*> stack{root.get()};
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        order.push_back(o);
+        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
+    }
+    for (SceneObject* o : order)
+        for (std::size_t i = 0; i < o->components_.size(); ++i) o->components_[i]->runDestroy();
+}
+
+void Engine::destroyNow(Object* target) {
+    if (auto* obj = dynamic_cast<SceneObject*>(target)) {
+        if (!obj->scene() && !obj->parent()) {
+            Log::error("\"" + obj->name() + "\" is the root of a template; templates are not destroyed");
+            return;
+        }
+        destroyTree(obj->detach());
+    } else if (auto* comp = dynamic_cast<Component*>(target)) {
+        SceneObject* owner = comp->objectPtr();
+        comp->runDestroy();
+        if (owner) owner->removeDestroyedComponents();
+    } else {
+        Log::error("assets live for the whole run and are not destroyed");
+    }
+}
+
+void Engine::forEachObject(const std::function<void(SceneObject&)>& visit) const {
+    std::function<void(SceneObject&)> walk = [&](SceneObject& o) {
+        visit(o);
+        for (std::size_t i = 0; i < o.childCount(); ++i) walk(*o.child(i));
+    };
+    for (Scene* s : loadedScenes())
+        for (std::size_t i = 0; i < s->roots().size(); ++i) walk(*s->roots()[i]);
+}
+
+// --- frames ---------------------------------------------------------------------------------
+
+void Engine::step(double dt) {
+    inFrame_ = true;
+    ++clock_.frameCount;
+    clock_.unscaledDeltaTime = dt;
+    clock_.unscaledTime += dt;
+    clock_.deltaTime = dt * clock_.timeScale;
+    clock_.time += clock_.deltaTime;
+    runStarts();
+    runFixedSteps();
+    runUpdates();
+    runRoutines();
+    runDelayed();
+    runEndOfFrame();
+    inFrame_ = false;
+}
+
+std::vector<Ref<Component>> Engine::liveComponents() const {
+    std::vector<Ref<Component>> out;
+    forEachObject([&](SceneObject& o) {
+        if (!o.activeInHierarchy()) return;
+        for (auto& c : o.components())
+            if (c->isActiveAndEnabled()) out.emplace_back(c.get());
+    });
+    return out;
+}
+
+void Engine::runStarts() {
+    for (auto& r : liveComponents())
+        if (Component* c = r.get(); c && c->isActiveAndEnabled() && !c->wasStarted()) c->runStart();
+}
+
+void Engine::runFixedSteps() {
+    clock_.accumulator += clock_.deltaTime;
+    const double frameDelta = clock_.deltaTime;
+    while (clock_.accumulator + kTimeEpsilon >= clock_.fixedDeltaTime && clock_.fixedDeltaTime > 0) {
+        clock_.accumulator -= clock_.fixedDeltaTime;
+        clock_.fixedTime += clock_.fixedDeltaTime;
+        clock_.inFixedStep = true;
+        clock_.deltaTime = clock_.fixedDeltaTime;
+        for (auto& r : liveComponents())
+            if (Component* c = r.get(); c && c->isActiveAndEnabled() && c->wasStarted()) c->onFixedUpdate();
+        clock_.inFixedStep = false;
+    }
+    clock_.deltaTime = frameDelta;
+}
+
+void Engine::runUpdates() {
+    for (auto& r : liveComponents())
+        if (Component* c = r.get(); c && c->isActiveAndEnabled() && c->wasStarted()) c->onUpdate();
+}
+
+void Engine::addRoutine(Component* owner, Routine::Handle h) {
+    routines_.push_back({Ref<Component>(owner), h, false});
+    resumeRoutine(routines_.back());
+}
+
+void Engine::stopRoutines(const Component* owner) {
+    for (auto& r : routines_)
+        if (r.owner.get() == owner) r.stopped = true;
+}
+
+void Engine::resumeRoutine(RoutineEntry& e) {
+    Routine::Handle h = e.handle;
+    Routine::Handle outer = currentRoutine_;
+    currentRoutine_ = h;
+    struct Restore {
+        Routine::Handle& slot;
+        Routine::Handle value;
+        ~Restore() { slot = value; }
+    } restore{currentRoutine_, outer};
+    h.resume();
+}
+
+void Engine::runRoutines() {
+    // By index: resuming a routine may start others, which land at the end.
+    for (std::size_t i = 0; i < routines_.size(); ++i) {
+        if (routines_[i].stopped || routines_[i].handle.done()) continue;
+        if (!routines_[i].owner) {
+            routines_[i].stopped = true;
+            continue;
+        }
+        auto& p = routines_[i].handle.promise();
+        const bool due = p.wakeFrame >= 0 ? clock_.frameCount >= p.wakeFrame : clock_.time + kTimeEpsilon >= p.wakeTime;
+        if (!due) continue;
+        RoutineEntry entry = routines_[i];
+        resumeRoutine(entry);
+    }
+    std::erase_if(routines_, [](RoutineEntry& r) {
+        if (r.stopped || r.handle.done()) {
+            r.handle.destroy();
+            return true;
+        }
+        return false;
+    });
+}
+
+void Engine::addDelayed(double dueTime, std::function<void()> fn) {
+    delayed_.push_back({dueTime, delayedOrder_++, std::move(fn)});
+}
+
+void Engine::runDelayed() {
+    std::vector<DelayedCall> due;
+    for (auto it = delayed_.begin(); it != delayed_.end();) {
+        if (clock_.time + kTimeEpsilon >= it->due) {
+            due.push_back(std::move(*it));
+            it = delayed_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::sort(due.begin(), due.end(), [](auto& a, auto& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; });
+    for (auto& d : due) d.fn();
+}
+
+void Engine::runEndOfFrame() {
+    std::vector<PendingDestroy> now;
+    for (auto it = destroys_.begin(); it != destroys_.end();) {
+        if (clock_.time + kTimeEpsilon >= it->due) {
+            now.push_back(*it);
+            it = destroys_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& d : now)
+        if (Object* o = d.target.get()) destroyNow(o);
+    auto loads = std::move(loads_);
+    loads_.clear();
+    for (auto& l : loads) loadSceneNow(l.name, l.mode);
+}
+
+// --- facades --------------------------------------------------------------------------------
+
+void WaitSeconds::await_suspend(Routine::Handle h) const noexcept {
+    h.promise().wakeFrame = -1;
+    h.promise().wakeTime = Engine::current().clock().time + seconds;
+}
+
+void NextFrame::await_suspend(Routine::Handle h) const noexcept {
+    h.promise().wakeFrame = Engine::current().clock().frameCount + 1;
+}
+
+}  // namespace engine

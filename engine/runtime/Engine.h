@@ -1,0 +1,161 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Application.h"
+#include "engine/data/AssetDatabase.h"
+#include "engine/scene/Scene.h"
+#include "engine/time/Routine.h"
+
+namespace engine {
+
+struct EngineOptions {
+    std::string contentDir = "content";
+    double fixedDeltaTime = 0.02;
+    std::uint64_t seed = 1;
+};
+
+// The running engine: scenes, clocks, the frame loop and the deferred work of a frame. One exists
+// at a time; the static facades (Time, Delay, Scenes, destroy, instantiate) reach it.
+class Engine {
+public:
+    explicit Engine(EngineOptions options = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& current();
+    static bool exists();
+
+    AssetDatabase& assets() { return *assets_; }
+    const EngineOptions& options() const { return options_; }
+
+    // --- start-up -------------------------------------------------------------------------
+    // Earliest hooks, hooks before the first scene, then the first scene, loaded at once.
+    void boot(const std::string& firstScene);
+
+    // --- scenes ---------------------------------------------------------------------------
+    // Asked for during a frame, a load happens at the end of it; between frames, at the end of
+    // the next one. A single load replaces every loaded scene except the surviving one.
+    void loadScene(const std::string& name, LoadMode mode = LoadMode::Single);
+    // Loads right now; not to be called from inside a frame's callbacks.
+    Scene& loadSceneNow(const std::string& name, LoadMode mode = LoadMode::Single);
+    // An empty scene made in code (tests, tools); becomes active when none is.
+    Scene& createScene(const std::string& name);
+    Scene* activeScene() const { return active_; }
+    void setActiveScene(Scene* s) { active_ = s; }
+    std::vector<Scene*> loadedScenes() const;  // loading order, the surviving scene last
+    Scene* survivingScene() const { return surviving_.get(); }
+    void dontDestroyOnLoad(SceneObject* root);
+    int onSceneLoaded(std::function<void(Scene&, LoadMode)> handler);
+    void removeSceneLoaded(int id);
+    int sceneLoadCount() const { return sceneLoads_; }
+
+    // --- objects --------------------------------------------------------------------------
+    SceneObject* createObject(const std::string& name, SceneObject* parent = nullptr);
+    // Copies a template (or any object) into the active scene, or under `parent`.
+    SceneObject* instantiate(const SceneObject& original, SceneObject* parent = nullptr);
+    SceneObject* instantiate(const SceneObject& original, const Vec3& position, const Quat& rotation,
+                             SceneObject* parent = nullptr);
+    // Destroys at the end of this frame, or after `delaySeconds` of game time.
+    void destroy(Object* target, double delaySeconds = 0);
+    // Visits every object of the loaded scenes, depth first (roots in order, the surviving scene last).
+    void forEachObject(const std::function<void(SceneObject&)>& visit) const;
+
+    // --- frames ---------------------------------------------------------------------------
+    // One frame of `dt` unscaled seconds.
+    void step(double dt);
+    bool inFrame() const { return inFrame_; }
+
+    // --- internals the facades use ---------------------------------------------------------
+    struct Clock {
+        double time = 0, deltaTime = 0, unscaledTime = 0, unscaledDeltaTime = 0;
+        double timeScale = 1, fixedDeltaTime = 0.02, fixedTime = 0, accumulator = 0;
+        long long frameCount = 0;
+        bool inFixedStep = false;
+    };
+    Clock& clock() { return clock_; }
+    void addRoutine(Component* owner, Routine::Handle h);
+    void stopRoutines(const Component* owner);
+    void addDelayed(double dueTime, std::function<void()> fn);
+    // The routine being resumed right now, so that waits can record their wake-up.
+    Routine::Handle currentRoutine() const { return currentRoutine_; }
+
+private:
+    struct RoutineEntry {
+        Ref<Component> owner;
+        Routine::Handle handle;
+        bool stopped = false;
+    };
+    struct DelayedCall {
+        double due;
+        std::uint64_t order;
+        std::function<void()> fn;
+    };
+    struct PendingDestroy {
+        double due;
+        Ref<Object> target;
+    };
+    struct PendingLoad {
+        std::string name;
+        LoadMode mode;
+    };
+
+    void runFixedSteps();
+    void runStarts();
+    void runUpdates();
+    void runRoutines();
+    void runDelayed();
+    void runEndOfFrame();
+    std::vector<Ref<Component>> liveComponents() const;
+    void destroyNow(Object* target);
+    void destroyTree(std::unique_ptr<SceneObject> root);
+    void unloadScene(Scene& s);
+    void resumeRoutine(RoutineEntry& e);
+    std::unique_ptr<SceneObject> makeCopy(const SceneObject& original);
+    SceneObject* place(std::unique_ptr<SceneObject> copy, SceneObject* parent);
+
+    EngineOptions options_;
+    std::unique_ptr<AssetDatabase> assets_;
+    std::vector<std::unique_ptr<Scene>> scenes_;
+    std::unique_ptr<Scene> surviving_;
+    Scene* active_ = nullptr;
+    int nextSceneHandle_ = 1;
+    int sceneLoads_ = 0;
+    std::vector<std::pair<int, std::function<void(Scene&, LoadMode)>>> sceneLoaded_;
+    int nextHandler_ = 1;
+    Clock clock_;
+    bool inFrame_ = false;
+    std::vector<RoutineEntry> routines_;
+    Routine::Handle currentRoutine_{};
+    std::vector<DelayedCall> delayed_;
+    std::uint64_t delayedOrder_ = 0;
+    std::vector<PendingDestroy> destroys_;
+    std::vector<PendingLoad> loads_;
+};
+
+// Facades for game code.
+inline void destroy(Object* target, double delaySeconds = 0) { Engine::current().destroy(target, delaySeconds); }
+inline SceneObject* instantiate(const SceneObject& original, SceneObject* parent = nullptr) {
+    return Engine::current().instantiate(original, parent);
+}
+// The first active, enabled component of type T in the loaded scenes.
+template <class T>
+T* findObjectOfType() {
+    T* found = nullptr;
+    Engine::current().forEachObject([&](SceneObject& o) {
+        if (found || !o.activeInHierarchy()) return;
+        for (auto& c : o.components())
+            if (auto* t = dynamic_cast<T*>(c.get()); t && t->enabled()) {
+                found = t;
+                return;
+            }
+    });
+    return found;
+}
+
+}  // namespace engine
