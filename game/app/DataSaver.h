@@ -1,0 +1,53 @@
+#pragma once
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "engine/core/DateTime.h"
+#include "engine/core/Error.h"
+#include "engine/prefs/PrefStore.h"
+
+namespace game {
+
+// Everything the game keeps between sessions goes through here, typed, onto engine::Prefs::store().
+// Reads never fail on a stored value of the wrong kind: they fall back to the default (and the
+// store logs it). Unreadable dates are even repaired in place, so a bad entry is dealt with once
+// rather than on every read.
+class DataSaver {
+public:
+    DataSaver() = delete;
+
+    static int GetInt(const std::string& key, int defaultValue);
+    static void SetInt(const std::string& key, int value);
+    static std::string GetString(const std::string& key, const std::string& defaultValue);
+    static void SetString(const std::string& key, const std::string& value);
+
+    // Stored as the integer 1 or 0; only 1 reads as true.
+    static bool GetBool(const std::string& key, bool defaultValue = false);
+    static void SetBool(const std::string& key, bool value);
+
+    // Stored as "MM/dd/yyyy HH:mm:ss", so whole seconds only. A stored count of seconds since 1970
+    // is turned into that form; anything unreadable is replaced by the default.
+    static engine::DateTime GetDateTime(const std::string& key, engine::DateTime defaultValue);
+    static void SetDateTime(const std::string& key, engine::DateTime value);
+
+    // Stored as compact JSON text. Nothing stored gives T{}; text that does not read as a T throws
+    // engine::Error naming the key and leaves the entry alone.
+    template <class T>
+    static T GetObject(const std::string& key) {
+        auto& store = engine::Prefs::store();
+        std::string text = store.getString(key, "");
+        if (text.empty()) return T{};
+        try {
+            return nlohmann::json::parse(text).get<T>();
+        } catch (const nlohmann::json::exception& e) {
+            throw engine::Error(store.path(), key, std::string("the stored object does not read back: ") + e.what());
+        }
+    }
+    template <class T>
+    static void SetObject(const std::string& key, const T& value) {
+        engine::Prefs::store().setString(key, nlohmann::json(value).dump());
+    }
+};
+
+}  // namespace game

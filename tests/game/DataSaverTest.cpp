@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "engine/core/Error.h"
+#include "engine/core/Log.h"
+#include "engine/prefs/PrefStore.h"
+#include "game/app/DataSaver.h"
+
+using engine::DateTime;
+using engine::PrefStore;
+using game::DataSaver;
+
+namespace {
+
+struct Loadout {
+    std::string hero;
+    int level = 0;
+    std::vector<std::string> perks;
+    bool operator==(const Loadout&) const = default;
+};
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Loadout, hero, level, perks)
+
+DateTime civil(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+    return DateTime::fromCivil(y, mo, d, h, mi, s).value();
+}
+
+class DataSaverTest : public ::testing::Test {
+protected:
+    void SetUp() override { engine::Prefs::use(PrefStore::openInMemory()); }
+    void TearDown() override { engine::Prefs::use(nullptr); }
+    PrefStore& store() { return engine::Prefs::store(); }
+    std::optional<PrefStore::Entry> entry(const std::string& key) {
+        for (auto& e : store().entries())
+            if (e.key == key) return e;
+        return std::nullopt;
+    }
+};
+
+}  // namespace
+
+TEST_F(DataSaverTest, BoolsAreStoredAsOneOrZeroAndOnlyOneReadsTrue) {
+    DataSaver::SetBool("music", true);
+    auto stored = entry("music");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->kind, PrefStore::Kind::Int);
+    EXPECT_EQ(stored->intValue, 1);
+    DataSaver::SetBool("music", false);
+    EXPECT_EQ(store().getInt("music", -1), 0);
+
+    for (auto [value, expected] : std::map<int, bool>{{1, true}, {2, false}, {-1, false}, {0, false}})
+        for (bool defaultValue : {false, true}) {
+            DataSaver::SetInt("flag", value);
+            EXPECT_EQ(DataSaver::GetBool("flag", defaultValue), expected) << value << " default " << defaultValue;
+        }
+    EXPECT_FALSE(DataSaver::GetBool("absent"));
+    EXPECT_TRUE(DataSaver::GetBool("absent", true));
+    EXPECT_FALSE(store().hasKey("absent"));
+}
+
+TEST_F(DataSaverTest, ADateReadsBackTruncatedToWholeSeconds) {
+    auto value = DateTime::fromTicks(civil(2025, 3, 4, 5, 6, 7).ticks() + 9'876'543).value();
+    DataSaver::SetDateTime("lastPlayed", value);
+    EXPECT_EQ(store().getString("lastPlayed", ""), "03/04/2025 05:06:07");
+    EXPECT_EQ(DataSaver::GetDateTime("lastPlayed", DateTime::minValue()), value.truncatedToSeconds());
+}
+
+// Text that is not the general form is read as seconds since 1970 if it can be, otherwise it is
+// replaced by the default; either way the entry holds the general form afterwards.
+TEST_F(DataSaverTest, UnreadableDatesAreRepairedInPlace) {
+    const DateTime fallback = civil(2020, 6, 15, 12, 0, 0);
+    const char* fallbackText = "06/15/2020 12:00:00";
+    struct Case {
+        const char* stored;
+        DateTime expected;
+        const char* rewritten;
+    } cases[] = {
+        {"60", civil(1970, 1, 1, 0, 1, 0), "01/01/1970 00:01:00"},
+        {"-60", civil(1969, 12, 31, 23, 59, 0), "12/31/1969 23:59:00"},
+        {"-62135596800", DateTime::minValue(), "01/01/0001 00:00:00"},
+        {"253402300799", civil(9999, 12, 31, 23, 59, 59), "12/31/9999 23:59:59"},
+        {"253402300800", fallback, fallbackText},
+        {"99999999999999999999", fallback, fallbackText},
+        {"yesterday", fallback, fallbackText},
+        {" 60", fallback, fallbackText},
+        {"60s", fallback, fallbackText},
+        {"1e3", fallback, fallbackText},
+        {"02/30/2024 00:00:00", fallback, fallbackText},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        DataSaver::SetString("day", c.stored);
+        EXPECT_EQ(DataSaver::GetDateTime("day", fallback), c.expected);
+        EXPECT_EQ(store().getString("day", ""), c.rewritten);
+        // Now in the general form, it reads as itself whatever the default.
+        EXPECT_EQ(DataSaver::GetDateTime("day", DateTime::minValue()), c.expected);
+    }
+}
+
+TEST_F(DataSaverTest, ADateThatIsNotThereIsNotWritten) {
+    const DateTime fallback = civil(2021, 1, 1);
+    EXPECT_EQ(DataSaver::GetDateTime("day", fallback), fallback);
+    EXPECT_FALSE(store().hasKey("day"));
+    DataSaver::SetString("day", "");
+    EXPECT_EQ(DataSaver::GetDateTime("day", fallback), fallback);
+    EXPECT_EQ(store().getString("day", "x"), "");
+    // An integer entry reads as no text at all (with the store's warning), so it stays too.
+    DataSaver::SetInt("day", 60);
+    engine::LogCapture log;
+    EXPECT_EQ(DataSaver::GetDateTime("day", fallback), fallback);
+    EXPECT_TRUE(log.contains("day"));
+    EXPECT_EQ(store().getInt("day", 0), 60);
+}
+
+TEST_F(DataSaverTest, ObjectsRoundTripAsCompactJsonAndAbsentOnesAreEmpty) {
+    EXPECT_EQ(DataSaver::GetObject<Loadout>("loadout"), Loadout{});
+    EXPECT_TRUE(DataSaver::GetObject<std::vector<int>>("unlocked").empty());
+    EXPECT_FALSE(store().hasKey("loadout"));
+
+    Loadout saved{"ranger", 7, {"dash", "double jump"}};
+    DataSaver::SetObject("loadout", saved);
+    EXPECT_EQ(store().getString("loadout", ""), R"({"hero":"ranger","level":7,"perks":["dash","double jump"]})");
+    EXPECT_EQ(DataSaver::GetObject<Loadout>("loadout"), saved);
+}
+
+TEST_F(DataSaverTest, AnObjectThatDoesNotReadBackThrowsNamingTheKeyAndIsKept) {
+    for (const char* text : {"{\"hero\":", "not json", R"({"hero":"ranger","level":"high","perks":[]})", "[1,2]"}) {
+        SCOPED_TRACE(text);
+        DataSaver::SetString("loadout", text);
+        try {
+            DataSaver::GetObject<Loadout>("loadout");
+            ADD_FAILURE() << "read back";
+        } catch (const engine::Error& e) {
+            EXPECT_EQ(e.place(), "loadout");
+            EXPECT_NE(std::string(e.what()).find("loadout"), std::string::npos);
+        }
+        EXPECT_EQ(store().getString("loadout", ""), text);
+    }
+}
