@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Math.h"
 #include "engine/core/Random.h"
 
 namespace game {
@@ -81,6 +82,29 @@ struct AppArrayExtensions {
             swap(list[k], list[n]);
         }
     }
+};
+
+struct AppIntExtensions {
+    // A leading "0" for anything up to 9, negatives included ("0-5"): texts already stored by the
+    // game were written that way, and they have to keep matching.
+    static std::string IntToTwoDigits(int number);
+    // From the shared generator, so a seeded run repeats. [0, number); number <= 0 gives 0.
+    static int Random(int number);
+    // [0, number], both ends included.
+    static float Random(float number);
+};
+
+struct AppStringExtensions {
+    // "RRGGBB" or "RRGGBBAA", upper or lower case, with any "0x" and "#" removed first. Alpha is read
+    // only when exactly eight digits remain; otherwise it is opaque and anything past the sixth is
+    // ignored. Throws engine::Error naming the text rather than guessing a colour.
+    static engine::Color HexToColor(std::string hex);
+};
+
+struct AppVectorExtensions {
+    static engine::Vec3 WithX(engine::Vec3 v, float value);
+    static engine::Vec3 WithY(engine::Vec3 v, float value);
+    static engine::Vec3 WithZ(engine::Vec3 v, float value);
 };
 
 }  // namespace game

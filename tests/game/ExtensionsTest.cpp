@@ -6,10 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Error.h"
+#include "engine/core/Math.h"
 #include "engine/core/Random.h"
 #include "game/app/Extensions.h"
 
 using game::AppArrayExtensions;
+using game::AppIntExtensions;
+using game::AppStringExtensions;
+using game::AppVectorExtensions;
 using Strings = std::vector<std::string>;
 
 namespace {
@@ -79,4 +84,84 @@ TEST(AppArrayExtensions, ShuffleLeavesTheSharedGeneratorAlone) {
     AppArrayExtensions::Shuffle(list);
     engine::RandomGenerator expected(99);
     EXPECT_EQ(engine::Random::range(0, 1 << 30), expected.range(0, 1 << 30));
+}
+
+TEST(AppIntExtensions, IntToTwoDigitsPadsUpToNine) {
+    const std::pair<int, const char*> cases[] = {{0, "00"}, {7, "07"}, {9, "09"}, {10, "10"}, {12, "12"},
+                                                 {123, "123"}, {-5, "0-5"}};
+    for (auto [number, want] : cases) EXPECT_EQ(AppIntExtensions::IntToTwoDigits(number), want) << number;
+}
+
+TEST(AppIntExtensions, RandomStaysInRangeAndRepeatsWithTheSharedSeed) {
+    engine::Random::seed(5);
+    std::set<int> ints;
+    float low = 1e9f, high = -1e9f;
+    for (int i = 0; i < 2000; ++i) {
+        const int n = AppIntExtensions::Random(4);
+        ASSERT_GE(n, 0);
+        ASSERT_LT(n, 4);
+        ints.insert(n);
+        const float f = AppIntExtensions::Random(2.5f);
+        ASSERT_GE(f, 0.0f);
+        ASSERT_LE(f, 2.5f);
+        low = std::min(low, f);
+        high = std::max(high, f);
+    }
+    EXPECT_EQ(ints, (std::set<int>{0, 1, 2, 3}));
+    EXPECT_LT(low, 0.1f);
+    EXPECT_GT(high, 2.4f);
+
+    auto draws = [] {
+        std::vector<float> out;
+        for (int i = 0; i < 10; ++i) {
+            out.push_back(static_cast<float>(AppIntExtensions::Random(100)));
+            out.push_back(AppIntExtensions::Random(1.0f));
+        }
+        return out;
+    };
+    engine::Random::seed(11);
+    const auto first = draws();
+    engine::Random::seed(11);
+    EXPECT_EQ(draws(), first);
+}
+
+TEST(AppStringExtensions, HexToColorReadsChannelsAndAlphaOnlyFromEightDigits) {
+    auto byte = [](int b) { return static_cast<float>(b) / 255.0f; };
+    struct Case {
+        const char* hex;
+        engine::Color want;
+    };
+    const Case cases[] = {
+        {"#FF000080", {1, 0, 0, byte(128)}},
+        {"0x00FF00", {0, 1, 0, 1}},
+        {"#ff8000", {1, byte(128), 0, 1}},
+        {"0x123456Z", {byte(0x12), byte(0x34), byte(0x56), 1}},  // seven digits: the seventh is ignored
+        {"#0000FF80FF", {0, 0, 1, 1}},                           // more than eight: alpha is not read
+        {"0x#0xaBcDeF", {byte(0xab), byte(0xcd), byte(0xef), 1}},
+    };
+    for (const Case& c : cases) {
+        const engine::Color got = AppStringExtensions::HexToColor(c.hex);
+        EXPECT_FLOAT_EQ(got.r, c.want.r) << c.hex;
+        EXPECT_FLOAT_EQ(got.g, c.want.g) << c.hex;
+        EXPECT_FLOAT_EQ(got.b, c.want.b) << c.hex;
+        EXPECT_FLOAT_EQ(got.a, c.want.a) << c.hex;
+    }
+}
+
+TEST(AppStringExtensions, HexToColorRejectsShortOrNonHexTextNamingIt) {
+    for (const char* bad : {"", "#FFF", "0xFFFFF", "#GG0000", "12345z", "#FF0000ZZ", "+1+2+3"}) {
+        try {
+            AppStringExtensions::HexToColor(bad);
+            ADD_FAILURE() << "no error for \"" << bad << "\"";
+        } catch (const engine::Error& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string("\"") + bad + "\""), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(AppVectorExtensions, WithReplacesOneComponent) {
+    const engine::Vec3 v{1, 2, 3};
+    EXPECT_EQ(AppVectorExtensions::WithX(v, 9), engine::Vec3(9, 2, 3));
+    EXPECT_EQ(AppVectorExtensions::WithY(v, 9), engine::Vec3(1, 9, 3));
+    EXPECT_EQ(AppVectorExtensions::WithZ(v, 9), engine::Vec3(1, 2, 9));
 }
