@@ -9,6 +9,7 @@
 #include "engine/core/Error.h"
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"
+#include "game/app/AppUtils.h"
 #include "game/app/Extensions.h"
 
 using game::AppArrayExtensions;
@@ -164,4 +165,24 @@ TEST(AppVectorExtensions, WithReplacesOneComponent) {
     EXPECT_EQ(AppVectorExtensions::WithX(v, 9), engine::Vec3(9, 2, 3));
     EXPECT_EQ(AppVectorExtensions::WithY(v, 9), engine::Vec3(1, 9, 3));
     EXPECT_EQ(AppVectorExtensions::WithZ(v, 9), engine::Vec3(1, 2, 9));
+}
+
+TEST(AppUtils, RotatePointAroundPivotUsesTheEngineEulerOrder) {
+    struct Case {
+        engine::Vec3 point, pivot, angles, want;
+    };
+    const Case cases[] = {
+        {{1, 0, 0}, {0, 0, 0}, {0, 90, 0}, {0, 0, -1}},
+        {{3, 1, 2}, {2, 1, 2}, {0, 90, 0}, {2, 1, 1}},
+        {{2, 1, 2}, {2, 1, 2}, {30, 60, 90}, {2, 1, 2}},
+        // Z is applied before Y: rolling +X up to +Y first leaves it on the yaw axis.
+        {{1, 0, 0}, {0, 0, 0}, {0, 90, 90}, {0, 1, 0}},
+        // And X before Y: pitching +Y onto +Z, then yawing that to +X.
+        {{0, 6, 0}, {0, 5, 0}, {90, 90, 0}, {1, 5, 0}},
+    };
+    for (std::size_t n = 0; n < std::size(cases); ++n) {
+        const Case& c = cases[n];
+        const engine::Vec3 got = game::AppUtils::RotatePointAroundPivot(c.point, c.pivot, c.angles);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], c.want[i], 1e-5f) << "case " << n << ", axis " << i;
+    }
 }
