@@ -62,8 +62,10 @@ Json AssetDatabase::readJson(const std::string& path) const {
     try {
         return Json::parse(text);
     } catch (const Json::parse_error& e) {
+        // The parser's own text repeats the position; keep only its reason.
         std::string what = e.what();
-        if (auto at = what.find("parse error"); at != std::string::npos) what = what.substr(at);
+        if (auto at = what.find(": syntax error"); at != std::string::npos) what = what.substr(at + 2);
+        else if (auto colon = what.rfind("]: "); colon != std::string::npos) what = what.substr(colon + 3);
         throw Error(file, lineAndColumn(text, e.byte), "malformed JSON: " + what);
     }
 }

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "engine/EngineModule.h"
+#include "engine/runtime/Delay.h"
+#include "engine/runtime/Engine.h"
+#include "engine/runtime/Time.h"
+#include "tests/support/TempContent.h"
+
+using namespace engine;
+
+namespace {
+struct Ticker : Component {
+    std::vector<double> ticks;
+    Routine every(double seconds) {
+        while (true) {
+            co_await WaitSeconds{seconds};
+            ticks.push_back(Time::time());
+        }
+    }
+    Routine frames() {
+        ticks.push_back(Time::frameCount());
+        co_await NextFrame{};
+        ticks.push_back(Time::frameCount());
+    }
+};
+}  // namespace
+
+class Routines : public ::testing::Test {
+protected:
+    void SetUp() override { registerEngineTypes(); }
+    TempContent content;
+    Engine engine{EngineOptions{content.dir()}};
+    Scene& scene = engine.createScene("Test");
+};
+
+TEST_F(Routines, WaitSecondsFollowsScaledTimeAndStopsWithItsObject) {
+    SceneObject* o = engine.createObject("A");
+    auto* t = o->addComponent<Ticker>();
+    t->startRoutine(t->every(0.5));
+    for (int i = 0; i < 10; ++i) engine.step(0.1);
+    ASSERT_EQ(t->ticks.size(), 2u);
+    EXPECT_NEAR(t->ticks[0], 0.5, 1e-9);
+    EXPECT_NEAR(t->ticks[1], 1.0, 1e-9);
+    Time::setTimeScale(0.5);
+    for (int i = 0; i < 10; ++i) engine.step(0.1);  // 0.5 s of game time
+    EXPECT_EQ(t->ticks.size(), 3u);
+    o->setActive(false);
+    o->setActive(true);
+    for (int i = 0; i < 20; ++i) engine.step(0.1);
+    EXPECT_EQ(t->ticks.size(), 3u) << "deactivation stops a routine for good";
+}
+
+TEST_F(Routines, NextFrameAndRoutinesOnInactiveObjectsOrDestroyedOwners) {
+    SceneObject* o = engine.createObject("A");
+    auto* t = o->addComponent<Ticker>();
+    engine.step(0.1);
+    t->startRoutine(t->frames());
+    engine.step(0.1);
+    EXPECT_EQ(t->ticks, (std::vector<double>{1, 2}));
+
+    o->setActive(false);
+    t->startRoutine(t->every(0.1));
+    o->setActive(true);
+    engine.step(0.2);
+    EXPECT_EQ(t->ticks.size(), 2u) << "a routine is not started on an inactive object";
+
+    t->startRoutine(t->every(0.1));
+    engine.destroy(t);
+    engine.step(0.2);
+    engine.step(0.2);  // must not resume on a freed owner
+    EXPECT_EQ(o->components().size(), 0u);
+}
+
+TEST_F(Routines, DelayedCallsRunAfterScaledMillisecondsInOrder) {
+    std::vector<std::string> calls;
+    Delay::after(500, [&] { calls.push_back("500 at " + std::to_string(Time::frameCount())); });
+    Delay::after(100, [&] { calls.push_back("100"); });
+    Delay::after(100, [&] { calls.push_back("100 again"); });
+    for (int i = 0; i < 24; ++i) engine.step(0.02);
+    EXPECT_EQ(calls, (std::vector<std::string>{"100", "100 again"}));
+    engine.step(0.02);
+    EXPECT_EQ(calls.back(), "500 at 25");
+    Time::setTimeScale(2);
+    Delay::after(100, [&] { calls.push_back("fast"); });
+    for (int i = 0; i < 3; ++i) engine.step(0.02);
+    EXPECT_EQ(calls.back(), "fast") << "0.06 s of real time is 0.12 s of game time at scale 2";
+}
