@@ -1,6 +1,108 @@
+// The game's executable. For now it runs headless: no window, no sound, fixed frame steps.
+#include <CLI/CLI.hpp>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "engine/core/Application.h"
+#include "engine/core/DateTime.h"
+#include "engine/core/Error.h"
+#include "engine/core/Log.h"
+#include "engine/prefs/PrefStore.h"
+#include "engine/runtime/Dump.h"
+#include "engine/runtime/Engine.h"
+#include "engine/runtime/Project.h"
 #include "game/GameModule.h"
 
-int main() {
+namespace {
+
+struct Options {
+    bool headless = false;
+    std::string content = "content";
+    std::string prefs;
+    std::optional<long long> frames;
+    std::optional<double> seconds;
+    double dt = 1.0 / 60.0;
+    std::uint64_t seed = 1;
+    std::string platform;
+    std::optional<int> language;
+    std::string dump;
+    std::string now;
+    bool release = false;
+    bool quiet = false;
+};
+
+int run(const Options& o) {
+    auto project = engine::ProjectSettings::read(o.content);
+    auto& app = engine::Application::settings();
+    project.applyTo(app);
+    if (o.release) app.developmentBuild = false;
+    if (!o.platform.empty() && !engine::parsePlatform(o.platform, app.platform))
+        throw engine::Error("--platform: unknown platform \"" + o.platform +
+                            "\" (desktop, android, iphone, webgl, editor)");
+    if (o.language) app.systemLanguage = *o.language;
+
+    const std::string prefsPath = o.prefs.empty() ? engine::PrefStore::defaultPath(app.productName) : o.prefs;
+    app.persistentDataPath = std::filesystem::path(prefsPath).parent_path().string();
+    engine::Prefs::use(engine::PrefStore::open(prefsPath));
+
+    if (!o.now.empty()) {
+        auto fixed = engine::WallClock::parseIso(o.now);
+        if (!fixed) throw engine::Error("--now: \"" + o.now + "\" is not a date and time like 2026-01-02T03:04:05");
+        engine::WallClock::setFixed(fixed);
+    }
+
     game::registerGameModule();
+    engine::Engine engine(engine::EngineOptions{o.content, 0.02, o.seed});
+    engine.boot(project.scenes.front());
+
+    long long frames = 600;  // ten seconds at the default step
+    if (o.frames) frames = *o.frames;
+    else if (o.seconds) frames = static_cast<long long>(std::ceil(*o.seconds / o.dt - 1e-9));
+    for (long long i = 0; i < frames; ++i) engine.step(o.dt);
+
+    if (!o.dump.empty()) {
+        std::ofstream out(o.dump, std::ios::binary);
+        out << engine::dumpRun(engine).dump(2) << "\n";
+        if (!out) throw engine::Error(o.dump, "", "cannot write the dump");
+    }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App cli{"The game. --headless runs it without window or sound."};
+    Options o;
+    cli.add_flag("--headless", o.headless, "Run without window or sound");
+    cli.add_option("--content", o.content, "Content folder")->capture_default_str();
+    cli.add_option("--prefs", o.prefs, "Preference store file (default: in the user's data folder)");
+    auto* frames = cli.add_option("--frames", o.frames, "Frames to run")->check(CLI::NonNegativeNumber);
+    cli.add_option("--seconds", o.seconds, "Seconds of unscaled time to run")->check(CLI::NonNegativeNumber)->excludes(frames);
+    cli.add_option("--dt", o.dt, "Frame step in seconds")->check(CLI::PositiveNumber)->capture_default_str();
+    cli.add_option("--seed", o.seed, "Seed of the shared random generator")->capture_default_str();
+    cli.add_option("--platform", o.platform, "Platform to report: desktop, android, iphone, webgl, editor");
+    cli.add_option("--language", o.language, "Device language number");
+    cli.add_option("--dump", o.dump, "Write the run's dump (JSON) to this file at the end");
+    cli.add_option("--now", o.now, "Fix the wall clock, e.g. 2026-01-02T03:04:05");
+    cli.add_flag("--release", o.release, "Behave as a release build (unforced log messages are dropped)");
+    cli.add_flag("--quiet", o.quiet, "Do not echo log lines to standard error");
+    CLI11_PARSE(cli, argc, argv);
+
+    if (!o.headless) {
+        std::fprintf(stderr, "this build has no window yet: run it with --headless\n");
+        return 2;
+    }
+    if (o.quiet) engine::Log::setEcho(false);
+    try {
+        return run(o);
+    } catch (const engine::Error& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return 1;
+    }
 }

@@ -266,6 +266,8 @@ struct Codec<Ref<T>, std::enable_if_t<std::is_base_of_v<Object, T>>> {
             v = static_cast<T*>(resolveComponentRef(
                 j, c, p, [](Component* k) { return dynamic_cast<T*>(k) != nullptr; },
                 tt ? tt->name.c_str() : "component"));
+        } else if constexpr (std::is_same_v<T, Asset>) {
+            v = resolveAssetRef(j, c, p);
         } else {
             Asset* a = resolveAssetRef(j, c, p);
             T* t = dynamic_cast<T*>(a);

@@ -1,0 +1,67 @@
+#pragma once
+#include <concepts>
+#include <functional>
+#include <string>
+#include <type_traits>
+
+#include "engine/core/DateTime.h"
+#include "engine/prefs/PrefStore.h"
+#include "game/app/DataSaver.h"
+
+namespace game {
+
+// A value stored as JSON that wants to know the key it was stored under.
+class IKeyData {
+public:
+    virtual ~IKeyData() = default;
+    virtual std::string Key() const = 0;
+    virtual void Key(std::string key) = 0;
+};
+
+// A persisted value: read from the preference store once, when the item is made, kept in memory,
+// and written back on every write, also when the value does not change.
+template <class T>
+class DataItem {
+public:
+    // What readers see, given the cached value.
+    using _GetValue = std::function<T(T)>;
+
+    DataItem(std::string key, T defaultValue, _GetValue getValue = nullptr)
+        : key_(std::move(key)), value_(defaultValue), DefaultValue_(std::move(defaultValue)),
+          _getValue(std::move(getValue)) {
+        UpdateValue();
+    }
+
+    T Value() const { return _getValue ? _getValue(value_) : value_; }
+    void Value(T v) {
+        value_ = std::move(v);
+        if constexpr (std::is_same_v<T, int>) DataSaver::SetInt(key_, value_);
+        else if constexpr (std::is_same_v<T, std::string>) DataSaver::SetString(key_, value_);
+        else if constexpr (std::is_same_v<T, bool>) DataSaver::SetBool(key_, value_);
+        else if constexpr (std::is_same_v<T, engine::DateTime>) DataSaver::SetDateTime(key_, value_);
+        else DataSaver::SetObject<T>(key_, value_);
+    }
+
+    const std::string& Key() const { return key_; }
+    const T& DefaultValue() const { return DefaultValue_; }
+
+private:
+    void UpdateValue() {
+        if constexpr (std::is_same_v<T, int>) value_ = DataSaver::GetInt(key_, DefaultValue_);
+        else if constexpr (std::is_same_v<T, std::string>) value_ = DataSaver::GetString(key_, DefaultValue_);
+        else if constexpr (std::is_same_v<T, bool>) value_ = DataSaver::GetBool(key_, DefaultValue_);
+        else if constexpr (std::is_same_v<T, engine::DateTime>) value_ = DataSaver::GetDateTime(key_, DefaultValue_);
+        else {
+            // An absent entry keeps the item's own default rather than the type's empty value.
+            value_ = engine::Prefs::store().hasKey(key_) ? DataSaver::GetObject<T>(key_) : DefaultValue_;
+            if constexpr (std::derived_from<T, IKeyData>) value_.Key(key_);
+        }
+    }
+
+    std::string key_;
+    T value_;
+    T DefaultValue_;
+    _GetValue _getValue;
+};
+
+}  // namespace game

@@ -1,0 +1,89 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/data/Asset.h"
+#include "engine/data/Reflection.h"
+#include "engine/object/Component.h"
+#include "engine/object/SceneObject.h"
+#include "engine/runtime/Delay.h"
+#include "game/events/GameEvent.h"
+#include "game/loader/Loadable.h"
+
+namespace game {
+
+template <class T>
+class GameEventListenerWith;
+
+// An event that carries one value to its listeners. A plain service: nothing per scene.
+template <class T>
+class GameEventWith : public engine::Asset, public ILoadable {
+public:
+    bool CallOnSceneLoad = false;  // stored, read by nothing: typed events do not raise on scene loads
+    engine::CallbackList<T> Response;
+
+    int priority() const override { return 0; }
+    void Load() override {}
+
+    void Raise(T item) {
+        ++raised_;
+        Response.invoke(item);
+        walkListeners(eventListeners, version_, [&](GameEventListenerWith<T>& l) { l.OnEventRaised(item); });
+    }
+    void RaiseWithDelay(T item, int millisecondsDelay) {
+        engine::Ref<GameEventWith> self(this);
+        engine::Delay::after(millisecondsDelay, [self, item] {
+            if (auto* e = self.get()) e->Raise(item);
+        });
+    }
+    void RegisterListener(GameEventListenerWith<T>* listener) {
+        for (auto& l : eventListeners)
+            if (l.get() == listener) return;
+        eventListeners.emplace_back(listener);
+        ++version_;
+    }
+    void UnregisterListener(GameEventListenerWith<T>* listener) {
+        std::erase_if(eventListeners, [&](auto& l) { return l.get() == listener || !l; });
+        ++version_;
+    }
+    std::size_t listenerCount() const { return eventListeners.size(); }
+    nlohmann::json dumpState() const override { return {{"raised", raised_}}; }
+
+private:
+    std::vector<engine::Ref<GameEventListenerWith<T>>> eventListeners;
+    std::uint64_t version_ = 0;
+    long raised_ = 0;
+};
+
+template <class T>
+class GameEventListenerWith : public engine::Component {
+public:
+    engine::Ref<GameEventWith<T>> Event;
+    engine::CallbackList<T> Response;
+    bool WithDelayedResponse = false;
+    int millisecondsDelay = 0;  // milliseconds of scaled game time
+    engine::CallbackList<> DelayedResponsee;
+
+    void OnEventRaised(T item) {
+        Response.invoke(item);
+        if (WithDelayedResponse) {
+            auto delayed = DelayedResponsee;
+            engine::Delay::after(millisecondsDelay, [delayed] { delayed.invoke(); });
+        }
+    }
+
+protected:
+    void onEnabled() override {
+        if (auto* e = Event.get()) e->RegisterListener(this);
+        else engine::Log::warning("listener on \"" + object().path() + "\" has no event to listen to");
+    }
+    void onDisabled() override {
+        if (auto* e = Event.get()) e->UnregisterListener(this);
+    }
+};
+
+class GameEventWithSceneObject : public GameEventWith<engine::SceneObject*> {};
+class GameEventListenerWithSceneObject : public GameEventListenerWith<engine::SceneObject*> {};
+
+}  // namespace game
