@@ -4,6 +4,7 @@
 #include "engine/data/Reflection.h"
 #include "engine/debug/Probe.h"
 #include "engine/render/Drawable.h"
+#include "engine/ui/UiTypes.h"
 #include "engine/vars/SharedVariable.h"
 
 namespace engine {
@@ -51,6 +52,7 @@ void registerEngineTypes() {
         .field("color", &Drawable::color)
         .tooltip("Colour [r, g, b, a], channels from 0 to 1.");
     reflect<Probe>("Probe").base<Component>().method("Mark", &Probe::Mark);
+    registerUiTypes();
 }
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include "game/events/GameEvent.h"
 #include "game/events/GameEventListener.h"
 #include "game/events/GameEventWith.h"
+#include "game/events/VariableEventListeners.h"
 #include "game/loader/Storage.h"
 
 namespace game {
@@ -102,6 +103,7 @@ void registerGameModule() {
     registerLoaderTypes();
     registerAppTypes();
     registerEventTypes();
+    registerVariableListenerTypes();
 
     engine::Startup::add(engine::StartupStage::Earliest, "Storage.Setup", &Storage::Setup);
     engine::Startup::add(engine::StartupStage::BeforeFirstScene, "AppData.Initialize", &AppData::Initialize);
