@@ -14,6 +14,8 @@
 #include "engine/runtime/Dump.h"
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/Project.h"
+#include "engine/runtime/Time.h"
+#include "engine/scene/Scene.h"
 #include "game/GameModule.h"
 
 namespace {
@@ -67,6 +69,13 @@ int run(const Options& o) {
         std::ofstream out(o.dump, std::ios::binary);
         out << engine::dumpRun(engine).dump(2) << "\n";
         if (!out) throw engine::Error(o.dump, "", "cannot write the dump");
+    }
+    // One line on standard output, so that a run started by hand visibly did something.
+    if (!o.quiet) {
+        const engine::Scene* scene = engine.activeScene();
+        std::printf("ran %lld frames, %.3f s of game time; active scene \"%s\"%s%s\n", engine::Time::frameCount(),
+                    engine::Time::time(), scene ? scene->name().c_str() : "", o.dump.empty() ? "" : "; dump: ",
+                    o.dump.c_str());
     }
     return 0;
 }
