@@ -407,3 +407,23 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName{});
 
 }  // namespace
+
+// --- the game's own content --------------------------------------------------------------------
+
+// What `make run` starts: the shipped content must boot, play its first scene and stay quiet.
+TEST(ShippedContent, BootsItsFirstSceneWithoutWarnings) {
+    TempContent tmp;
+    RunArgs a;
+    a.content = std::string(TEST_CONTENT_DIR) + "/../../content";
+    a.prefs = tmp.file("prefs.sqlite");
+    a.length = {"--seconds", "5"};
+    a.dt = "0.0166666667";
+    GameRun run = runGame(tmp.file("dump.json"), a);
+    ASSERT_CLEAN_RUN(run);
+    EXPECT_TRUE(run.dump.at("log").empty()) << run.dump.at("log").dump(2);
+    EXPECT_EQ(run.dump.at("sceneLoads"), 1);
+    EXPECT_EQ(run.dump.at("scenes").at(0).at("name"), "Game");
+    EXPECT_EQ(raised(run.dump, "Events/LevelStarted"), 1);
+    EXPECT_EQ(variable(run.dump, "Variables/Bullets"), 3);
+    EXPECT_EQ(prefText(run.dump, "Ads_StartDate"), kNowStored);
+}
