@@ -36,7 +36,7 @@ protected:
     void config(const std::string& fields) const {
         run.content.write("AppConfig", R"({"type": "AppConfig", "fields": {)" + fields + "}}");
     }
-    // What an inspector callback list bound to the AppData asset calls.
+    // What a callback list bound to the AppData asset calls.
     void increaseLevel() { run.engine().assets().load<AppData>("AppData")->IncreaseLevel(); }
     static int level() { return AppData::User()->Level.Value(); }
 
