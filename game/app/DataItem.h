@@ -5,6 +5,8 @@
 #include <type_traits>
 
 #include "engine/core/DateTime.h"
+#include "engine/core/Error.h"
+#include "engine/core/Log.h"
 #include "engine/prefs/PrefStore.h"
 #include "game/app/DataSaver.h"
 
@@ -53,7 +55,17 @@ private:
         else if constexpr (std::is_same_v<T, engine::DateTime>) value_ = DataSaver::GetDateTime(key_, DefaultValue_);
         else {
             // An absent entry keeps the item's own default rather than the type's empty value.
-            value_ = engine::Prefs::store().hasKey(key_) ? DataSaver::GetObject<T>(key_) : DefaultValue_;
+            value_ = DefaultValue_;
+            if (engine::Prefs::store().hasKey(key_)) {
+                // A stored text that no longer reads back (damaged, or written by another version)
+                // must not stop the game from starting: the item plays on with its default, and
+                // the entry stays as it is until the game next writes it.
+                try {
+                    value_ = DataSaver::GetObject<T>(key_);
+                } catch (const engine::Error& e) {
+                    engine::Log::warning(std::string(e.what()) + "; using the default");
+                }
+            }
             if constexpr (std::derived_from<T, IKeyData>) value_.Key(key_);
         }
     }

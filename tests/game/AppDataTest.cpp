@@ -245,4 +245,17 @@ TEST_F(AppDataTest, JsonItemsKeepTheirOwnDefaultWhenAbsentAndLearnTheirKey) {
     EXPECT_EQ(game::DataItem<std::string>("Nick", "anon").Value(), "ace");
 }
 
+TEST_F(AppDataTest, AJsonEntryThatNoLongerReadsBackGivesTheDefaultAndStaysStored) {
+    Badge fallback;
+    fallback.name = "none";
+    for (const char* stored : {"{not json", R"({"name": 3})", "[]"}) {
+        store().setString("Badge", stored);
+        engine::LogCapture capture;
+        game::DataItem<Badge> item("Badge", fallback);
+        EXPECT_EQ(item.Value().name, "none") << stored;
+        EXPECT_TRUE(capture.contains("Badge")) << stored;
+        EXPECT_EQ(store().getString("Badge", ""), stored) << "nothing stored is lost";
+    }
+}
+
 }  // namespace
