@@ -120,6 +120,10 @@ TEST_F(GameEvents, ListenersSwitchedDuringARaiseAreCalledAtMostOnceAndNewOnesWai
         {"B disables C, already called", {{B, C, false}}, {"event", "C", "B", "A"}, {"event", "B", "A"}},
         {"C disables B, still to come", {{C, B, false}}, {"event", "C", "A"}, {"event", "C", "A"}},
         {"C disables itself and B", {{C, C, false}, {C, B, false}}, {"event", "C", "A"}, {"event", "A"}},
+        {"C disables A and B, enables D",
+         {{C, A, false}, {C, B, false}, {C, D, true}},
+         {"event", "C"},
+         {"event", "D", "C"}},
     };
     for (const Case& c : cases) {
         std::vector<GameEventListener*> ls{listener("A"), listener("B"), listener("C"), listener("D", false)};
