@@ -223,12 +223,14 @@ TEST_F(GameEvents, TypedEventsHandTheirObjectToTheResponsesAndTheDelayedRaise) {
     engine.step(0.1);
     EXPECT_EQ(EventMarks::log().back(), "late");
 
+    // The item waits with the raise; destroyed meanwhile, it arrives as nothing, not as freed memory.
     EventMarks::log().clear();
     typed->RaiseWithDelay(target, 200);
+    engine.destroy(target);
     engine.step(0.1);
     EXPECT_TRUE(EventMarks::log().empty());
     engine.step(0.1);
-    EXPECT_EQ(EventMarks::log(), (Marks{"saw Target", "saw Target"}));
+    EXPECT_EQ(EventMarks::log(), (Marks{"saw nothing", "saw nothing"}));
     EXPECT_EQ(typed->dumpState()["raised"], 2);
 }
 
