@@ -159,7 +159,8 @@ TEST_F(ObjectHelpers, GetBoundsWithNothingToMeasureIsTheEmptyBoxAtTheOrigin) {
     SceneObject* disabledOnly = engine.createObject("DisabledOnly");
     disabledOnly->setLocalPosition({5, 5, 5});
     disabledOnly->addComponent<engine::Drawable>()->setEnabled(false);
-    for (SceneObject* o : {bare, disabledOnly}) expectBox(game::AppUtils::GetBounds(*o), {0, 0, 0}, {0, 0, 0}, o->name());
+    for (SceneObject* o : {bare, disabledOnly})
+        expectBox(game::AppUtils::GetBounds(*o), {0, 0, 0}, {0, 0, 0}, o->name());
 }
 
 TEST_F(ObjectHelpers, GetBoundsMeasuresATemplateOutsideTheScene) {

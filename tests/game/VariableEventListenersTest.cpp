@@ -98,11 +98,11 @@ TEST_F(VariableListeners, IntComparisonsAgainstTheTarget) {
         bool fires;
     };
     const Case cases[] = {
-        {T::OnEqual, 10, true},           {T::OnEqual, 9, false},
-        {T::OnBigger, 11, true},          {T::OnBigger, 10, false},
-        {T::OnSmaller, 9, true},          {T::OnSmaller, 10, false},
-        {T::OnBiggerOrEqual, 10, true},   {T::OnBiggerOrEqual, 9, false},
-        {T::OnSmallerOrEqual, 10, true},  {T::OnSmallerOrEqual, 11, false},
+        {T::OnEqual, 10, true},          {T::OnEqual, 9, false},
+        {T::OnBigger, 11, true},         {T::OnBigger, 10, false},
+        {T::OnSmaller, 9, true},         {T::OnSmaller, 10, false},
+        {T::OnBiggerOrEqual, 10, true},  {T::OnBiggerOrEqual, 9, false},
+        {T::OnSmallerOrEqual, 10, true}, {T::OnSmallerOrEqual, 11, false},
         {static_cast<T>(9), 10, false},  // a value from outside the enumeration does nothing
     };
     for (const Case& c : cases) {
