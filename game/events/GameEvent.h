@@ -14,21 +14,25 @@ class GameEventListener;
 
 // Walks a listener list from the last entry down, over the live list: a listener appended during
 // the walk is not reached, one removed behind the cursor does not make the walk skip anybody, and
-// nobody is called twice in one raise even when removals shift the entries.
+// nobody is called twice in one raise. Only listeners registered when the raise began are called,
+// so removals that shift the entries cannot bring one appended meanwhile under the cursor.
 template <class L, class F>
 void walkListeners(std::vector<engine::Ref<L>>& listeners, const std::uint64_t& version, F&& call) {
     const std::uint64_t start = version;
-    std::vector<const L*> called;
-    called.reserve(listeners.size());
+    // The listeners registered when the raise began, each crossed off once it has been called.
+    std::vector<engine::Ref<L>> due = listeners;
     for (long i = static_cast<long>(listeners.size()) - 1; i >= 0; --i) {
         if (i >= static_cast<long>(listeners.size())) {
             i = static_cast<long>(listeners.size());
             continue;
         }
-        L* l = listeners[static_cast<std::size_t>(i)].get();
+        const engine::Ref<L>& entry = listeners[static_cast<std::size_t>(i)];
+        L* l = entry.get();
         if (!l) continue;
-        if (version != start && std::find(called.begin(), called.end(), l) != called.end()) continue;
-        called.push_back(l);
+        // Until the list changes it lines up with `due` entry for entry; after that, look it up.
+        auto it = version == start ? due.begin() + i : std::find(due.begin(), due.end(), entry);
+        if (it == due.end() || !*it) continue;
+        *it = nullptr;
         call(*l);
     }
 }

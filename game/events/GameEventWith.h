@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -15,6 +16,21 @@ namespace game {
 
 template <class T>
 class GameEventListenerWith;
+
+// How a delayed raise keeps its item until it is due. An engine object may be destroyed in the
+// meantime (a scene reload, say), so it is held by a generation-checked reference and arrives as
+// null rather than as freed memory.
+template <class T>
+struct HeldItem {
+    T item;
+    T get() const { return item; }
+};
+template <class T>
+    requires std::is_pointer_v<T> && std::is_base_of_v<engine::Object, std::remove_pointer_t<T>>
+struct HeldItem<T> {
+    engine::Ref<std::remove_pointer_t<T>> item;
+    T get() const { return item.get(); }
+};
 
 // An event that carries one value to its listeners. A plain service: nothing per scene.
 template <class T>
@@ -33,8 +49,8 @@ public:
     }
     void RaiseWithDelay(T item, int millisecondsDelay) {
         engine::Ref<GameEventWith> self(this);
-        engine::Delay::after(millisecondsDelay, [self, item] {
-            if (auto* e = self.get()) e->Raise(item);
+        engine::Delay::after(millisecondsDelay, [self, held = HeldItem<T>{item}] {
+            if (auto* e = self.get()) e->Raise(held.get());
         });
     }
     void RegisterListener(GameEventListenerWith<T>* listener) {
