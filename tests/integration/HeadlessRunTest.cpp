@@ -6,6 +6,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -127,6 +128,8 @@ struct CaseName {
 // that chain depends only on how many frames it runs.
 struct ChainCase {
     const char* name;
+    // Shown in test listings instead of the struct's bytes, which change from run to run.
+    friend void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.name; }
     int frames;
     int sceneLoads;
     int level;  // 1, plus one per scene-load raise that reached the scene's listener
@@ -180,6 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
 // before, whatever the frame step.
 struct DelayCase {
     const char* name;
+    // Shown in test listings instead of the struct's bytes, which change from run to run.
+    friend void PrintTo(const DelayCase& c, std::ostream* os) { *os << c.name; }
     std::string dt;
     std::vector<std::string> length;
     std::vector<std::string> probe;
@@ -300,6 +305,8 @@ TEST(HeadlessDeterminism, SameContentSeedAndPrefsGiveByteIdenticalDumps) {
 
 struct BadContentCase {
     const char* name;
+    // Shown in test listings instead of the struct's bytes, which change from run to run.
+    friend void PrintTo(const BadContentCase& c, std::ostream* os) { *os << c.name; }
     const char* file;  // under the content folder; written as given, or removed when text is null
     const char* text;
     std::vector<std::string> expected;  // fragments the error message must contain
@@ -355,6 +362,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct WrongKindCase {
     const char* name;
+    // Shown in test listings instead of the struct's bytes, which change from run to run.
+    friend void PrintTo(const WrongKindCase& c, std::ostream* os) { *os << c.name; }
     const char* key;
     std::optional<int> storedInt;  // written as an integer entry when set, else as `storedText`
     const char* storedText;
