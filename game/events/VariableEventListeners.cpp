@@ -54,15 +54,19 @@ std::optional<bool> holds(BoolVariableEventListener::Type type, bool value) {
 
 }  // namespace
 
-// --- int --------------------------------------------------------------------------------------
+// --- int and float ----------------------------------------------------------------------------
+
+namespace {
+template <class L>
+void checkComparison(L& listener, void (L::*fire)(bool), const char* typeName) {
+    auto* v = listener.variable.get();
+    if (!v) return warnMissingVariable(listener, typeName);
+    if (auto condition = compare(listener.type, v->Value(), listener.target)) (listener.*fire)(*condition);
+}
+}  // namespace
 
 void IntVariableEventListener::onStart() { subscribeIfAsked(*this, "IntVariableEventListener"); }
-
-void IntVariableEventListener::Check() {
-    auto* v = variable.get();
-    if (!v) return warnMissingVariable(*this, "IntVariableEventListener");
-    if (auto condition = compare(type, v->Value(), target)) Check(*condition);
-}
+void IntVariableEventListener::Check() { checkComparison(*this, &IntVariableEventListener::Check, "IntVariableEventListener"); }
 
 void IntVariableEventListener::Check(bool condition) {
     if (!condition) return;
@@ -71,14 +75,9 @@ void IntVariableEventListener::Check(bool condition) {
     if (auto* v = variable.get()) onEventRaised.invoke(v->Value());
 }
 
-// --- float ------------------------------------------------------------------------------------
-
 void FloatVariableEventListener::onStart() { subscribeIfAsked(*this, "FloatVariableEventListener"); }
-
 void FloatVariableEventListener::Check() {
-    auto* v = variable.get();
-    if (!v) return warnMissingVariable(*this, "FloatVariableEventListener");
-    if (auto condition = compare(type, v->Value(), target)) Check(*condition);
+    checkComparison(*this, &FloatVariableEventListener::Check, "FloatVariableEventListener");
 }
 
 void FloatVariableEventListener::Check(bool condition) {
@@ -103,6 +102,27 @@ void BoolVariableEventListener::Check(bool condition) {
 
 // --- registration -----------------------------------------------------------------------------
 
+namespace {
+// The int and float listeners store the same fields under the same keys; only the texts differ.
+template <class L>
+void reflectComparisonListener(const char* name, const char* variableKind, const char* typeTooltip) {
+    // Check is overloaded with the private Check(bool); the cast picks the bindable one.
+    engine::reflect<L>(name)
+        .template base<engine::Component>()
+        .field("variable", &L::variable)
+        .tooltip(std::string(variableKind) + " whose writes are checked.")
+        .field("callOnListener", &L::callOnListener)
+        .tooltip("Check on every write of the variable; off, only when Check is called.")
+        .field("type", &L::type)
+        .tooltip(typeTooltip)
+        .field("target", &L::target)
+        .tooltip("Value the variable is compared with.")
+        .field("onEventRaised", &L::onEventRaised)
+        .tooltip("Called with the variable's value when the comparison holds.")
+        .method("Check", static_cast<void (L::*)()>(&L::Check));
+}
+}  // namespace
+
 void registerVariableListenerTypes() {
     const std::vector<std::pair<std::string, std::int64_t>> comparisons = {
         {"OnEqual", 0}, {"OnBigger", 1}, {"OnSmaller", 2}, {"OnBiggerOrEqual", 3}, {"OnSmallerOrEqual", 4}};
@@ -111,36 +131,10 @@ void registerVariableListenerTypes() {
     engine::reflectEnum<BoolVariableEventListener::Type>("BoolVariableEventListener.Type",
                                                          {{"OnTrue", 0}, {"OnFalse", 1}});
 
-    // Check is overloaded with the private Check(bool); the cast picks the bindable one.
-    using IntL = IntVariableEventListener;
-    engine::reflect<IntL>("IntVariableEventListener")
-        .base<engine::Component>()
-        .field("variable", &IntL::variable)
-        .tooltip("Shared integer whose writes are checked.")
-        .field("callOnListener", &IntL::callOnListener)
-        .tooltip("Check on every write of the variable; off, only when Check is called.")
-        .field("type", &IntL::type)
-        .tooltip("How the written value is compared with the target.")
-        .field("target", &IntL::target)
-        .tooltip("Value the variable is compared with.")
-        .field("onEventRaised", &IntL::onEventRaised)
-        .tooltip("Called with the variable's value when the comparison holds.")
-        .method("Check", static_cast<void (IntL::*)()>(&IntL::Check));
-
-    using FloatL = FloatVariableEventListener;
-    engine::reflect<FloatL>("FloatVariableEventListener")
-        .base<engine::Component>()
-        .field("variable", &FloatL::variable)
-        .tooltip("Shared float whose writes are checked.")
-        .field("callOnListener", &FloatL::callOnListener)
-        .tooltip("Check on every write of the variable; off, only when Check is called.")
-        .field("type", &FloatL::type)
-        .tooltip("How the written value is compared with the target; equality is exact.")
-        .field("target", &FloatL::target)
-        .tooltip("Value the variable is compared with.")
-        .field("onEventRaised", &FloatL::onEventRaised)
-        .tooltip("Called with the variable's value when the comparison holds.")
-        .method("Check", static_cast<void (FloatL::*)()>(&FloatL::Check));
+    reflectComparisonListener<IntVariableEventListener>("IntVariableEventListener", "Shared integer",
+                                                        "How the written value is compared with the target.");
+    reflectComparisonListener<FloatVariableEventListener>(
+        "FloatVariableEventListener", "Shared float", "How the written value is compared with the target; equality is exact.");
 
     using BoolL = BoolVariableEventListener;
     engine::reflect<BoolL>("BoolVariableEventListener")
