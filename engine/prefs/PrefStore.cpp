@@ -255,22 +255,23 @@ void PrefStore::runWrite(sqlite3_stmt* st, const std::string& place) {
     if (sqlite3_step(st) != SQLITE_DONE) fail(place, "the write failed");
 }
 
+bool PrefStore::selectRow(sqlite3_stmt* st, const std::string& key) const {
+    bindKey(st, key);
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail(key, "the read failed");
+    return rc == SQLITE_ROW;
+}
+
 bool PrefStore::hasKey(const std::string& key) const {
     auto* st = prepared(Select);
     StepScope scope{st};
-    bindKey(st, key);
-    int rc = sqlite3_step(st);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail(key, "the read failed");
-    return rc == SQLITE_ROW;
+    return selectRow(st, key);
 }
 
 int PrefStore::getInt(const std::string& key, int defaultValue) const {
     auto* st = prepared(Select);
     StepScope scope{st};
-    bindKey(st, key);
-    int rc = sqlite3_step(st);
-    if (rc == SQLITE_DONE) return defaultValue;
-    if (rc != SQLITE_ROW) fail(key, "the read failed");
+    if (!selectRow(st, key)) return defaultValue;
     if (holdsInt(st, 0)) return static_cast<int>(sqlite3_column_int64(st, 0));
     Log::warning(fmt::format("{}: {}: holds {} where an integer was read; using the default {}", path_, key,
                              describeColumn(st, 0), defaultValue));
@@ -280,10 +281,7 @@ int PrefStore::getInt(const std::string& key, int defaultValue) const {
 std::string PrefStore::getString(const std::string& key, const std::string& defaultValue) const {
     auto* st = prepared(Select);
     StepScope scope{st};
-    bindKey(st, key);
-    int rc = sqlite3_step(st);
-    if (rc == SQLITE_DONE) return defaultValue;
-    if (rc != SQLITE_ROW) fail(key, "the read failed");
+    if (!selectRow(st, key)) return defaultValue;
     if (sqlite3_column_type(st, 0) == SQLITE_TEXT) return columnText(st, 0);
     Log::warning(fmt::format("{}: {}: holds {} where text was read; using the default \"{}\"", path_, key,
                              describeColumn(st, 0), defaultValue));

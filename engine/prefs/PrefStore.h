@@ -56,6 +56,8 @@ private:
     sqlite3_stmt* prepared(Statement which) const;
     [[noreturn]] void fail(const std::string& place, const std::string& what) const;
     void bindKey(sqlite3_stmt* st, const std::string& key) const;
+    // Runs the prepared select for `key`: true with a row to read, false when the key is absent.
+    bool selectRow(sqlite3_stmt* st, const std::string& key) const;
     void runWrite(sqlite3_stmt* st, const std::string& place);
 
     sqlite3* db_;
