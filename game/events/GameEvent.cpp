@@ -1,7 +1,5 @@
 #include "game/events/GameEvent.h"
 
-#include <algorithm>
-
 #include "engine/runtime/Delay.h"
 #include "engine/runtime/Engine.h"
 #include "game/events/GameEventListener.h"
@@ -15,7 +13,7 @@ void GameEvent::LoadEverytime() {
 void GameEvent::Raise() {
     ++raised_;
     Response.invoke();
-    walkListeners(eventListeners, version_, [](GameEventListener& l) { l.OnEventRaised(); });
+    eventListeners.walk([](GameEventListener& l) { l.OnEventRaised(); });
 }
 
 void GameEvent::RaiseWithDelay(int millisecondsDelay) {
@@ -25,18 +23,8 @@ void GameEvent::RaiseWithDelay(int millisecondsDelay) {
     });
 }
 
-void GameEvent::RegisterListener(GameEventListener* listener) {
-    for (auto& l : eventListeners)
-        if (l.get() == listener) return;
-    eventListeners.emplace_back(listener);
-    ++version_;
-}
-
-void GameEvent::UnregisterListener(GameEventListener* listener) {
-    // Stale entries go too: a listener is unregistered on disable, so one should never linger.
-    std::erase_if(eventListeners, [&](auto& l) { return l.get() == listener || !l; });
-    ++version_;
-}
+void GameEvent::RegisterListener(GameEventListener* listener) { eventListeners.add(listener); }
+void GameEvent::UnregisterListener(GameEventListener* listener) { eventListeners.remove(listener); }
 
 nlohmann::json GameEvent::dumpState() const { return {{"raised", raised_}}; }
 

@@ -12,30 +12,52 @@ namespace game {
 
 class GameEventListener;
 
-// Walks a listener list from the last entry down, over the live list: a listener appended during
-// the walk is not reached, one removed behind the cursor does not make the walk skip anybody, and
-// nobody is called twice in one raise. Only listeners registered when the raise began are called,
-// so removals that shift the entries cannot bring one appended meanwhile under the cursor.
-template <class L, class F>
-void walkListeners(std::vector<engine::Ref<L>>& listeners, const std::uint64_t& version, F&& call) {
-    const std::uint64_t start = version;
-    // The listeners registered when the raise began, each crossed off once it has been called.
-    std::vector<engine::Ref<L>> due = listeners;
-    for (long i = static_cast<long>(listeners.size()) - 1; i >= 0; --i) {
-        if (i >= static_cast<long>(listeners.size())) {
-            i = static_cast<long>(listeners.size());
-            continue;
-        }
-        const engine::Ref<L>& entry = listeners[static_cast<std::size_t>(i)];
-        L* l = entry.get();
-        if (!l) continue;
-        // Until the list changes it lines up with `due` entry for entry; after that, look it up.
-        auto it = version == start ? due.begin() + i : std::find(due.begin(), due.end(), entry);
-        if (it == due.end() || !*it) continue;
-        *it = nullptr;
-        call(*l);
+// The listeners of one event, kept by checked reference, and the walk a raise makes over them.
+// The walk goes from the last entry down, over the live list: only listeners registered when the
+// raise began are called, each at most once; one appended during the walk is not reached, even
+// when removals shift the entries so that it lands under the cursor, and one removed behind the
+// cursor does not make the walk skip anybody still due.
+template <class L>
+class ListenerList {
+public:
+    void add(L* listener) {
+        for (auto& l : listeners_)
+            if (l.get() == listener) return;
+        listeners_.emplace_back(listener);
+        ++version_;
     }
-}
+    void remove(L* listener) {
+        // Stale entries go too: a listener is removed on disable, so one should never linger.
+        std::erase_if(listeners_, [&](auto& l) { return l.get() == listener || !l; });
+        ++version_;
+    }
+    std::size_t size() const { return listeners_.size(); }
+
+    template <class F>
+    void walk(F&& call) {
+        const std::uint64_t start = version_;
+        // The listeners registered when the raise began, each crossed off once it has been called.
+        std::vector<engine::Ref<L>> due = listeners_;
+        for (long i = static_cast<long>(listeners_.size()) - 1; i >= 0; --i) {
+            if (i >= static_cast<long>(listeners_.size())) {
+                i = static_cast<long>(listeners_.size());
+                continue;
+            }
+            const engine::Ref<L>& entry = listeners_[static_cast<std::size_t>(i)];
+            L* l = entry.get();
+            if (!l) continue;
+            // Until the list changes it lines up with `due` entry for entry; after that, look it up.
+            auto it = version_ == start ? due.begin() + i : std::find(due.begin(), due.end(), entry);
+            if (it == due.end() || !*it) continue;
+            *it = nullptr;
+            call(*l);
+        }
+    }
+
+private:
+    std::vector<engine::Ref<L>> listeners_;
+    std::uint64_t version_ = 0;
+};
 
 // An event asset: components and callback lists raise it, listeners registered while enabled
 // answer. Also a scene-bound service that can raise itself after every scene load.
@@ -58,8 +80,7 @@ public:
     nlohmann::json dumpState() const override;
 
 private:
-    std::vector<engine::Ref<GameEventListener>> eventListeners;
-    std::uint64_t version_ = 0;
+    ListenerList<GameEventListener> eventListeners;
     long raised_ = 0;
 };
 

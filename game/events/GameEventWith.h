@@ -1,7 +1,5 @@
 #pragma once
-#include <cstdint>
 #include <type_traits>
-#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/data/Asset.h"
@@ -45,7 +43,7 @@ public:
     void Raise(T item) {
         ++raised_;
         Response.invoke(item);
-        walkListeners(eventListeners, version_, [&](GameEventListenerWith<T>& l) { l.OnEventRaised(item); });
+        eventListeners.walk([&](GameEventListenerWith<T>& l) { l.OnEventRaised(item); });
     }
     void RaiseWithDelay(T item, int millisecondsDelay) {
         engine::Ref<GameEventWith> self(this);
@@ -53,22 +51,13 @@ public:
             if (auto* e = self.get()) e->Raise(held.get());
         });
     }
-    void RegisterListener(GameEventListenerWith<T>* listener) {
-        for (auto& l : eventListeners)
-            if (l.get() == listener) return;
-        eventListeners.emplace_back(listener);
-        ++version_;
-    }
-    void UnregisterListener(GameEventListenerWith<T>* listener) {
-        std::erase_if(eventListeners, [&](auto& l) { return l.get() == listener || !l; });
-        ++version_;
-    }
+    void RegisterListener(GameEventListenerWith<T>* listener) { eventListeners.add(listener); }
+    void UnregisterListener(GameEventListenerWith<T>* listener) { eventListeners.remove(listener); }
     std::size_t listenerCount() const { return eventListeners.size(); }
     nlohmann::json dumpState() const override { return {{"raised", raised_}}; }
 
 private:
-    std::vector<engine::Ref<GameEventListenerWith<T>>> eventListeners;
-    std::uint64_t version_ = 0;
+    ListenerList<GameEventListenerWith<T>> eventListeners;
     long raised_ = 0;
 };
 
