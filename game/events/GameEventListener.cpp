@@ -5,19 +5,24 @@
 
 namespace game {
 
+void scheduleDelayedResponse(const engine::CallbackList<>& delayedResponse, int millisecondsDelay) {
+    // A copy: the delayed call outlives the listener when a scene reload comes in between, and
+    // its entries skip whatever has been destroyed by then.
+    engine::Delay::after(millisecondsDelay, [delayed = delayedResponse] { delayed.invoke(); });
+}
+
+void warnListenerWithoutEvent(const engine::Component& listener) {
+    engine::Log::warning("listener on \"" + listener.object().path() + "\" has no event to listen to");
+}
+
 void GameEventListener::OnEventRaised() {
     Response.invoke();
-    if (WithDelayedResponse) {
-        // A copy: the delayed call outlives this component when a scene reload comes in between,
-        // and its entries skip whatever has been destroyed by then.
-        auto delayed = DelayedResponsee;
-        engine::Delay::after(millisecondsDelay, [delayed] { delayed.invoke(); });
-    }
+    if (WithDelayedResponse) scheduleDelayedResponse(DelayedResponsee, millisecondsDelay);
 }
 
 void GameEventListener::onEnabled() {
     if (auto* e = Event.get()) e->RegisterListener(this);
-    else engine::Log::warning("listener on \"" + object().path() + "\" has no event to listen to");
+    else warnListenerWithoutEvent(*this);
 }
 
 void GameEventListener::onDisabled() {

@@ -1,13 +1,13 @@
 #pragma once
 #include <type_traits>
 
-#include "engine/core/Log.h"
 #include "engine/data/Asset.h"
 #include "engine/data/Reflection.h"
 #include "engine/object/Component.h"
 #include "engine/object/SceneObject.h"
 #include "engine/runtime/Delay.h"
 #include "game/events/GameEvent.h"
+#include "game/events/GameEventListener.h"
 #include "game/loader/Loadable.h"
 
 namespace game {
@@ -72,16 +72,13 @@ public:
 
     void OnEventRaised(T item) {
         Response.invoke(item);
-        if (WithDelayedResponse) {
-            auto delayed = DelayedResponsee;
-            engine::Delay::after(millisecondsDelay, [delayed] { delayed.invoke(); });
-        }
+        if (WithDelayedResponse) scheduleDelayedResponse(DelayedResponsee, millisecondsDelay);
     }
 
 protected:
     void onEnabled() override {
         if (auto* e = Event.get()) e->RegisterListener(this);
-        else engine::Log::warning("listener on \"" + object().path() + "\" has no event to listen to");
+        else warnListenerWithoutEvent(*this);
     }
     void onDisabled() override {
         if (auto* e = Event.get()) e->UnregisterListener(this);
