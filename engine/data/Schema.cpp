@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "engine/object/SceneObject.h"
+
 namespace engine {
 
 namespace {
@@ -87,12 +89,7 @@ Json sceneObjectDef() {
     for (const TypeInfo* t : TypeRegistry::all())
         if (t->isComponent && t->create && t->base) components.push_back(typedEntry(*t, {{"enabled", {{"type", "boolean"}}}}));
     Json flags = Json::object();
-    if (const EnumInfo* hide = [] {
-            for (const EnumInfo* e : TypeRegistry::allEnums())
-                if (e->name == "HideFlags") return e;
-            return static_cast<const EnumInfo*>(nullptr);
-        }())
-        flags = enumSchema(*hide);
+    if (const EnumInfo* hide = TypeRegistry::findEnum(typeid(HideFlags))) flags = enumSchema(*hide);
     Json rotation = vec3();
     rotation["description"] = "Euler angles in degrees: z first, then x, then y";
     return {{"type", "object"},
