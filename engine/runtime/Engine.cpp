@@ -1,6 +1,7 @@
 #include "engine/runtime/Engine.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -329,31 +330,26 @@ void Engine::addDelayed(double dueTime, std::function<void()> fn) {
     delayed_.push_back({dueTime, delayedOrder_++, std::move(fn)});
 }
 
+namespace {
+// Moves out the entries whose time has come, keeping the order of both the taken and the rest.
+template <class Entry>
+std::vector<Entry> takeDue(std::vector<Entry>& pending, double now) {
+    auto firstDue = std::stable_partition(pending.begin(), pending.end(),
+                                          [now](const Entry& e) { return now + kTimeEpsilon < e.due; });
+    std::vector<Entry> due(std::make_move_iterator(firstDue), std::make_move_iterator(pending.end()));
+    pending.erase(firstDue, pending.end());
+    return due;
+}
+}  // namespace
+
 void Engine::runDelayed() {
-    std::vector<DelayedCall> due;
-    for (auto it = delayed_.begin(); it != delayed_.end();) {
-        if (clock_.time + kTimeEpsilon >= it->due) {
-            due.push_back(std::move(*it));
-            it = delayed_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    std::vector<DelayedCall> due = takeDue(delayed_, clock_.time);
     std::sort(due.begin(), due.end(), [](auto& a, auto& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; });
     for (auto& d : due) d.fn();
 }
 
 void Engine::runEndOfFrame() {
-    std::vector<PendingDestroy> now;
-    for (auto it = destroys_.begin(); it != destroys_.end();) {
-        if (clock_.time + kTimeEpsilon >= it->due) {
-            now.push_back(*it);
-            it = destroys_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto& d : now)
+    for (auto& d : takeDue(destroys_, clock_.time))
         if (Object* o = d.target.get()) destroyNow(o);
     auto loads = std::move(loads_);
     loads_.clear();
