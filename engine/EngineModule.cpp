@@ -3,7 +3,9 @@
 #include "engine/core/Application.h"
 #include "engine/data/Reflection.h"
 #include "engine/debug/Probe.h"
+#include "engine/input/Input.h"
 #include "engine/render/Drawable.h"
+#include "engine/runtime/Subsystem.h"
 #include "engine/ui/UiTypes.h"
 #include "engine/vars/SharedVariable.h"
 
@@ -53,6 +55,8 @@ void registerEngineTypes() {
         .tooltip("Colour [r, g, b, a], channels from 0 to 1.");
     reflect<Probe>("Probe").base<Component>().method("Mark", &Probe::Mark);
     registerUiTypes();
+
+    Subsystems::add("input", -100, [] { return std::make_unique<InputSubsystem>(); });
 }
 
 }  // namespace engine

@@ -1,6 +1,9 @@
 #include "game/GameModule.h"
 
 #include "engine/EngineModule.h"
+#include "engine/core/Error.h"
+#include "engine/input/InputTimeline.h"
+#include "engine/runtime/Engine.h"
 #include "engine/data/Reflection.h"
 #include "engine/runtime/Startup.h"
 #include "game/app/AppConfig.h"
@@ -96,6 +99,27 @@ void registerEventTypes() {
     reflect<ReloadScene>("ReloadScene").base<engine::Asset>().method("Raise", &ReloadScene::Raise);
 }
 
+// A scripted input timeline may raise an event asset by path, as a button wired to it would.
+void registerTimelineCommands() {
+    engine::InputTimeline::addCommand(
+        "raise", {[](const nlohmann::json& entry, const std::string& place) {
+                      const auto& path = entry["raise"];
+                      if (!path.is_string()) throw engine::Error(place, "", "\"raise\" names an event asset, like \"Events/OnAim\"");
+                      engine::Asset* a = nullptr;
+                      try {
+                          a = engine::Engine::current().assets().load(path.get<std::string>());
+                      } catch (const engine::Error& e) {
+                          throw engine::Error(place, "", "cannot raise \"" + path.get<std::string>() + "\": " + e.what());
+                      }
+                      if (!dynamic_cast<GameEvent*>(a))
+                          throw engine::Error(place, "", "\"" + path.get<std::string>() + "\" is a " + a->typeName() +
+                                                              ", not a GameEvent");
+                  },
+                  [](const nlohmann::json& entry) {
+                      engine::Engine::current().assets().load<GameEvent>(entry["raise"].get<std::string>())->Raise();
+                  }});
+}
+
 }  // namespace
 
 void registerGameModule() {
@@ -104,6 +128,7 @@ void registerGameModule() {
     registerAppTypes();
     registerEventTypes();
     registerVariableListenerTypes();
+    registerTimelineCommands();
 
     engine::Startup::add(engine::StartupStage::Earliest, "Storage.Setup", &Storage::Setup);
     engine::Startup::add(engine::StartupStage::BeforeFirstScene, "AppData.Initialize", &AppData::Initialize);

@@ -10,6 +10,7 @@
 #include "engine/core/DateTime.h"
 #include "engine/core/Error.h"
 #include "engine/core/Log.h"
+#include "engine/input/InputTimeline.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/runtime/Dump.h"
 #include "engine/runtime/Engine.h"
@@ -34,7 +35,20 @@ struct Options {
     std::string now;
     bool release = false;
     bool quiet = false;
+    std::string input;
+    std::string screen;
 };
+
+// "1080x1920" -> width and height in pixels.
+bool parseScreen(const std::string& text, int& width, int& height) {
+    int w = 0, h = 0;
+    char x = 0, rest = 0;
+    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X')) return false;
+    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return false;
+    width = w;
+    height = h;
+    return true;
+}
 
 int run(const Options& o) {
     auto project = engine::ProjectSettings::read(o.content);
@@ -45,6 +59,8 @@ int run(const Options& o) {
         throw engine::Error("--platform: unknown platform \"" + o.platform +
                             "\" (desktop, android, iphone, webgl, editor)");
     if (o.language) app.systemLanguage = *o.language;
+    if (!o.screen.empty() && !parseScreen(o.screen, app.screenWidth, app.screenHeight))
+        throw engine::Error("--screen: \"" + o.screen + "\" is not a size like 1080x1920");
 
     const std::string prefsPath = o.prefs.empty() ? engine::PrefStore::defaultPath(app.productName) : o.prefs;
     app.persistentDataPath = std::filesystem::path(prefsPath).parent_path().string();
@@ -58,6 +74,12 @@ int run(const Options& o) {
 
     game::registerGameModule();
     engine::Engine engine(engine::EngineOptions{o.content, 0.02, o.seed});
+    // Read before the first frame, so that a bad timeline stops the run before anything plays.
+    if (!o.input.empty()) {
+        auto* input = engine.subsystem<engine::InputSubsystem>();
+        if (!input) throw engine::Error("--input: this build has no input subsystem");
+        engine::InputTimeline::read(o.input).attach(*input);
+    }
     engine.boot(project.scenes.front());
 
     long long frames = 600;  // ten seconds at the default step
@@ -98,6 +120,8 @@ int main(int argc, char** argv) {
     cli.add_option("--now", o.now, "Fix the wall clock, e.g. 2026-01-02T03:04:05");
     cli.add_flag("--release", o.release, "Behave as a release build (unforced log messages are dropped)");
     cli.add_flag("--quiet", o.quiet, "Do not echo log lines to standard error");
+    cli.add_option("--input", o.input, "Replay a scripted input timeline (JSON) through the input path");
+    cli.add_option("--screen", o.screen, "Screen size in pixels, WIDTHxHEIGHT (default 1080x1920)");
     CLI11_PARSE(cli, argc, argv);
 
     if (!o.headless) {

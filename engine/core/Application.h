@@ -24,6 +24,9 @@ struct ApplicationSettings {
     std::string persistentDataPath;
     std::string productName = "Satchel";
     bool isPlaying = true;
+    // The screen in pixels; the game is portrait, so the default is a tall phone screen.
+    int screenWidth = 1080;
+    int screenHeight = 1920;
 };
 
 class Application {

@@ -1,5 +1,7 @@
 #include "engine/object/Component.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/object/SceneObject.h"
 #include "engine/runtime/Engine.h"
 
@@ -60,4 +62,8 @@ void Component::stopAllRoutines() {
     if (Engine::exists()) Engine::current().stopRoutines(this);
 }
 
+}  // namespace engine
+
+namespace engine {
+nlohmann::json Component::dumpState() const { return nullptr; }
 }  // namespace engine

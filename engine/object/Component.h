@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <nlohmann/json_fwd.hpp>
 #include <vector>
 
 #include "engine/object/Object.h"
@@ -36,6 +37,10 @@ public:
 
     // Keeps a subscription alive exactly as long as this component.
     void keep(Subscription subscription) { subscriptions_.push_back(std::move(subscription)); }
+
+    // What the run's dump shows of this component beyond its type (a body's velocity, an
+    // animator's state, a text's string); null shows nothing more.
+    virtual nlohmann::json dumpState() const;
 
 protected:
     virtual void onCreated() {}

@@ -15,6 +15,7 @@ void dumpObject(const SceneObject& o, Json& out) {
     for (auto& c : o.components()) {
         Json k = {{"type", c->typeName()}};
         if (!c->enabled()) k["enabled"] = false;
+        if (Json state = c->dumpState(); !state.is_null()) k["state"] = std::move(state);
         comps.push_back(k);
     }
     const Vec3 p = o.position();
@@ -50,7 +51,10 @@ Json dumpRun(Engine& engine) {
     }
     Json log = Json::array();
     for (auto& l : Log::lines()) log.push_back({{"severity", severityName(l.severity)}, {"message", l.message}});
-    return {{"frames", clock.frameCount},
+    Json subsystems = Json::object();
+    for (auto& sub : engine.subsystems())
+        if (Json part = sub->dump(); !part.is_null()) subsystems[sub->name()] = std::move(part);
+    Json out = {{"frames", clock.frameCount},
             {"time", clock.time},
             {"sceneLoads", engine.sceneLoadCount()},
             {"application",
@@ -63,6 +67,8 @@ Json dumpRun(Engine& engine) {
             {"assets", assets},
             {"prefs", prefs},
             {"log", log}};
+    if (!subsystems.empty()) out["subsystems"] = std::move(subsystems);
+    return out;
 }
 
 }  // namespace engine

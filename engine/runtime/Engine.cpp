@@ -21,6 +21,9 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     surviving_ = std::make_unique<Scene>("DontDestroyOnLoad", 0);
     clock_.fixedDeltaTime = options_.fixedDeltaTime;
     Random::seed(options_.seed);
+    for (auto& e : Subsystems::registered())
+        if (auto made = e.make()) subsystems_.push_back(std::move(made));
+    eachSubsystem([&](Subsystem& s) { s.boot(*this); });
 }
 
 Engine::~Engine() {
@@ -32,8 +35,10 @@ Engine::~Engine() {
         if (r.handle) r.handle.destroy();
     routines_.clear();
     delayed_.clear();
+    for (auto it = subsystems_.rbegin(); it != subsystems_.rend(); ++it) (*it)->shutdown(*this);
     Startup::run(StartupStage::Shutdown);
     assets_.reset();
+    subsystems_.clear();  // after the assets: template components may still reach their subsystem
     g_current = nullptr;
 }
 
@@ -228,6 +233,12 @@ void Engine::forEachObject(const std::function<void(SceneObject&)>& visit) const
         for (std::size_t i = 0; i < s->roots().size(); ++i) walk(*s->roots()[i]);
 }
 
+Subsystem* Engine::subsystem(const std::string& name) const {
+    for (auto& s : subsystems_)
+        if (s->name() == name) return s.get();
+    return nullptr;
+}
+
 // --- frames ---------------------------------------------------------------------------------
 
 void Engine::step(double dt) {
@@ -237,12 +248,16 @@ void Engine::step(double dt) {
     clock_.unscaledTime += dt;
     clock_.deltaTime = dt * clock_.timeScale;
     clock_.time += clock_.deltaTime;
+    eachSubsystem([&](Subsystem& s) { s.beginFrame(*this); });
     runStarts();
     runFixedSteps();
     runUpdates();
+    eachSubsystem([&](Subsystem& s) { s.update(*this); });
     runRoutines();
     runDelayed();
+    eachSubsystem([&](Subsystem& s) { s.lateUpdate(*this); });
     runEndOfFrame();
+    eachSubsystem([&](Subsystem& s) { s.endOfFrame(*this); });
     inFrame_ = false;
 }
 
@@ -271,6 +286,7 @@ void Engine::runFixedSteps() {
         clock_.deltaTime = clock_.fixedDeltaTime;
         for (auto& r : liveComponents())
             if (Component* c = r.get(); c && c->isActiveAndEnabled() && c->wasStarted()) c->onFixedUpdate();
+        eachSubsystem([&](Subsystem& s) { s.fixedStep(*this, clock_.fixedDeltaTime); });
         clock_.inFixedStep = false;
     }
     clock_.deltaTime = frameDelta;

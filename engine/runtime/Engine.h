@@ -8,6 +8,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/data/AssetDatabase.h"
+#include "engine/runtime/Subsystem.h"
 #include "engine/scene/Scene.h"
 #include "engine/time/Routine.h"
 
@@ -71,6 +72,17 @@ public:
     void step(double dt);
     bool inFrame() const { return inFrame_; }
 
+    // --- subsystems -----------------------------------------------------------------------
+    // One of each registered subsystem, made when the engine is; in frame order.
+    const std::vector<std::unique_ptr<Subsystem>>& subsystems() const { return subsystems_; }
+    Subsystem* subsystem(const std::string& name) const;
+    template <class T>
+    T* subsystem() const {
+        for (auto& s : subsystems_)
+            if (auto* t = dynamic_cast<T*>(s.get())) return t;
+        return nullptr;
+    }
+
     // --- internals the facades use ---------------------------------------------------------
     struct Clock {
         double time = 0, deltaTime = 0, unscaledTime = 0, unscaledDeltaTime = 0;
@@ -119,7 +131,13 @@ private:
     std::unique_ptr<SceneObject> makeCopy(const SceneObject& original);
     SceneObject* place(std::unique_ptr<SceneObject> copy, SceneObject* parent);
 
+    template <class Hook>
+    void eachSubsystem(Hook hook) {
+        for (auto& s : subsystems_) hook(*s);
+    }
+
     EngineOptions options_;
+    std::vector<std::unique_ptr<Subsystem>> subsystems_;
     std::unique_ptr<AssetDatabase> assets_;
     std::vector<std::unique_ptr<Scene>> scenes_;
     std::unique_ptr<Scene> surviving_;

@@ -2,6 +2,7 @@
 // job would, and judges it only by what it leaves behind: exit status, output and the dump.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -435,4 +436,37 @@ TEST(ShippedContent, BootsItsFirstSceneWithoutWarnings) {
     EXPECT_EQ(raised(run.dump, "Events/LevelStarted"), 1);
     EXPECT_EQ(variable(run.dump, "Variables/Bullets"), 3);
     EXPECT_EQ(prefText(run.dump, "Ads_StartDate"), kNowStored);
+}
+
+// A scripted timeline goes through the runner's input path: it can raise event assets, and a
+// timeline the runner cannot use stops it before the first frame, naming the entry.
+TEST(ScriptedInput, RaisesEventsByNameAndRefusesBadTimelines) {
+    TempContent dir;
+    const std::string good = dir.file("good.json"), bad = dir.file("bad.json"), wrong = dir.file("wrong.json");
+    writeFile(good, R"([{"t": 0.1, "pointer": "down", "at": [540, 300]}, {"t": 0.2, "raise": "Events/Ping"},
+                        {"t": 0.3, "pointer": "up", "at": [540, 320]}])");
+    writeFile(bad, R"([{"t": 0.5, "raise": "Events/Ping"}, {"t": 0.2, "raise": "Events/Ping"}])");
+    writeFile(wrong, R"([{"t": 0, "raise": "Events/NoSuchEvent"}])");
+    RunArgs a;
+    a.prefs = dir.file("prefs.sqlite");
+    GameRun plain = runGame(dir.file("plain.json"), a);
+    ASSERT_CLEAN_RUN(plain);
+    a.prefs = dir.file("prefs2.sqlite");
+    a.extra = {"--input", good, "--screen", "720x1280"};
+    GameRun r = runGame(dir.file("dump.json"), a);
+    ASSERT_CLEAN_RUN(r);
+    const auto lines = probeLines(r.dump);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "ping: frame 10, time 0.200"), lines.end()) << r.dump["log"];
+    EXPECT_GT(raised(r.dump, "Events/Ping"), raised(plain.dump, "Events/Ping"));
+    EXPECT_EQ(r.dump["subsystems"]["input"]["events"], 2);
+    EXPECT_EQ(r.dump["subsystems"]["input"]["held"], false);
+
+    for (const auto& [file, expected] : {std::pair{bad, "entry 1 (/1): times go backwards"},
+                                         std::pair{wrong, "entry 0 (/0): cannot raise \"Events/NoSuchEvent\""}}) {
+        a.extra = {"--input", file};
+        GameRun failed = runGame(dir.file("dump-bad.json"), a);
+        EXPECT_TRUE(failed.process.exited && failed.process.exitCode == 1) << describe(failed.process);
+        EXPECT_NE(failed.process.err.find(expected), std::string::npos) << failed.process.err;
+        EXPECT_TRUE(failed.dumpText.empty()) << "no frame ran";
+    }
 }

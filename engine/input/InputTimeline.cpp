@@ -1,0 +1,106 @@
+#include "engine/input/InputTimeline.h"
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "engine/core/Error.h"
+#include "engine/runtime/Engine.h"
+
+namespace engine {
+namespace {
+std::map<std::string, InputTimeline::Command>& commands() {
+    static std::map<std::string, InputTimeline::Command> table;
+    return table;
+}
+
+std::string knownActions() {
+    std::string out = "\"pointer\"";
+    for (auto& [key, c] : commands()) out += ", \"" + key + "\"";
+    return out;
+}
+}  // namespace
+
+void InputTimeline::addCommand(const std::string& key, Command command) { commands()[key] = std::move(command); }
+void InputTimeline::clearCommands() { commands().clear(); }
+
+InputTimeline InputTimeline::read(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw Error(file, "", "cannot read the input timeline");
+    std::stringstream text;
+    text << in.rdbuf();
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(text.str());
+    } catch (const nlohmann::json::exception& e) {
+        throw Error(file, "", std::string("not JSON: ") + e.what());
+    }
+    return parse(doc, file);
+}
+
+InputTimeline InputTimeline::parse(const nlohmann::json& doc, const std::string& file) {
+    if (!doc.is_array()) throw Error(file, "", "an input timeline is a JSON list of entries");
+    InputTimeline out;
+    double last = 0;
+    for (std::size_t i = 0; i < doc.size(); ++i) {
+        const auto& e = doc[i];
+        const std::string place = "entry " + std::to_string(i) + " (/" + std::to_string(i) + ")";
+        if (!e.is_object()) throw Error(file, place, "an entry is an object like {\"t\": 0.5, \"pointer\": \"down\", \"at\": [540, 300]}");
+        if (!e.contains("t") || !e["t"].is_number()) throw Error(file, place, "needs a time \"t\" in seconds");
+        Entry entry;
+        entry.t = e["t"].get<double>();
+        entry.place = file + ": " + place;
+        if (!std::isfinite(entry.t) || entry.t < 0) throw Error(file, place, "\"t\" must be a time of 0 or more seconds");
+        if (entry.t < last)
+            throw Error(file, place, "times go backwards: " + std::to_string(entry.t) + " s comes after " + std::to_string(last) + " s");
+        last = entry.t;
+        std::vector<std::string> actions;
+        for (auto& [key, v] : e.items())
+            if (key != "t" && key != "at") actions.push_back(key);
+        if (actions.size() != 1)
+            throw Error(file, place, "an entry has exactly one action, one of " + knownActions());
+        entry.command = actions.front();
+        entry.data = e;
+        if (entry.command == "pointer") {
+            const auto& kind = e["pointer"];
+            if (kind == "down") entry.pointer.kind = PointerEvent::Kind::Down;
+            else if (kind == "move") entry.pointer.kind = PointerEvent::Kind::Move;
+            else if (kind == "up") entry.pointer.kind = PointerEvent::Kind::Up;
+            else throw Error(file, place, "\"pointer\" is \"down\", \"move\" or \"up\"");
+            const auto& at = e.contains("at") ? e["at"] : nlohmann::json();
+            if (!at.is_array() || at.size() != 2 || !at[0].is_number() || !at[1].is_number())
+                throw Error(file, place, "a pointer entry needs \"at\": [x, y] in screen pixels");
+            entry.pointer.position = Vec2(at[0].get<float>(), at[1].get<float>());
+            if (!std::isfinite(entry.pointer.position.x) || !std::isfinite(entry.pointer.position.y))
+                throw Error(file, place, "\"at\" must be finite");
+        } else {
+            auto it = commands().find(entry.command);
+            if (it == commands().end())
+                throw Error(file, place, "unknown action \"" + entry.command + "\" (known: " + knownActions() + ")");
+            if (it->second.check) it->second.check(e, entry.place);
+        }
+        out.entries_.push_back(std::move(entry));
+    }
+    return out;
+}
+
+void InputTimeline::attach(InputSubsystem& input) {
+    auto entries = std::make_shared<std::vector<Entry>>(entries_);
+    auto next = std::make_shared<std::size_t>(0);
+    input.setFrameSource([entries, next](Engine& engine, InputSubsystem& in) {
+        constexpr double kTolerance = 1e-9;  // frame times are sums of steps; forgive their rounding
+        const double now = engine.clock().unscaledTime;
+        while (*next < entries->size() && (*entries)[*next].t <= now + kTolerance) {
+            const Entry& e = (*entries)[(*next)++];
+            if (e.command == "pointer") {
+                in.push(e.pointer);
+            } else if (auto it = commands().find(e.command); it != commands().end() && it->second.run) {
+                in.pushAction([run = it->second.run, data = e.data] { run(data); });
+            }
+        }
+    });
+}
+
+}  // namespace engine

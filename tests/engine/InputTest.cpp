@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/EngineModule.h"
+#include "engine/core/Error.h"
+#include "engine/input/Input.h"
+#include "engine/input/InputTimeline.h"
+#include "engine/runtime/Engine.h"
+#include "tests/support/TempContent.h"
+
+using namespace engine;
+using Json = nlohmann::json;
+
+class InputFixture : public ::testing::Test {
+protected:
+    // Registered before the engine member is made, so that it gets its input subsystem.
+    bool registered = (registerEngineTypes(), true);
+    TempContent content;
+    Engine engine{EngineOptions{content.dir()}};
+    Scene& scene = engine.createScene("Test");
+    InputSubsystem& input() { return *engine.subsystem<InputSubsystem>(); }
+};
+
+TEST_F(InputFixture, PressDragAndReleaseReadAsButtonStateAndAxes) {
+    input().push({PointerEvent::Kind::Down, {100, 100}});
+    engine.step(0.02);
+    EXPECT_TRUE(Input::GetMouseButton(0));
+    EXPECT_TRUE(Input::GetMouseButtonDown(0));
+    EXPECT_FLOAT_EQ(Input::GetAxis("Mouse X"), 0) << "landing somewhere is not movement";
+    input().push({PointerEvent::Kind::Move, {130, 80}});
+    input().push({PointerEvent::Kind::Move, {150, 90}});
+    engine.step(0.02);
+    EXPECT_FALSE(Input::GetMouseButtonDown(0));
+    EXPECT_FLOAT_EQ(Input::GetAxis("Mouse X"), 5.0f);
+    EXPECT_FLOAT_EQ(Input::GetAxis("Mouse Y"), -1.0f);
+    engine.step(0.02);
+    EXPECT_FLOAT_EQ(Input::GetAxis("Mouse X"), 0) << "axes are per frame";
+    input().push({PointerEvent::Kind::Up, {150, 90}});
+    engine.step(0.02);
+    EXPECT_FALSE(Input::GetMouseButton(0));
+    EXPECT_TRUE(Input::GetMouseButtonUp(0));
+    EXPECT_FALSE(Input::GetMouseButton(1)) << "only the primary pointer exists";
+    EXPECT_EQ(Input::mousePosition(), Vec2(150, 90));
+}
+
+TEST_F(InputFixture, TimelineReleasesEntriesAtTheFirstFrameThatReachesTheirTime) {
+    int raised = 0;
+    InputTimeline::addCommand("count", {nullptr, [&](const Json&) { ++raised; }});
+    auto timeline = InputTimeline::parse(Json::parse(R"([
+        {"t": 0, "pointer": "down", "at": [10, 10]},
+        {"t": 0.05, "count": true},
+        {"t": 0.06, "pointer": "up", "at": [10, 10]}])"), "input.json");
+    timeline.attach(input());
+    engine.step(0.02);  // t = 0.02
+    EXPECT_TRUE(Input::GetMouseButton(0));
+    engine.step(0.02);  // 0.04
+    EXPECT_EQ(raised, 0);
+    engine.step(0.02);  // 0.06: both later entries, in their order
+    EXPECT_EQ(raised, 1);
+    EXPECT_TRUE(Input::GetMouseButtonUp(0));
+    InputTimeline::clearCommands();
+}
+
+TEST(InputTimelineErrors, NameTheEntryAndWhatIsWrong) {
+    struct Case {
+        const char* json;
+        const char* expected;
+    } cases[] = {
+        {R"({"t": 0})", "a JSON list"},
+        {R"([5])", "entry 0"},
+        {R"([{"pointer": "down", "at": [1, 1]}])", "needs a time"},
+        {R"([{"t": 1, "pointer": "down", "at": [1, 1]}, {"t": 0.5, "pointer": "up", "at": [1, 1]}])",
+         "entry 1 (/1): times go backwards"},
+        {R"([{"t": -1, "pointer": "down", "at": [1, 1]}])", "0 or more"},
+        {R"([{"t": 0, "pointer": "press", "at": [1, 1]}])", "\"down\", \"move\" or \"up\""},
+        {R"([{"t": 0, "pointer": "down"}])", "needs \"at\""},
+        {R"([{"t": 0, "pointer": "down", "at": [1]}])", "needs \"at\""},
+        {R"([{"t": 0, "jump": true}])", "unknown action \"jump\""},
+        {R"([{"t": 0}])", "exactly one action"},
+    };
+    for (const auto& c : cases) {
+        try {
+            InputTimeline::parse(Json::parse(c.json), "input.json");
+            ADD_FAILURE() << c.json << " was accepted";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find("input.json"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << c.json << " -> " << e.what();
+        }
+    }
+}
