@@ -4,6 +4,7 @@
 #include "engine/data/Reflection.h"
 #include "engine/debug/Probe.h"
 #include "engine/input/Input.h"
+#include "engine/physics3d/PhysicsTypes.h"
 #include "engine/render/Drawable.h"
 #include "engine/runtime/Subsystem.h"
 #include "engine/ui/UiTypes.h"
@@ -57,6 +58,7 @@ void registerEngineTypes() {
     registerUiTypes();
 
     Subsystems::add("input", -100, [] { return std::make_unique<InputSubsystem>(); });
+    registerPhysics3DTypes();
 }
 
 }  // namespace engine
