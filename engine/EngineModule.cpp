@@ -1,5 +1,6 @@
 #include "engine/EngineModule.h"
 
+#include "engine/animation/Animator.h"
 #include "engine/core/Application.h"
 #include "engine/data/Reflection.h"
 #include "engine/debug/Probe.h"
@@ -57,6 +58,7 @@ void registerEngineTypes() {
     registerUiTypes();
 
     Subsystems::add("input", -100, [] { return std::make_unique<InputSubsystem>(); });
+    registerAnimationTypes();
 }
 
 }  // namespace engine
