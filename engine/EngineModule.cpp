@@ -1,6 +1,7 @@
 #include "engine/EngineModule.h"
 
 #include "engine/animation/Animator.h"
+#include "engine/camera/Camera.h"
 #include "engine/core/Application.h"
 #include "engine/data/Reflection.h"
 #include "engine/debug/Probe.h"
@@ -59,6 +60,7 @@ void registerEngineTypes() {
 
     Subsystems::add("input", -100, [] { return std::make_unique<InputSubsystem>(); });
     registerAnimationTypes();
+    registerCameraTypes();
 }
 
 }  // namespace engine
