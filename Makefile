@@ -3,7 +3,7 @@ BUILD ?= build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 PACKAGES := g++ make cmake ninja-build googletest libgtest-dev libgmock-dev libbenchmark-dev \
 	libglm-dev nlohmann-json3-dev libsqlite3-dev libfmt-dev libcli11-dev time \
-	libpugixml-dev
+	libpugixml-dev libstb-dev fonts-dejavu-core
 
 .PHONY: deps configure build run test bench clean
 

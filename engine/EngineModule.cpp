@@ -8,6 +8,7 @@
 #include "engine/input/Input.h"
 #include "engine/render/Drawable.h"
 #include "engine/runtime/Subsystem.h"
+#include "engine/tween/TweenTypes.h"
 #include "engine/ui/UiTypes.h"
 #include "engine/vars/SharedVariable.h"
 
@@ -57,6 +58,7 @@ void registerEngineTypes() {
         .tooltip("Colour [r, g, b, a], channels from 0 to 1.");
     reflect<Probe>("Probe").base<Component>().method("Mark", &Probe::Mark);
     registerUiTypes();
+    registerTweenTypes();
 
     Subsystems::add("input", -100, [] { return std::make_unique<InputSubsystem>(); });
     registerAnimationTypes();
