@@ -6,6 +6,7 @@
 #include "engine/data/Reflection.h"
 #include "engine/debug/Probe.h"
 #include "engine/input/Input.h"
+#include "engine/physics3d/PhysicsTypes.h"
 #include "engine/render/Drawable.h"
 #include "engine/runtime/Subsystem.h"
 #include "engine/tween/TweenTypes.h"
@@ -63,6 +64,7 @@ void registerEngineTypes() {
     Subsystems::add("input", -100, [] { return std::make_unique<InputSubsystem>(); });
     registerAnimationTypes();
     registerCameraTypes();
+    registerPhysics3DTypes();
 }
 
 }  // namespace engine
