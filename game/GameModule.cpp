@@ -14,6 +14,10 @@
 #include "game/events/GameEventWith.h"
 #include "game/events/VariableEventListeners.h"
 #include "game/loader/Storage.h"
+#include "game/levels/LevelManager.h"
+#include "game/gameplay/InputReader.h"
+#include "game/gameplay/Life.h"
+#include "game/gameplay/Visualization.h"
 
 namespace game {
 
@@ -129,6 +133,10 @@ void registerGameModule() {
     registerEventTypes();
     registerVariableListenerTypes();
     registerTimelineCommands();
+    registerLevelTypes();
+    registerLifeTypes();
+    registerVisualizationTypes();
+    registerInputReaderTypes();
 
     engine::Startup::add(engine::StartupStage::Earliest, "Storage.Setup", &Storage::Setup);
     engine::Startup::add(engine::StartupStage::BeforeFirstScene, "AppData.Initialize", &AppData::Initialize);
