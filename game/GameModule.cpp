@@ -15,6 +15,10 @@
 #include "game/events/VariableEventListeners.h"
 #include "game/loader/Storage.h"
 #include "game/localization/LocalizationTypes.h"
+#include "game/levels/LevelManager.h"
+#include "game/gameplay/InputReader.h"
+#include "game/gameplay/Life.h"
+#include "game/gameplay/Visualization.h"
 
 namespace game {
 
@@ -131,6 +135,10 @@ void registerGameModule() {
     registerVariableListenerTypes();
     registerTimelineCommands();
     registerLocalizationTypes();
+    registerLevelTypes();
+    registerLifeTypes();
+    registerVisualizationTypes();
+    registerInputReaderTypes();
 
     engine::Startup::add(engine::StartupStage::Earliest, "Storage.Setup", &Storage::Setup);
     engine::Startup::add(engine::StartupStage::BeforeFirstScene, "AppData.Initialize", &AppData::Initialize);
