@@ -15,6 +15,7 @@
 #include "game/events/VariableEventListeners.h"
 #include "game/loader/Storage.h"
 #include "game/localization/LocalizationTypes.h"
+#include "game/ui/ScreenTypes.h"
 
 namespace game {
 
@@ -131,6 +132,7 @@ void registerGameModule() {
     registerVariableListenerTypes();
     registerTimelineCommands();
     registerLocalizationTypes();
+    registerScreenTypes();
 
     engine::Startup::add(engine::StartupStage::Earliest, "Storage.Setup", &Storage::Setup);
     engine::Startup::add(engine::StartupStage::BeforeFirstScene, "AppData.Initialize", &AppData::Initialize);
