@@ -1,5 +1,7 @@
 #include "engine/EngineModule.h"
 
+#include "engine/animation/Animator.h"
+#include "engine/camera/Camera.h"
 #include "engine/core/Application.h"
 #include "engine/data/Reflection.h"
 #include "engine/debug/Probe.h"
@@ -57,6 +59,8 @@ void registerEngineTypes() {
     registerUiTypes();
 
     Subsystems::add("input", -100, [] { return std::make_unique<InputSubsystem>(); });
+    registerAnimationTypes();
+    registerCameraTypes();
 }
 
 }  // namespace engine
