@@ -19,6 +19,7 @@
 #include "game/gameplay/InputReader.h"
 #include "game/gameplay/Life.h"
 #include "game/gameplay/Visualization.h"
+#include "game/ui/ScreenTypes.h"
 
 namespace game {
 
@@ -139,6 +140,7 @@ void registerGameModule() {
     registerLifeTypes();
     registerVisualizationTypes();
     registerInputReaderTypes();
+    registerScreenTypes();
 
     engine::Startup::add(engine::StartupStage::Earliest, "Storage.Setup", &Storage::Setup);
     engine::Startup::add(engine::StartupStage::BeforeFirstScene, "AppData.Initialize", &AppData::Initialize);
