@@ -2,7 +2,8 @@
 BUILD ?= build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 PACKAGES := g++ make cmake ninja-build googletest libgtest-dev libgmock-dev libbenchmark-dev \
-	libglm-dev nlohmann-json3-dev libsqlite3-dev libfmt-dev libcli11-dev time
+	libglm-dev nlohmann-json3-dev libsqlite3-dev libfmt-dev libcli11-dev time \
+	libsdl2-dev libpcre2-dev libpugixml-dev pkg-config
 
 .PHONY: deps configure build run test bench clean
 

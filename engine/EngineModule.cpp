@@ -1,11 +1,14 @@
 #include "engine/EngineModule.h"
 
+#include "engine/audio/AudioSubsystem.h"
 #include "engine/core/Application.h"
 #include "engine/data/Reflection.h"
 #include "engine/debug/Probe.h"
 #include "engine/input/Input.h"
+#include "engine/haptics/Haptics.h"
 #include "engine/render/Drawable.h"
 #include "engine/runtime/Subsystem.h"
+#include "engine/sdk/Sdk.h"
 #include "engine/ui/UiTypes.h"
 #include "engine/vars/SharedVariable.h"
 
@@ -57,6 +60,9 @@ void registerEngineTypes() {
     registerUiTypes();
 
     Subsystems::add("input", -100, [] { return std::make_unique<InputSubsystem>(); });
+    registerAudioTypes();
+    registerHapticsTypes();
+    registerSdkTypes();
 }
 
 }  // namespace engine
