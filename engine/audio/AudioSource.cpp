@@ -11,14 +11,23 @@ AudioSource::~AudioSource() {
     if (audio_) audio_->leave(this, voice_);
 }
 
-void AudioSource::onCreated() {
-    if (!audio_ && Engine::exists()) audio_ = Engine::current().subsystem<AudioSubsystem>();
+// A source joins the mixer when first used, so that one set up in code before its object's
+// creation hook has run plays all the same.
+bool AudioSource::ensureVoice() {
+    if (audio_) return true;
+    if (joinRefused_ || !Engine::exists()) return false;
+    audio_ = Engine::current().subsystem<AudioSubsystem>();
     if (!audio_) {
+        joinRefused_ = true;
         Log::warning("AudioSource on " + object().path() + ": this engine has no audio subsystem; it stays silent");
-        return;
+        return false;
     }
     voice_ = audio_->join(this);
     push();
+    return true;
+}
+
+void AudioSource::onCreated() {
     if (playOnAwake) Play();
 }
 
@@ -29,7 +38,7 @@ void AudioSource::onDestroyed() {
 }
 
 void AudioSource::push() {
-    if (!audio_) return;
+    if (!ensureVoice()) return;
     audio_->withVoice(voice_, [&](Mixer::Voice& v) {
         if (v.clip != clip) {
             v.clip = clip;
@@ -42,7 +51,7 @@ void AudioSource::push() {
 }
 
 void AudioSource::Play() {
-    if (!audio_) return;
+    if (!ensureVoice()) return;
     audio_->withVoice(voice_, [&](Mixer::Voice& v) {
         v.clip = clip;
         v.volume = volume;

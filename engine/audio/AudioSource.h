@@ -35,6 +35,8 @@ protected:
 private:
     friend class AudioSubsystem;
     void push();  // hands clip, volume and loop to the voice
+    bool ensureVoice();
+    bool joinRefused_ = false;
     AudioSubsystem* audio_ = nullptr;
     int voice_ = -1;
 };
