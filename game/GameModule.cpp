@@ -13,6 +13,7 @@
 #include "game/events/GameEventListener.h"
 #include "game/events/GameEventWith.h"
 #include "game/events/VariableEventListeners.h"
+#include "game/feedback/FeedbackModule.h"
 #include "game/loader/Storage.h"
 
 namespace game {
@@ -129,6 +130,7 @@ void registerGameModule() {
     registerEventTypes();
     registerVariableListenerTypes();
     registerTimelineCommands();
+    registerFeedbackTypes();
 
     engine::Startup::add(engine::StartupStage::Earliest, "Storage.Setup", &Storage::Setup);
     engine::Startup::add(engine::StartupStage::BeforeFirstScene, "AppData.Initialize", &AppData::Initialize);

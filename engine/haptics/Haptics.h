@@ -30,6 +30,7 @@ public:
         double time;       // unscaled seconds since boot
         std::string kind;  // "preset" or "clip"
         std::string name;  // preset or clip name
+        std::string asset; // the clip's asset path; empty for presets
     };
 
     HapticsSubsystem();
