@@ -14,6 +14,8 @@ PACKAGES += fonts-dejavu-core
 PACKAGES += pkg-config
 PACKAGES += libbullet-dev
 PACKAGES += libbox2d-dev
+PACKAGES += libsdl2-dev
+PACKAGES += libpcre2-dev
 
 .PHONY: deps configure build run test bench clean
 

@@ -13,6 +13,7 @@
 #include "game/events/GameEventListener.h"
 #include "game/events/GameEventWith.h"
 #include "game/events/VariableEventListeners.h"
+#include "game/feedback/FeedbackModule.h"
 #include "game/loader/Storage.h"
 #include "game/localization/LocalizationTypes.h"
 #include "game/levels/LevelManager.h"
@@ -141,6 +142,7 @@ void registerGameModule() {
     registerVisualizationTypes();
     registerInputReaderTypes();
     registerScreenTypes();
+    registerFeedbackTypes();
 
     engine::Startup::add(engine::StartupStage::Earliest, "Storage.Setup", &Storage::Setup);
     engine::Startup::add(engine::StartupStage::BeforeFirstScene, "AppData.Initialize", &AppData::Initialize);
