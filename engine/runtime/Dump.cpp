@@ -19,7 +19,7 @@ void dumpObject(const SceneObject& o, Json& out) {
         comps.push_back(k);
     }
     const Vec3 p = o.position();
-    const Vec3 r = o.eulerAngles();
+    const Vec3 r = o.eulerAngles() + Vec3(0.0f);  // adding zero turns -0 into 0, which reads better
     Json entry = {{"path", o.path()},
                   {"tag", o.tag()},
                   {"activeSelf", o.activeSelf()},
