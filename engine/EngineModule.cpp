@@ -2,6 +2,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/data/Reflection.h"
+#include "engine/data/TextAsset.h"
 #include "engine/debug/Probe.h"
 #include "engine/input/Input.h"
 #include "engine/render/Drawable.h"
@@ -40,6 +41,7 @@ void registerEngineTypes() {
                                                          {"LandscapeRight", 4},
                                                          {"AutoRotation", 5}});
     reflect<Asset>("Asset");
+    reflect<TextAsset>("TextAsset").base<Asset>();
     reflect<Component>("Component");
     reflect<SceneObject>("SceneObject").method("SetActive", &SceneObject::SetActive);
 
