@@ -14,6 +14,7 @@
 #include "game/events/GameEventWith.h"
 #include "game/events/VariableEventListeners.h"
 #include "game/loader/Storage.h"
+#include "game/ui/UiLayoutTypes.h"
 
 namespace game {
 
@@ -129,6 +130,7 @@ void registerGameModule() {
     registerEventTypes();
     registerVariableListenerTypes();
     registerTimelineCommands();
+    registerUiLayoutTypes();
 
     engine::Startup::add(engine::StartupStage::Earliest, "Storage.Setup", &Storage::Setup);
     engine::Startup::add(engine::StartupStage::BeforeFirstScene, "AppData.Initialize", &AppData::Initialize);
