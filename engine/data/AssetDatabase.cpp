@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/data/Reflection.h"
+#include "engine/data/TextAsset.h"
 
 namespace fs = std::filesystem;
 
@@ -45,11 +46,36 @@ AssetDatabase::~AssetDatabase() {
     assets_.clear();
 }
 
-std::string AssetDatabase::displayFile(const std::string& path) const { return dir_ + "/" + path + ".json"; }
+std::string AssetDatabase::displayFile(const std::string& path) const {
+    if (isTextAsset(path)) return dir_ + "/" + path;
+    return dir_ + "/" + path + ".json";
+}
+
+bool AssetDatabase::isTextAsset(const std::string& path) const {
+    const fs::path p(path);
+    if (!p.has_extension() || p.extension() == ".json") return false;
+    std::error_code ec;
+    return fs::is_regular_file(dir_ + "/" + path, ec);
+}
 
 bool AssetDatabase::exists(const std::string& path) const {
     std::error_code ec;
     return fs::is_regular_file(displayFile(path), ec);
+}
+
+Asset* AssetDatabase::loadText(const std::string& path) {
+    const std::string file = displayFile(path);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw Error(file, "", "file not found");
+    std::stringstream buf;
+    buf << in.rdbuf();
+    auto asset = std::make_unique<TextAsset>();
+    asset->path_ = path;
+    asset->setName(fs::path(path).stem().string());
+    asset->text_ = buf.str();
+    Asset* raw = asset.get();
+    assets_[path] = std::move(asset);
+    return raw;
 }
 
 Json AssetDatabase::readJson(const std::string& path) const {
@@ -72,6 +98,7 @@ Json AssetDatabase::readJson(const std::string& path) const {
 
 Asset* AssetDatabase::load(const std::string& path) {
     if (auto it = assets_.find(path); it != assets_.end()) return it->second.get();
+    if (isTextAsset(path)) return loadText(path);
     const std::string file = displayFile(path);
     Json j = readJson(path);
     if (!j.is_object()) throw Error(file, "", "expected {\"type\": ..., \"fields\": {...}}");
