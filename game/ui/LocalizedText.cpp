@@ -7,6 +7,13 @@
 
 namespace game {
 
+std::string replaceToken(std::string text, const std::string& token, const std::string& with) {
+    if (token.empty()) return text;
+    for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + with.size()))
+        text.replace(at, token.size(), with);
+    return text;
+}
+
 LocalizedText::~LocalizedText() {
     // A copy destroyed before it was ever created in a scene skips its destroy hook.
     if (IsInitialized) LocalizationManager::RemoveUIText(this);

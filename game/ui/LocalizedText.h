@@ -43,4 +43,7 @@ private:
     std::string shown_;
 };
 
+// `text` with every `token` replaced by `with`; placeholders such as "{NUMBER}" are filled this way.
+std::string replaceToken(std::string text, const std::string& token, const std::string& with);
+
 }  // namespace game

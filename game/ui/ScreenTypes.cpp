@@ -1,7 +1,9 @@
 #include "game/ui/ScreenTypes.h"
 
 #include "engine/data/Reflection.h"
+#include "game/ui/Buttons.h"
 #include "game/ui/CanvasManager.h"
+#include "game/ui/HudWidgets.h"
 
 namespace game {
 
@@ -29,6 +31,21 @@ void registerScreenTypes() {
         .tooltip("Template of the panel's UI, instantiated once at start-up.")
         .field("ActiveCanvas", &CanvasPanel::ActiveCanvas)
         .tooltip("The screens this panel belongs to.");
+
+    reflect<LevelProgressionStyle1>("LevelProgressionStyle1")
+        .base<engine::Component>()
+        .field("ProgressionAnimator", &LevelProgressionStyle1::ProgressionAnimator)
+        .tooltip("Animator with the state \"LevelProgression\", held at the progress as normalized time.")
+        .method("ChangeProgression", &LevelProgressionStyle1::ChangeProgression);
+    reflect<StartLevelCanvas>("StartLevelCanvas")
+        .base<engine::Component>()
+        .field("LevelNumber", &StartLevelCanvas::LevelNumber)
+        .tooltip("Title whose translation holds \"{NUMBER}\", filled with the player's level.");
+    reflect<StateButton>("StateButton")
+        .base<engine::Component>()
+        .field("ForegroundOpacity", &StateButton::ForegroundOpacity)
+        .tooltip("Overlay shown while the state is off.")
+        .method("SetState", &StateButton::SetState);
 }
 
 }  // namespace game
