@@ -40,16 +40,16 @@ TEST_F(LocalizedTexts, StartShowsTheTranslationAndRegistersOnce) {
     EXPECT_TRUE(t->WithLocale);
     EXPECT_FALSE(t->isInitialized());
     frame();
-    EXPECT_EQ(t->shownText(), "Play");
+    EXPECT_EQ(t->text, "Play");
     EXPECT_EQ(LocalizationManager::liveTextCount(), 1u);
     LocalizationManager::SetLanguageId(28);
-    EXPECT_EQ(t->shownText(), "Jogar");
+    EXPECT_EQ(t->text, "Jogar");
 }
 
 TEST_F(LocalizedTexts, ChangeKeyBeforeStartShowsAtOnceAndTheStartDoesNotRegisterAgain) {
     LocalizedText* t = text();
     t->ChangeKey("Play");
-    EXPECT_EQ(t->shownText(), "Play");
+    EXPECT_EQ(t->text, "Play");
     frame();
     EXPECT_EQ(LocalizationManager::liveTextCount(), 1u);
 }
@@ -57,21 +57,21 @@ TEST_F(LocalizedTexts, ChangeKeyBeforeStartShowsAtOnceAndTheStartDoesNotRegister
 TEST_F(LocalizedTexts, ATransformStaysAttachedAndSeesEveryLaterLookup) {
     LocalizedText* t = text();
     t->ChangeKey("Title", [](const std::string& s) { return game::replaceToken(s, "{NUMBER}", "3"); });
-    EXPECT_EQ(t->shownText(), "Level 3");
+    EXPECT_EQ(t->text, "Level 3");
     t->ChangeKey("Missing");
-    EXPECT_EQ(t->shownText(), "Undefined") << "the transform is kept and runs on the fallback text too";
+    EXPECT_EQ(t->text, "Undefined") << "the transform is kept and runs on the fallback text too";
     t->ChangeKey("Title");
     LocalizationManager::SetLanguageId(28);
-    EXPECT_EQ(t->shownText(), "Nível 3");
+    EXPECT_EQ(t->text, "Nível 3");
 }
 
 TEST_F(LocalizedTexts, WritingTheKeyShowsNothingUntilTheNextRefresh) {
     LocalizedText* t = text("Play");
     frame();
     t->LocaleKey("Title");
-    EXPECT_EQ(t->shownText(), "Play");
+    EXPECT_EQ(t->text, "Play");
     t->UpdateText();
-    EXPECT_EQ(t->shownText(), "Level {NUMBER}");
+    EXPECT_EQ(t->text, "Level {NUMBER}");
 }
 
 TEST_F(LocalizedTexts, WithoutLocaleTheElementIsAPlainText) {
@@ -80,7 +80,7 @@ TEST_F(LocalizedTexts, WithoutLocaleTheElementIsAPlainText) {
     t->ChangeKey("Title");
     frame();
     EXPECT_EQ(t->LocaleKey(), "Play") << "the key is not stored either";
-    EXPECT_EQ(t->shownText(), "");
+    EXPECT_EQ(t->text, "");
     EXPECT_EQ(LocalizationManager::liveTextCount(), 0u);
 }
 
@@ -115,10 +115,10 @@ TEST_F(LocalizedTexts, TheLevelStartTitleShowsTheStoredLevel) {
     title->localeKey = "Title";
     o->addComponent<game::StartLevelCanvas>()->LevelNumber = title;
     o->setActive(true);
-    EXPECT_EQ(title->shownText(), "Level 7");
+    EXPECT_EQ(title->text, "Level 7");
     game::AppData::User()->Level.Value(8);
     LocalizationManager::SetLanguageId(28);
-    EXPECT_EQ(title->shownText(), "Nível 8") << "the level is read each time the text is looked up";
+    EXPECT_EQ(title->text, "Nível 8") << "the level is read each time the text is looked up";
 }
 
 }  // namespace
