@@ -15,6 +15,12 @@
 #include "game/events/VariableEventListeners.h"
 #include "game/feedback/FeedbackModule.h"
 #include "game/loader/Storage.h"
+#include "game/localization/LocalizationTypes.h"
+#include "game/levels/LevelManager.h"
+#include "game/gameplay/InputReader.h"
+#include "game/gameplay/Life.h"
+#include "game/gameplay/Visualization.h"
+#include "game/ui/ScreenTypes.h"
 
 namespace game {
 
@@ -130,6 +136,12 @@ void registerGameModule() {
     registerEventTypes();
     registerVariableListenerTypes();
     registerTimelineCommands();
+    registerLocalizationTypes();
+    registerLevelTypes();
+    registerLifeTypes();
+    registerVisualizationTypes();
+    registerInputReaderTypes();
+    registerScreenTypes();
     registerFeedbackTypes();
 
     engine::Startup::add(engine::StartupStage::Earliest, "Storage.Setup", &Storage::Setup);

@@ -16,6 +16,7 @@
 #include "game/editor/FixNameOfFiles.h"
 #include "game/editor/Validator.h"
 #include "engine/audio/Synth.h"
+#include "game/editor/ScreenGenerator.h"
 
 namespace {
 
@@ -98,6 +99,11 @@ int main(int argc, char** argv) {
     auto* renameCmd = cli.add_subcommand("rename-assets", "Rename material and texture files to the naming rule");
     renameCmd->add_option("--root", root, "Folder holding Materials/ (default: <content>/GameAssets)");
     renameCmd->add_option("--content", content, "Content folder")->capture_default_str();
+    std::string screenSource = "game/ui/CanvasManager.h";
+    auto* screensCmd = cli.add_subcommand("generate-screens",
+                                          "Rewrite the screen enumeration and show/hide operations from the screen list");
+    screensCmd->add_option("--content", content, "Content folder")->capture_default_str();
+    screensCmd->add_option("--source", screenSource, "Screen-manager source file")->capture_default_str();
     CLI11_PARSE(cli, argc, argv);
 
     engine::Log::setEcho(false);
@@ -110,6 +116,12 @@ int main(int argc, char** argv) {
             // Renaming is what the designer asked for: its lines show even with the echo off.
             engine::Log::setEcho(true);
             return renameAssets(root.empty() ? game::FixNameOfFiles::_path(content) : root);
+        }
+        if (*screensCmd) {
+            std::string report;
+            const int rc = game::generateScreens(content, screenSource, report);
+            std::fprintf(rc == 0 ? stdout : stderr, "%s%s\n", rc == 0 ? "" : "error: ", report.c_str());
+            return rc;
         }
         return inspect(typeName, content);
     } catch (const std::exception& e) {
