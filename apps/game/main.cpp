@@ -37,6 +37,7 @@ struct Options {
     bool quiet = false;
     std::string input;
     std::string screen;
+    bool advancedHaptics = false;
 };
 
 // "1080x1920" -> width and height in pixels.
@@ -59,6 +60,8 @@ int run(const Options& o) {
         throw engine::Error("--platform: unknown platform \"" + o.platform +
                             "\" (desktop, android, iphone, webgl, editor)");
     if (o.language) app.systemLanguage = *o.language;
+    app.headless = o.headless;
+    app.advancedHaptics = o.advancedHaptics;
     if (!o.screen.empty() && !parseScreen(o.screen, app.screenWidth, app.screenHeight))
         throw engine::Error("--screen: \"" + o.screen + "\" is not a size like 1080x1920");
 
@@ -122,6 +125,7 @@ int main(int argc, char** argv) {
     cli.add_flag("--quiet", o.quiet, "Do not echo log lines to standard error");
     cli.add_option("--input", o.input, "Replay a scripted input timeline (JSON) through the input path");
     cli.add_option("--screen", o.screen, "Screen size in pixels, WIDTHxHEIGHT (default 1080x1920)");
+    cli.add_flag("--advanced-haptics", o.advancedHaptics, "The Android device meets the advanced-haptics requirements");
     CLI11_PARSE(cli, argc, argv);
 
     if (!o.headless) {
