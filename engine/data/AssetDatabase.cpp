@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "engine/data/JsonText.h"
 #include "engine/data/Reflection.h"
 
 namespace fs = std::filesystem;
@@ -17,21 +18,8 @@ void checkKeys(const Json& j, std::initializer_list<const char*> allowed, const 
     for (auto& [k, v] : j.items()) {
         bool ok = false;
         for (const char* a : allowed) ok |= k == a;
-        if (!ok) throw Error(file, p + "/" + k, "unknown key \"" + k + "\"");
+        if (!ok) throw Error(file, p + "/" + pointerToken(k), "unknown key \"" + k + "\"");
     }
-}
-
-std::string lineAndColumn(const std::string& text, std::size_t byte) {
-    std::size_t line = 1, col = 1;
-    for (std::size_t i = 0; i < text.size() && i + 1 < byte; ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            col = 1;
-        } else {
-            ++col;
-        }
-    }
-    return "line " + std::to_string(line) + ", column " + std::to_string(col);
 }
 }  // namespace
 
@@ -58,16 +46,7 @@ Json AssetDatabase::readJson(const std::string& path) const {
     if (!in) throw Error(file, "", "file not found");
     std::stringstream buf;
     buf << in.rdbuf();
-    const std::string text = buf.str();
-    try {
-        return Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        // The parser's own text repeats the position; keep only its reason.
-        std::string what = e.what();
-        if (auto at = what.find(": syntax error"); at != std::string::npos) what = what.substr(at + 2);
-        else if (auto colon = what.rfind("]: "); colon != std::string::npos) what = what.substr(colon + 3);
-        throw Error(file, lineAndColumn(text, e.byte), "malformed JSON: " + what);
-    }
+    return parseJsonText(buf.str(), file);
 }
 
 Asset* AssetDatabase::load(const std::string& path) {

@@ -184,11 +184,14 @@ struct Codec<int> {
     static Json schema() { return {{"type", "integer"}}; }
 };
 
+// A JSON number as a float; one beyond the float range is an error rather than an infinity.
+float readFloat(const Json& j, const LoadContext& c, const std::string& p);
+void readFloats(float* out, int n, const Json& j, const LoadContext& c, const std::string& p);
+
 template <>
 struct Codec<float> {
     static void read(float& v, const Json& j, const LoadContext& c, const std::string& p) {
-        if (!j.is_number()) c.fail(p, "expected a number, got " + describeJson(j));
-        v = j.get<float>();
+        v = readFloat(j, c, p);
     }
     static Json write(const float& v) { return v; }
     static Json schema() { return {{"type", "number"}}; }
@@ -204,7 +207,6 @@ struct Codec<std::string> {
     static Json schema() { return {{"type", "string"}}; }
 };
 
-void readFloats(float* out, int n, const Json& j, const LoadContext& c, const std::string& p);
 
 template <>
 struct Codec<Vec3> {
