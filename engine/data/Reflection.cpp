@@ -302,9 +302,8 @@ Component* resolveComponentRef(const Json& j, const LoadContext& c, const std::s
                                const std::function<bool(Component*)>& fits, const char* wanted) {
     if (!j.is_object()) c.fail(p, "expected a component reference {\"object\": \"id\", \"component\": \"Type\"}");
     onlyKeys(j, {"object", "template", "component"}, c, p);
-    Json objectPart = j;
-    objectPart.erase("component");
-    SceneObject* o = resolveObjectRef(objectPart, c, p, true);
+    // Read in place: the object part needs no copy, which a deeply nested value would make costly.
+    SceneObject* o = resolveObjectRef(j, c, p, true);
     if (j.contains("component")) {
         if (!j["component"].is_string()) c.fail(p + "/component", "expected a component type name");
         const std::string name = j["component"].get<std::string>();

@@ -68,9 +68,12 @@ struct LoadContext {
     std::function<Asset*(const std::string& path)> asset;
     std::function<SceneObject*(const std::string& path)> templ;
     std::function<SceneObject*(const std::string& id)> object;  // unset in asset files
+    // The pointer that the ones given to fail() continue, when they are relative: a deep tree's
+    // readers then never copy a long pointer on the way, only when something is wrong.
+    std::function<std::string()> prefix;
 
     [[noreturn]] void fail(const std::string& pointer, const std::string& message) const {
-        throw Error(file, pointer, message);
+        throw Error(file, prefix ? prefix() + pointer : pointer, message);
     }
 };
 std::string describeJson(const Json& j);  // "a number", "the text \"x\"", for messages
