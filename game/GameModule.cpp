@@ -13,11 +13,14 @@
 #include "game/events/GameEventListener.h"
 #include "game/events/GameEventWith.h"
 #include "game/events/VariableEventListeners.h"
+#include "game/feedback/FeedbackModule.h"
 #include "game/loader/Storage.h"
+#include "game/localization/LocalizationTypes.h"
 #include "game/levels/LevelManager.h"
 #include "game/gameplay/InputReader.h"
 #include "game/gameplay/Life.h"
 #include "game/gameplay/Visualization.h"
+#include "game/ui/ScreenTypes.h"
 
 namespace game {
 
@@ -133,10 +136,13 @@ void registerGameModule() {
     registerEventTypes();
     registerVariableListenerTypes();
     registerTimelineCommands();
+    registerLocalizationTypes();
     registerLevelTypes();
     registerLifeTypes();
     registerVisualizationTypes();
     registerInputReaderTypes();
+    registerScreenTypes();
+    registerFeedbackTypes();
 
     engine::Startup::add(engine::StartupStage::Earliest, "Storage.Setup", &Storage::Setup);
     engine::Startup::add(engine::StartupStage::BeforeFirstScene, "AppData.Initialize", &AppData::Initialize);

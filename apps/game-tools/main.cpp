@@ -13,6 +13,7 @@
 #include "engine/data/Schema.h"
 #include "engine/runtime/Engine.h"
 #include "game/GameModule.h"
+#include "game/editor/ScreenGenerator.h"
 
 namespace {
 
@@ -66,6 +67,11 @@ int main(int argc, char** argv) {
     schemaCmd->add_option("--out", outDir, "Folder to write them to")->capture_default_str();
     auto* inspectCmd = cli.add_subcommand("inspect", "Describe a type's fields and methods, or list the types");
     inspectCmd->add_option("type", typeName, "Type name");
+    std::string screenSource = "game/ui/CanvasManager.h";
+    auto* screensCmd = cli.add_subcommand("generate-screens",
+                                          "Rewrite the screen enumeration and show/hide operations from the screen list");
+    screensCmd->add_option("--content", content, "Content folder")->capture_default_str();
+    screensCmd->add_option("--source", screenSource, "Screen-manager source file")->capture_default_str();
     CLI11_PARSE(cli, argc, argv);
 
     engine::Log::setEcho(false);
@@ -73,6 +79,12 @@ int main(int argc, char** argv) {
         game::registerGameModule();
         if (*checkCmd) return check(content);
         if (*schemaCmd) return schema(outDir);
+        if (*screensCmd) {
+            std::string report;
+            const int rc = game::generateScreens(content, screenSource, report);
+            std::fprintf(rc == 0 ? stdout : stderr, "%s%s\n", rc == 0 ? "" : "error: ", report.c_str());
+            return rc;
+        }
         return inspect(typeName);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());

@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -419,6 +420,10 @@ public:
     TypeBuilder& spacer() { return meta([](FieldMeta& m) { m.spacer = true; }); }
     TypeBuilder& min(double v) { return meta([&](FieldMeta& m) { m.min = v; }); }
     TypeBuilder& unit(std::string s) { return meta([&](FieldMeta& m) { m.unit = std::move(s); }); }
+    // Enforced limits on the stored number, or on every number of a stored vector: a value out of
+    // range is a load error at its place in the file, not a silent clamp.
+    TypeBuilder& above(double bound) { return limit(bound, true); }
+    TypeBuilder& atLeast(double bound) { return limit(bound, false); }
 
     template <class B>
     TypeBuilder& method(const std::string& name, void (B::*fn)()) {
@@ -436,6 +441,28 @@ public:
     }
 
 private:
+    TypeBuilder& limit(double bound, bool exclusive) {
+        if (t_.fields.empty()) throw Error("type " + t_.name + ": a limit before any field");
+        FieldInfo& f = t_.fields.back();
+        Json& numbers = f.schema.contains("items") ? f.schema["items"] : f.schema;
+        numbers[exclusive ? "exclusiveMinimum" : "minimum"] = bound;
+        auto inner = std::move(f.read);
+        f.read = [inner, bound, exclusive](Object& o, const Json& j, const LoadContext& c, const std::string& p) {
+            auto check = [&](const Json& v, const std::string& at) {
+                if (!v.is_number()) return;
+                const double x = v.get<double>();
+                if (exclusive ? x > bound : x >= bound) return;
+                Json b = bound == std::floor(bound) ? Json(static_cast<std::int64_t>(bound)) : Json(bound);
+                c.fail(at, "must be " + std::string(exclusive ? "above " : "at least ") + b.dump() + ", got " + v.dump());
+            };
+            if (j.is_array())
+                for (std::size_t i = 0; i < j.size(); ++i) check(j[i], p + "/" + std::to_string(i));
+            else
+                check(j, p);
+            inner(o, j, c, p);
+        };
+        return *this;
+    }
     template <class F>
     TypeBuilder& meta(F&& f) {
         if (t_.fields.empty()) throw Error("type " + t_.name + ": metadata before any field");

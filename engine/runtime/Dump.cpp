@@ -19,11 +19,13 @@ void dumpObject(const SceneObject& o, Json& out) {
         comps.push_back(k);
     }
     const Vec3 p = o.position();
+    const Vec3 r = o.eulerAngles();
     Json entry = {{"path", o.path()},
                   {"tag", o.tag()},
                   {"activeSelf", o.activeSelf()},
                   {"activeInHierarchy", o.activeInHierarchy()},
                   {"position", Json::array({p.x, p.y, p.z})},
+                  {"rotation", Json::array({r.x, r.y, r.z})},
                   {"components", comps}};
     out.push_back(entry);
     for (std::size_t i = 0; i < o.childCount(); ++i) dumpObject(*o.child(i), out);

@@ -1,0 +1,112 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/object/Object.h"
+#include "engine/ui/Graphic.h"
+
+namespace engine {
+
+class Font;
+class FontFace;
+
+enum class TextAlignment {
+    TopLeft = 0, Top = 1, TopRight = 2,
+    Left = 3, Center = 4, Right = 5,
+    BottomLeft = 6, Bottom = 7, BottomRight = 8,
+};
+
+// One character of the laid-out text. Visible characters own four consecutive vertices of their
+// material's mesh, from `vertexIndex`: bottom left, top left, top right, bottom right (the first and
+// the third are opposite corners).
+struct CharacterInfo {
+    char32_t character = 0;
+    bool isVisible = false;
+    int materialReferenceIndex = 0;
+    int vertexIndex = 0;
+    int lineNumber = 0;
+    float baseLine = 0;                   // y of the line's baseline, in the text's local space
+    Vec3 bottomLeft{0}, topRight{0};      // the quad as laid out
+    float xAdvance = 0;
+};
+
+struct MeshInfo {
+    std::vector<Vec3> vertices;  // in the text's local space (its rectangle's, pivot at the origin)
+    std::vector<Color> colors;
+};
+
+struct TextInfo {
+    int characterCount = 0;
+    int lineCount = 0;
+    std::vector<CharacterInfo> characterInfo;
+    std::vector<MeshInfo> meshInfo;  // one per material; this engine draws every glyph from one atlas
+};
+
+// A UI text element: a string laid out in its object's rectangle with a TrueType font into one quad
+// per visible character. Writing any property sets the properties-changed flag; the UI lays the text
+// out again after the frame's updates (or at once through ForceMeshUpdate), which clears the flag.
+// Code may edit the vertices after a layout and push them back with UpdateVertexData.
+//
+// Markup: <b>, <i>, <u>, <s>, <color=...>, <size=...> and their closing tags are taken out of the
+// shown characters; anything else that looks like a tag, balanced or not, is shown as typed.
+// Bytes that are not UTF-8 and characters the font lacks show the replacement glyph.
+class Text : public Graphic {
+public:
+    std::string text;
+    Ref<Font> font;              // null: the default face (DejaVu Sans)
+    float fontSize = 36;         // UI units per em
+    TextAlignment alignment = TextAlignment::TopLeft;
+    bool enableWordWrapping = true;
+    float lineSpacing = 0;       // extra space between lines, in em hundredths as text editors count it
+    bool richText = true;
+
+    const std::string& getText() const { return text; }
+    void setText(const std::string& value);
+    void SetText(std::string value) { setText(value); }  // the name callback lists bind to
+    void setFontSize(float size);
+    void setAlignment(TextAlignment a);
+    void setWrapping(bool wrap);
+    void setFont(Font* f);
+    void setColor(const Color& c) override;
+
+    bool havePropertiesChanged() const { return changed_; }
+    void setHavePropertiesChanged(bool changed) { changed_ = changed; }
+    // Lays the text out now (straight), whatever the flag says, and clears the flag.
+    void ForceMeshUpdate();
+    // The layout of the last regeneration (laid out first when there has been none).
+    const TextInfo& textInfo();
+    TextInfo& mutableTextInfo();
+    // Box of the visible characters in local space; zero-sized at the origin with none.
+    Bounds bounds();
+    // Hands the (possibly edited) vertex positions to what draws them.
+    void UpdateVertexData();
+    // How often the vertices were pushed since the last layout, for tests and tools.
+    int vertexPushes() const { return pushes_; }
+
+    // The size the text needs: the widest line (unwrapped) and the height of its lines.
+    Vec2 preferredSize();
+    // The characters as shown, markup taken out.
+    const std::u32string& shownCharacters();
+    std::string shownText();
+
+    std::shared_ptr<const FontFace> face() const;
+    nlohmann::json dumpState() const override;
+
+protected:
+    void onCreated() override;
+    void onStart() override {}
+    void onDestroyed() override {}
+
+private:
+    void layout();
+    TextInfo info_;
+    std::u32string shown_;
+    bool changed_ = true;
+    bool laidOut_ = false;
+    int pushes_ = 0;
+};
+
+}  // namespace engine

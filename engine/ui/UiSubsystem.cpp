@@ -1,0 +1,210 @@
+#include "engine/ui/UiSubsystem.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "engine/input/Input.h"
+#include "engine/object/SceneObject.h"
+#include "engine/runtime/Engine.h"
+#include "engine/text/Text.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/ContentSizeFitter.h"
+#include "engine/ui/EditMode.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/UiRect.h"
+
+namespace engine {
+namespace {
+
+// Depth first over active objects only: an inactive object hides its whole subtree.
+template <class Visit>
+void walkActive(SceneObject& o, Visit& visit) {
+    if (!o.activeInHierarchy()) return;
+    visit(o);
+    for (std::size_t i = 0; i < o.childCount(); ++i) walkActive(*o.child(i), visit);
+}
+
+template <class Visit>
+void walkScenes(Visit&& visit) {
+    if (!Engine::exists()) return;
+    for (Scene* s : Engine::current().loadedScenes())
+        for (std::size_t i = 0; i < s->roots().size(); ++i) walkActive(*s->roots()[i], visit);
+}
+
+bool isHandler(const Component& c) {
+    return dynamic_cast<const IPointerDownHandler*>(&c) || dynamic_cast<const IPointerUpHandler*>(&c) ||
+           dynamic_cast<const IPointerClickHandler*>(&c);
+}
+
+bool hittableAt(const SceneObject& o, const UiRect& rt, Vec2 screen) {
+    const UiSpace space = rt.space();
+    const Rect onScreen = space.toScreen(space.rect);
+    if (!onScreen.contains(screen)) return false;
+    bool any = false;
+    for (auto& c : o.components()) {
+        if (!c->isActiveAndEnabled()) continue;
+        if (auto* g = dynamic_cast<const Graphic*>(c.get()); g && g->raycastTarget) {
+            if (auto* img = dynamic_cast<const Image*>(g); img && img->cornerRadius > 0) {
+                const Vec2 local = (screen - space.origin) / glm::max(space.scale, Vec2(1e-6f));
+                if (!img->containsLocal(local)) continue;
+            }
+            any = true;
+        } else if (isHandler(*c)) {
+            any = true;
+        }
+    }
+    return any;
+}
+
+template <class I>
+SceneObject* handlerOf(SceneObject* o) {
+    for (; o; o = o->parent())
+        for (auto& c : o->components())
+            if (c->isActiveAndEnabled() && dynamic_cast<I*>(c.get())) return o;
+    return nullptr;
+}
+
+template <class I, class Call>
+void deliver(SceneObject* o, Call call) {
+    if (!o) return;
+    std::vector<Ref<Component>> targets;
+    for (auto& c : o->components())
+        if (dynamic_cast<I*>(c.get())) targets.emplace_back(c.get());
+    for (auto& r : targets)
+        if (Component* c = r.get(); c && c->isActiveAndEnabled()) call(*dynamic_cast<I*>(c));
+}
+
+void fitAndLayout(SceneObject& root, bool walkInactiveRoot) {
+    std::vector<Ref<ContentSizeFitter>> fitters;
+    std::vector<Ref<Text>> texts;
+    auto collect = [&](SceneObject& o) {
+        for (auto& c : o.components()) {
+            if (auto* f = dynamic_cast<ContentSizeFitter*>(c.get())) fitters.emplace_back(f);
+            if (auto* t = dynamic_cast<Text*>(c.get())) texts.emplace_back(t);
+        }
+    };
+    if (walkInactiveRoot) {
+        std::function<void(SceneObject&)> walk = [&](SceneObject& o) {
+            if (!o.activeSelf()) return;
+            collect(o);
+            for (std::size_t i = 0; i < o.childCount(); ++i) walk(*o.child(i));
+        };
+        walk(root);
+    } else {
+        walkActive(root, collect);
+    }
+    for (auto& f : fitters)
+        if (ContentSizeFitter* fitter = f.get()) fitter->fit();
+    for (auto& t : texts)
+        if (Text* text = t.get(); text && text->enabled() && text->havePropertiesChanged()) text->ForceMeshUpdate();
+}
+
+}  // namespace
+
+void UiSubsystem::boot(Engine& engine) {
+    if (auto* input = engine.subsystem<InputSubsystem>())
+        listener_ = input->addPointerListener([this](const PointerEvent& e) { handle(e); });
+}
+
+void UiSubsystem::shutdown(Engine& engine) {
+    if (auto* input = engine.subsystem<InputSubsystem>(); input && listener_) input->removePointerListener(listener_);
+    listener_ = 0;
+}
+
+std::vector<SceneObject*> UiSubsystem::hitAll(Vec2 screen) {
+    struct Hit {
+        int sortOrder;
+        int order;
+        SceneObject* object;
+    };
+    std::vector<Hit> hits;
+    int order = 0;
+    walkScenes([&](SceneObject& o) {
+        ++order;
+        const UiRect* rt = o.getComponent<UiRect>();
+        if (!rt || !hittableAt(o, *rt, screen)) return;
+        const Canvas* c = rt->canvas();
+        hits.push_back({c ? c->sortOrder : 0, order, &o});
+    });
+    // Later in the hierarchy draws later, so on top; a higher sort order draws above all of a lower one.
+    std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+        return a.sortOrder != b.sortOrder ? a.sortOrder > b.sortOrder : a.order > b.order;
+    });
+    std::vector<SceneObject*> out;
+    out.reserve(hits.size());
+    for (auto& h : hits) out.push_back(h.object);
+    return out;
+}
+
+SceneObject* UiSubsystem::hitTest(Vec2 screen) {
+    auto all = hitAll(screen);
+    return all.empty() ? nullptr : all.front();
+}
+
+void UiSubsystem::handle(const PointerEvent& e) {
+    PointerEventData data;
+    data.position = e.position;
+    switch (e.kind) {
+        case PointerEvent::Kind::Move: return;
+        case PointerEvent::Kind::Down: {
+            ++downs_;
+            SceneObject* hit = hitTest(e.position);
+            SceneObject* down = handlerOf<IPointerDownHandler>(hit);
+            SceneObject* click = handlerOf<IPointerClickHandler>(hit);
+            SceneObject* press = down ? down : click ? click : handlerOf<IPointerUpHandler>(hit);
+            press_ = press;
+            click_ = click;
+            pressPosition_ = e.position;
+            data.hit = hit;
+            data.pressPosition = e.position;
+            data.pointerPress = press;
+            deliver<IPointerDownHandler>(down, [&](IPointerDownHandler& h) { h.OnPointerDown(data); });
+            return;
+        }
+        case PointerEvent::Kind::Up: {
+            ++ups_;
+            SceneObject* press = press_.get();
+            SceneObject* hit = hitTest(e.position);
+            data.hit = hit;
+            data.pressPosition = pressPosition_;
+            data.pointerPress = press;
+            deliver<IPointerUpHandler>(press, [&](IPointerUpHandler& h) { h.OnPointerUp(data); });
+            SceneObject* click = click_.get();
+            if (click && handlerOf<IPointerClickHandler>(hitTest(e.position)) == click) {
+                ++clicks_;
+                deliver<IPointerClickHandler>(click, [&](IPointerClickHandler& h) { h.OnPointerClick(data); });
+            }
+            press_ = nullptr;
+            click_ = nullptr;
+            return;
+        }
+    }
+}
+
+void UiSubsystem::layoutPass() {
+    if (!Engine::exists()) return;
+    for (Scene* s : Engine::current().loadedScenes())
+        for (std::size_t i = 0; i < s->roots().size(); ++i) fitAndLayout(*s->roots()[i], false);
+}
+
+void UiSubsystem::lateUpdate(Engine&) { layoutPass(); }
+
+nlohmann::json UiSubsystem::dump() const {
+    return {{"pointerDowns", downs_}, {"pointerUps", ups_}, {"clicks", clicks_}};
+}
+
+void runEditModePass(SceneObject& root) {
+    std::vector<std::pair<Ref<Component>, EditModeUpdate*>> targets;
+    std::function<void(SceneObject&)> walk = [&](SceneObject& o) {
+        if (!o.activeSelf()) return;
+        for (auto& c : o.components())
+            if (auto* e = dynamic_cast<EditModeUpdate*>(c.get()); e && c->enabled()) targets.emplace_back(c.get(), e);
+        for (std::size_t i = 0; i < o.childCount(); ++i) walk(*o.child(i));
+    };
+    walk(root);
+    for (auto& [ref, e] : targets)
+        if (ref.get()) e->editModeUpdate();
+    fitAndLayout(root, true);
+}
+
+}  // namespace engine
