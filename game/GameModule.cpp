@@ -25,6 +25,7 @@
 #include "game/gameplay/Life.h"
 #include "game/gameplay/Visualization.h"
 #include "game/ui/ScreenTypes.h"
+#include "game/ui/UiLayoutTypes.h"
 
 namespace game {
 
@@ -151,6 +152,7 @@ void registerGameModule() {
     registerShootingTypes();
     registerEnemyTypes();
     registerPropTypes();
+    registerUiLayoutTypes();
 
     engine::Startup::add(engine::StartupStage::Earliest, "Storage.Setup", &Storage::Setup);
     engine::Startup::add(engine::StartupStage::BeforeFirstScene, "AppData.Initialize", &AppData::Initialize);
