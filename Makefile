@@ -1,9 +1,21 @@
 # Set-up and everyday commands. `make run` and `make test` install what is missing first.
 BUILD ?= build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
-PACKAGES := g++ make cmake ninja-build googletest libgtest-dev libgmock-dev libbenchmark-dev \
-	libglm-dev nlohmann-json3-dev libsqlite3-dev libfmt-dev libcli11-dev time \
-	libstb-dev fonts-dejavu-core
+PACKAGES := g++ make cmake ninja-build googletest libgtest-dev libgmock-dev libbenchmark-dev
+PACKAGES += libglm-dev
+PACKAGES += nlohmann-json3-dev
+PACKAGES += libsqlite3-dev
+PACKAGES += libfmt-dev
+PACKAGES += libcli11-dev
+PACKAGES += time
+PACKAGES += libpugixml-dev
+PACKAGES += libstb-dev
+PACKAGES += fonts-dejavu-core
+PACKAGES += pkg-config
+PACKAGES += libbullet-dev
+PACKAGES += libbox2d-dev
+PACKAGES += libsdl2-dev
+PACKAGES += libpcre2-dev
 
 .PHONY: deps configure build run test bench clean
 
@@ -38,4 +50,4 @@ bench: build
 	bench/run.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan build-release

@@ -1,12 +1,18 @@
 #include "engine/EngineModule.h"
 
+#include "engine/animation/Animator.h"
+#include "engine/audio/AudioSubsystem.h"
+#include "engine/camera/Camera.h"
 #include "engine/core/Application.h"
 #include "engine/data/Reflection.h"
 #include "engine/data/TextAsset.h"
 #include "engine/debug/Probe.h"
+#include "engine/haptics/Haptics.h"
 #include "engine/input/Input.h"
+#include "engine/physics3d/PhysicsTypes.h"
 #include "engine/render/Drawable.h"
 #include "engine/runtime/Subsystem.h"
+#include "engine/sdk/Sdk.h"
 #include "engine/tween/TweenTypes.h"
 #include "engine/ui/UiTypes.h"
 #include "engine/vars/SharedVariable.h"
@@ -61,6 +67,12 @@ void registerEngineTypes() {
     registerTweenTypes();
 
     Subsystems::add("input", -100, [] { return std::make_unique<InputSubsystem>(); });
+    registerAnimationTypes();
+    registerCameraTypes();
+    registerPhysics3DTypes();
+    registerAudioTypes();
+    registerHapticsTypes();
+    registerSdkTypes();
 }
 
 }  // namespace engine

@@ -12,8 +12,19 @@
 #include "game/events/GameEvent.h"
 #include "game/events/GameEventListener.h"
 #include "game/events/GameEventWith.h"
+#include "game/events/ObservableColliders.h"
+#include "game/gameplay/Enemies.h"
+#include "game/gameplay/Props.h"
+#include "game/gameplay/Shooting.h"
 #include "game/events/VariableEventListeners.h"
+#include "game/feedback/FeedbackModule.h"
 #include "game/loader/Storage.h"
+#include "game/localization/LocalizationTypes.h"
+#include "game/levels/LevelManager.h"
+#include "game/gameplay/InputReader.h"
+#include "game/gameplay/Life.h"
+#include "game/gameplay/Visualization.h"
+#include "game/ui/ScreenTypes.h"
 #include "game/ui/UiLayoutTypes.h"
 
 namespace game {
@@ -130,6 +141,17 @@ void registerGameModule() {
     registerEventTypes();
     registerVariableListenerTypes();
     registerTimelineCommands();
+    registerLocalizationTypes();
+    registerLevelTypes();
+    registerLifeTypes();
+    registerVisualizationTypes();
+    registerInputReaderTypes();
+    registerScreenTypes();
+    registerFeedbackTypes();
+    registerObserverTypes();
+    registerShootingTypes();
+    registerEnemyTypes();
+    registerPropTypes();
     registerUiLayoutTypes();
 
     engine::Startup::add(engine::StartupStage::Earliest, "Storage.Setup", &Storage::Setup);

@@ -27,6 +27,10 @@ struct ApplicationSettings {
     // The screen in pixels; the game is portrait, so the default is a tall phone screen.
     int screenWidth = 1080;
     int screenHeight = 1920;
+    // No window and no sound card: audio mixes into a silent device, haptics are only recorded.
+    bool headless = true;
+    // What an Android device reports about advanced haptics (iPhones always meet it).
+    bool advancedHaptics = false;
 };
 
 class Application {

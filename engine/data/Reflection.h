@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -68,9 +69,12 @@ struct LoadContext {
     std::function<Asset*(const std::string& path)> asset;
     std::function<SceneObject*(const std::string& path)> templ;
     std::function<SceneObject*(const std::string& id)> object;  // unset in asset files
+    // The pointer that the ones given to fail() continue, when they are relative: a deep tree's
+    // readers then never copy a long pointer on the way, only when something is wrong.
+    std::function<std::string()> prefix;
 
     [[noreturn]] void fail(const std::string& pointer, const std::string& message) const {
-        throw Error(file, pointer, message);
+        throw Error(file, prefix ? prefix() + pointer : pointer, message);
     }
 };
 std::string describeJson(const Json& j);  // "a number", "the text \"x\"", for messages
@@ -184,11 +188,14 @@ struct Codec<int> {
     static Json schema() { return {{"type", "integer"}}; }
 };
 
+// A JSON number as a float; one beyond the float range is an error rather than an infinity.
+float readFloat(const Json& j, const LoadContext& c, const std::string& p);
+void readFloats(float* out, int n, const Json& j, const LoadContext& c, const std::string& p);
+
 template <>
 struct Codec<float> {
     static void read(float& v, const Json& j, const LoadContext& c, const std::string& p) {
-        if (!j.is_number()) c.fail(p, "expected a number, got " + describeJson(j));
-        v = j.get<float>();
+        v = readFloat(j, c, p);
     }
     static Json write(const float& v) { return v; }
     static Json schema() { return {{"type", "number"}}; }
@@ -204,7 +211,6 @@ struct Codec<std::string> {
     static Json schema() { return {{"type", "string"}}; }
 };
 
-void readFloats(float* out, int n, const Json& j, const LoadContext& c, const std::string& p);
 
 template <>
 struct Codec<Vec3> {
@@ -419,6 +425,10 @@ public:
     TypeBuilder& spacer() { return meta([](FieldMeta& m) { m.spacer = true; }); }
     TypeBuilder& min(double v) { return meta([&](FieldMeta& m) { m.min = v; }); }
     TypeBuilder& unit(std::string s) { return meta([&](FieldMeta& m) { m.unit = std::move(s); }); }
+    // Enforced limits on the stored number, or on every number of a stored vector: a value out of
+    // range is a load error at its place in the file, not a silent clamp.
+    TypeBuilder& above(double bound) { return limit(bound, true); }
+    TypeBuilder& atLeast(double bound) { return limit(bound, false); }
 
     template <class B>
     TypeBuilder& method(const std::string& name, void (B::*fn)()) {
@@ -436,6 +446,28 @@ public:
     }
 
 private:
+    TypeBuilder& limit(double bound, bool exclusive) {
+        if (t_.fields.empty()) throw Error("type " + t_.name + ": a limit before any field");
+        FieldInfo& f = t_.fields.back();
+        Json& numbers = f.schema.contains("items") ? f.schema["items"] : f.schema;
+        numbers[exclusive ? "exclusiveMinimum" : "minimum"] = bound;
+        auto inner = std::move(f.read);
+        f.read = [inner, bound, exclusive](Object& o, const Json& j, const LoadContext& c, const std::string& p) {
+            auto check = [&](const Json& v, const std::string& at) {
+                if (!v.is_number()) return;
+                const double x = v.get<double>();
+                if (exclusive ? x > bound : x >= bound) return;
+                Json b = bound == std::floor(bound) ? Json(static_cast<std::int64_t>(bound)) : Json(bound);
+                c.fail(at, "must be " + std::string(exclusive ? "above " : "at least ") + b.dump() + ", got " + v.dump());
+            };
+            if (j.is_array())
+                for (std::size_t i = 0; i < j.size(); ++i) check(j[i], p + "/" + std::to_string(i));
+            else
+                check(j, p);
+            inner(o, j, c, p);
+        };
+        return *this;
+    }
     template <class F>
     TypeBuilder& meta(F&& f) {
         if (t_.fields.empty()) throw Error("type " + t_.name + ": metadata before any field");

@@ -10,6 +10,10 @@
 namespace engine {
 
 class SceneObject;
+struct Collision;
+class Collider;
+struct Collision2D;
+class Collider2D;
 
 // A part of a scene object. The hooks run only while the object is in a scene (a template's
 // components stay dormant), in this order: created, enabled, start, then frame and physics-step
@@ -41,6 +45,22 @@ public:
     // What the run's dump shows of this component beyond its type (a body's velocity, an
     // animator's state, a text's string); null shows nothing more.
     virtual nlohmann::json dumpState() const;
+
+    // Contact notifications, called by the physics step on every component of both objects with
+    // the other party: started, continuing (once per physics step), ended. Solid contacts bring
+    // a Collision, trigger volumes the other collider.
+    virtual void onCollisionEnter(const Collision&) {}
+    virtual void onCollisionStay(const Collision&) {}
+    virtual void onCollisionExit(const Collision&) {}
+    virtual void onTriggerEnter(Collider&) {}
+    virtual void onTriggerStay(Collider&) {}
+    virtual void onTriggerExit(Collider&) {}
+    virtual void onCollisionEnter2D(const Collision2D&) {}
+    virtual void onCollisionStay2D(const Collision2D&) {}
+    virtual void onCollisionExit2D(const Collision2D&) {}
+    virtual void onTriggerEnter2D(Collider2D&) {}
+    virtual void onTriggerStay2D(Collider2D&) {}
+    virtual void onTriggerExit2D(Collider2D&) {}
 
 protected:
     virtual void onCreated() {}

@@ -1,0 +1,146 @@
+#include "engine/animation/Animator.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "engine/core/Log.h"
+#include "engine/object/SceneObject.h"
+#include "engine/runtime/Engine.h"
+#include "engine/runtime/Time.h"
+
+namespace engine {
+
+namespace {
+AnimationSubsystem* animation() {
+    return Engine::exists() ? Engine::current().subsystem<AnimationSubsystem>() : nullptr;
+}
+}  // namespace
+
+void Animator::SetTrigger(const std::string& name) {
+    AnimatorController* c = controller.get();
+    if (!c) {
+        Log::warning("Animator " + object().path() + ": trigger \"" + name + "\" set with no controller");
+        return;
+    }
+    if (!c->usesTrigger(name))
+        Log::warning("Animator " + object().path() + ": controller \"" + c->path() + "\" has no trigger \"" + name + "\"");
+    triggers_.insert(name);
+}
+
+void Animator::ResetTrigger(const std::string& name) { triggers_.erase(name); }
+
+void Animator::Play(const std::string& name, int layer, float normalizedTime) {
+    AnimatorController* c = controller.get();
+    if (layer != -1 && layer != 0) {
+        Log::warning("Animator " + object().path() + ": no layer " + std::to_string(layer) + " to play \"" + name + "\" on");
+        return;
+    }
+    const int index = c ? c->find(name) : -1;
+    if (index < 0) {
+        Log::warning("Animator " + object().path() + ": no state \"" + name + "\" to play" +
+                     (c ? " in \"" + c->path() + "\"" : std::string(" (no controller)")));
+        return;
+    }
+    enter(index, normalizedTime);
+}
+
+std::string Animator::currentStateName() const {
+    const AnimatorState* s = state();
+    return s ? s->name : std::string();
+}
+
+const AnimatorState* Animator::state() const {
+    AnimatorController* c = controller.get();
+    if (!c) return nullptr;
+    // Until something plays a state, the animator stands in the controller's entry state.
+    const int index = current_ >= 0 ? current_ : c->entryState();
+    if (index < 0 || index >= static_cast<int>(c->states.size())) return nullptr;
+    return &c->states[static_cast<std::size_t>(index)];
+}
+
+void Animator::enter(int index, float normalizedTime) {
+    current_ = index;
+    normalizedTime_ = normalizedTime;
+}
+
+void Animator::advance(double dt) {
+    AnimatorController* c = controller.get();
+    const AnimatorState* s = state();
+    if (!c || !s) return;
+    current_ = c->find(s->name);
+    // One transition per frame, in list order, as designers read the list.
+    for (auto& t : c->transitions) {
+        if (t.trigger.empty() || !triggers_.count(t.trigger)) continue;
+        if (t.from != AnimatorController::kAnyState && t.from != s->name) continue;
+        triggers_.erase(t.trigger);
+        enter(c->find(t.to), 0);
+        return;
+    }
+    normalizedTime_ += static_cast<float>(dt * speed / s->length);
+    if (s->loop) return;
+    if (normalizedTime_ < 0) normalizedTime_ = 0;
+    if (normalizedTime_ < 1) return;
+    normalizedTime_ = 1;
+    for (auto& t : c->transitions)
+        if (t.trigger.empty() && t.from == s->name) {
+            enter(c->find(t.to), 0);
+            return;
+        }
+}
+
+nlohmann::json Animator::dumpState() const {
+    nlohmann::json out = {{"state", currentStateName()}, {"normalizedTime", normalizedTime_}};
+    if (speed != 1) out["speed"] = speed;
+    if (!triggers_.empty()) out["triggers"] = nlohmann::json(std::vector<std::string>(triggers_.begin(), triggers_.end()));
+    return out;
+}
+
+void Animator::onEnabled() {
+    if (auto* a = animation()) a->add(this);
+}
+
+void Animator::onDisabled() {
+    if (auto* a = animation()) a->remove(this);
+}
+
+void AnimationSubsystem::add(Animator* a) {
+    if (std::find(animators_.begin(), animators_.end(), a) == animators_.end()) animators_.emplace_back(a);
+}
+
+void AnimationSubsystem::remove(Animator* a) {
+    std::erase_if(animators_, [a](const Ref<Animator>& r) { return r.get() == a || !r; });
+}
+
+void AnimationSubsystem::update(Engine&) {
+    const double dt = Time::deltaTime();
+    // A copy: an animator's state change never reaches code that could enable or disable
+    // another, but a stale entry of a destroyed one must not stop the walk.
+    const auto list = animators_;
+    for (auto& r : list)
+        if (Animator* a = r.get(); a && a->isActiveAndEnabled()) a->advance(dt);
+}
+
+void registerAnimationTypes() {
+    reflect<AnimatorController>("AnimatorController")
+        .base<Asset>()
+        .field("states", &AnimatorController::states)
+        .tooltip("The states: name, length in seconds, loop.")
+        .field("transitions", &AnimatorController::transitions)
+        .tooltip("Moves between states: from (a state or \"*\" for any), to, and the trigger that fires it; "
+                 "without a trigger, it fires when a state that plays once ends.")
+        .field("defaultState", &AnimatorController::defaultState)
+        .tooltip("The state an animator starts in; empty: the first state.");
+    reflect<Animator>("Animator")
+        .base<Component>()
+        .field("controller", &Animator::controller)
+        .tooltip("The AnimatorController asset this animator plays.")
+        .field("speed", &Animator::speed)
+        .tooltip("Playback speed; 1 is the states' own pace, 0 holds the pose.")
+        .method("SetTrigger", &Animator::SetTrigger)
+        .method("ResetTrigger", &Animator::ResetTrigger)
+        .method("Play", &Animator::PlayState)
+        .method("setSpeed", &Animator::setSpeed);
+    Subsystems::add("animation", 0, [] { return std::make_unique<AnimationSubsystem>(); });
+}
+
+}  // namespace engine

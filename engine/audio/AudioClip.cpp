@@ -1,0 +1,35 @@
+#include "engine/audio/AudioClip.h"
+
+#include <cmath>
+
+namespace engine {
+
+AudioClip::AudioClip(std::string name, const PcmData& pcm, int deviceRate)
+    : name_(std::move(name)), sourceRate_(pcm.rate), sourceChannels_(pcm.channels), deviceRate_(deviceRate) {
+    const std::size_t inFrames = pcm.frames();
+    if (inFrames == 0 || pcm.rate <= 0) return;
+    auto sample = [&](std::size_t frame, int channel) {
+        const int c = pcm.channels == 1 ? 0 : channel;
+        return static_cast<float>(pcm.samples[frame * static_cast<std::size_t>(pcm.channels) + static_cast<std::size_t>(c)]) /
+               32768.0f;
+    };
+    const std::size_t outFrames =
+        static_cast<std::size_t>(std::llround(static_cast<double>(inFrames) * deviceRate / pcm.rate));
+    stereo_.resize(outFrames * 2);
+    // Linear interpolation: enough for short effects, and it keeps the cost of a load negligible.
+    const double step = static_cast<double>(pcm.rate) / deviceRate;
+    for (std::size_t i = 0; i < outFrames; ++i) {
+        const double pos = static_cast<double>(i) * step;
+        const auto a = std::min(static_cast<std::size_t>(pos), inFrames - 1);
+        const std::size_t b = std::min(a + 1, inFrames - 1);
+        const auto t = static_cast<float>(pos - static_cast<double>(a));
+        for (int ch = 0; ch < 2; ++ch)
+            stereo_[2 * i + static_cast<std::size_t>(ch)] = sample(a, ch) + (sample(b, ch) - sample(a, ch)) * t;
+    }
+}
+
+std::shared_ptr<const AudioClip> AudioClip::load(const std::string& file, const std::string& name, int deviceRate) {
+    return std::make_shared<const AudioClip>(name, readWav(file), deviceRate);
+}
+
+}  // namespace engine

@@ -1,0 +1,39 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/Mixer.h"
+
+namespace engine {
+
+// Where the mixed sound goes. The real device pulls frames on its own thread; the silent one is
+// pushed on by game time, so that a clip's playing state ends when it would have on a speaker.
+class AudioDevice {
+public:
+    virtual ~AudioDevice() = default;
+    virtual std::string kind() const = 0;
+    int rate() const { return AudioClip::kDeviceRate; }
+    // Held while the main thread changes voices that the device may be mixing.
+    virtual void lock() {}
+    virtual void unlock() {}
+    // `seconds` of playback have passed on the frame loop.
+    virtual void advance(double /*seconds*/) {}
+};
+
+class SilentAudioDevice : public AudioDevice {
+public:
+    explicit SilentAudioDevice(Mixer& mixer) : mixer_(mixer) {}
+    std::string kind() const override { return "silent"; }
+    void advance(double seconds) override;
+
+private:
+    Mixer& mixer_;
+    double owed_ = 0;  // frames not yet mixed, carried so that frame steps add up exactly
+    std::vector<float> scratch_;
+};
+
+// Opens the default output through SDL2; null (with the reason in `why`) when there is none.
+std::unique_ptr<AudioDevice> openSdlAudioDevice(Mixer& mixer, std::string& why);
+
+}  // namespace engine

@@ -1,0 +1,52 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "engine/audio/AudioDevice.h"
+#include "engine/audio/Mixer.h"
+#include "engine/object/Object.h"
+#include "engine/runtime/Subsystem.h"
+
+namespace engine {
+
+class AudioSource;
+
+// Owns the mixer and the output device; every AudioSource plays through it.
+class AudioSubsystem : public Subsystem {
+public:
+    AudioSubsystem();
+    ~AudioSubsystem() override;
+    std::string name() const override { return "audio"; }
+    void boot(Engine& engine) override;
+    void endOfFrame(Engine& engine) override;
+    void shutdown(Engine& engine) override;
+    nlohmann::json dump() const override;
+
+    AudioDevice& device() { return *device_; }
+    Mixer& mixer() { return mixer_; }
+    // The sources alive, in the order they joined.
+    std::vector<AudioSource*> sources() const;
+
+    // Used by AudioSource, under the device lock.
+    int join(AudioSource* source);
+    void leave(AudioSource* source, int voice);
+    template <class F>
+    auto withVoice(int voice, F&& f) {
+        device_->lock();
+        struct Unlock {
+            AudioDevice* d;
+            ~Unlock() { d->unlock(); }
+        } unlock{device_.get()};
+        return f(mixer_.voice(voice));
+    }
+
+private:
+    // The device before the mixer in destruction order: a real device's thread mixes until closed.
+    Mixer mixer_;
+    std::unique_ptr<AudioDevice> device_;
+    std::vector<Ref<AudioSource>> sources_;
+};
+
+void registerAudioTypes();
+
+}  // namespace engine

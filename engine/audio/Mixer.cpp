@@ -1,0 +1,54 @@
+#include "engine/audio/Mixer.h"
+
+#include <algorithm>
+
+namespace engine {
+
+int Mixer::acquire() {
+    for (std::size_t i = 0; i < voices_.size(); ++i)
+        if (!voices_[i].inUse) {
+            voices_[i] = Voice{};
+            voices_[i].inUse = true;
+            return static_cast<int>(i);
+        }
+    voices_.push_back(Voice{});
+    voices_.back().inUse = true;
+    return static_cast<int>(voices_.size() - 1);
+}
+
+void Mixer::release(int id) {
+    if (id < 0 || static_cast<std::size_t>(id) >= voices_.size()) return;
+    voices_[static_cast<std::size_t>(id)] = Voice{};
+}
+
+void Mixer::mix(float* out, std::size_t frames) {
+    std::fill(out, out + 2 * frames, 0.0f);
+    for (Voice& v : voices_) {
+        if (!v.playing) continue;
+        const std::size_t length = v.clip ? v.clip->frames() : 0;
+        if (length == 0) {
+            v.playing = false;
+            continue;
+        }
+        const float* src = v.clip->stereo().data();
+        std::size_t done = 0;
+        while (done < frames) {
+            const std::size_t n = std::min(frames - done, length - v.cursor);
+            const float* s = src + 2 * v.cursor;
+            float* d = out + 2 * done;
+            for (std::size_t i = 0; i < 2 * n; ++i) d[i] += s[i] * v.volume;
+            done += n;
+            v.cursor += n;
+            if (v.cursor == length) {
+                v.cursor = 0;
+                if (!v.loop) {
+                    v.playing = false;
+                    break;
+                }
+            }
+        }
+    }
+    for (std::size_t i = 0; i < 2 * frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+}
+
+}  // namespace engine

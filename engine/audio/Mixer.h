@@ -1,0 +1,36 @@
+#pragma once
+#include <cstddef>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+
+namespace engine {
+
+// Sums the playing voices into stereo float frames. Voices are slots reused after release. The
+// mixer does no locking: the device that calls `mix` from its own thread provides the lock.
+class Mixer {
+public:
+    struct Voice {
+        AudioClipPtr clip;
+        std::size_t cursor = 0;  // next frame to play
+        float volume = 1;
+        bool loop = false;
+        bool playing = false;
+        bool inUse = false;
+    };
+
+    int acquire();
+    void release(int id);
+    Voice& voice(int id) { return voices_[static_cast<std::size_t>(id)]; }
+    const Voice& voice(int id) const { return voices_[static_cast<std::size_t>(id)]; }
+    std::size_t voiceCount() const { return voices_.size(); }
+
+    // Writes `frames` stereo frames (2 * frames floats) and moves every playing voice on; a voice
+    // without loop stops when its clip has played through.
+    void mix(float* out, std::size_t frames);
+
+private:
+    std::vector<Voice> voices_;
+};
+
+}  // namespace engine

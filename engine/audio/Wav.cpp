@@ -1,0 +1,102 @@
+#include "engine/audio/Wav.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "engine/core/Error.h"
+
+namespace engine {
+
+namespace {
+std::uint32_t u32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+std::uint16_t u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+}  // namespace
+
+PcmData readWav(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw Error(file, "", "cannot open the sound file");
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return parseWav(bytes, file);
+}
+
+PcmData parseWav(const std::vector<std::uint8_t>& bytes, const std::string& file) {
+    auto fail = [&](const std::string& m) -> PcmData { throw Error(file, "", m); };
+    if (bytes.size() < 12 || std::string(bytes.begin(), bytes.begin() + 4) != "RIFF" ||
+        std::string(bytes.begin() + 8, bytes.begin() + 12) != "WAVE")
+        return fail("not a WAV file (no RIFF/WAVE header)");
+    PcmData out;
+    bool haveFormat = false;
+    std::size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        const std::string id(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at) + 4);
+        const std::uint32_t size = u32(&bytes[at + 4]);
+        const std::size_t body = at + 8;
+        const std::size_t left = bytes.size() - body;
+        if (size > left)
+            return fail("truncated: the \"" + id + "\" chunk declares " + std::to_string(size) + " bytes but " +
+                        std::to_string(left) + " are present");
+        if (id == "fmt ") {
+            if (size < 16) return fail("the format chunk is too short");
+            const std::uint16_t format = u16(&bytes[body]);
+            const std::uint16_t channels = u16(&bytes[body + 2]);
+            const std::uint32_t rate = u32(&bytes[body + 4]);
+            const std::uint16_t bits = u16(&bytes[body + 14]);
+            if (format != 1) return fail("not PCM (format code " + std::to_string(format) + "); only 16-bit PCM is read");
+            if (bits != 16) return fail("PCM with " + std::to_string(bits) + " bits per sample; only 16-bit PCM is read");
+            if (channels != 1 && channels != 2)
+                return fail(std::to_string(channels) + " channels; only mono and stereo are read");
+            if (rate == 0 || rate > 384000) return fail("a sample rate of " + std::to_string(rate) + " Hz");
+            out.channels = channels;
+            out.rate = static_cast<int>(rate);
+            haveFormat = true;
+        } else if (id == "data") {
+            if (!haveFormat) return fail("the data chunk comes before the format chunk");
+            const std::size_t frameBytes = 2u * static_cast<std::size_t>(out.channels);
+            if (size % frameBytes != 0) return fail("truncated: the data ends inside a sample frame");
+            out.samples.resize(size / 2);
+            for (std::size_t i = 0; i < out.samples.size(); ++i)
+                out.samples[i] = static_cast<std::int16_t>(u16(&bytes[body + 2 * i]));
+            return out;
+        }
+        at = body + size + (size & 1u);
+    }
+    return fail(haveFormat ? "truncated: no data chunk" : "truncated: no format chunk");
+}
+
+std::vector<std::uint8_t> encodeWav(const PcmData& pcm) {
+    const auto dataBytes = static_cast<std::uint32_t>(pcm.samples.size() * 2);
+    std::vector<std::uint8_t> out;
+    out.reserve(44 + dataBytes);
+    out.insert(out.end(), {'R', 'I', 'F', 'F'});
+    put32(out, 36 + dataBytes);
+    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put32(out, 16);
+    put16(out, 1);
+    put16(out, static_cast<std::uint16_t>(pcm.channels));
+    put32(out, static_cast<std::uint32_t>(pcm.rate));
+    put32(out, static_cast<std::uint32_t>(pcm.rate * pcm.channels * 2));
+    put16(out, static_cast<std::uint16_t>(pcm.channels * 2));
+    put16(out, 16);
+    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    put32(out, dataBytes);
+    for (std::int16_t s : pcm.samples) put16(out, static_cast<std::uint16_t>(s));
+    return out;
+}
+
+void writeWav(const std::string& file, const PcmData& pcm) {
+    const auto bytes = encodeWav(pcm);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw Error(file, "", "cannot write the sound file");
+}
+
+}  // namespace engine

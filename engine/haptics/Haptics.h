@@ -1,0 +1,62 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/haptics/HapticClip.h"
+#include "engine/runtime/Subsystem.h"
+
+namespace engine {
+
+// The haptics library's built-in patterns.
+enum class HapticPreset { Selection, Success, Warning, Failure, LightImpact, MediumImpact, HeavyImpact, Rigid, Soft };
+const char* hapticPresetName(HapticPreset p);
+
+// Where a vibration goes. The desktop rumbles game controllers through SDL2; headless runs and
+// phones-in-tests only record.
+class HapticBackend {
+public:
+    virtual ~HapticBackend() = default;
+    virtual std::string kind() const = 0;
+    // `strength` 0 to 1 for `seconds`.
+    virtual void rumble(float /*strength*/, float /*seconds*/) {}
+};
+
+// The four operations the game uses, the device facts taken from the application settings, and a
+// record of every play for the dump and tests.
+class HapticsSubsystem : public Subsystem {
+public:
+    struct Play {
+        double time;       // unscaled seconds since boot
+        std::string kind;  // "preset" or "clip"
+        std::string name;  // preset or clip name
+        std::string asset; // the clip's asset path; empty for presets
+    };
+
+    HapticsSubsystem();
+    ~HapticsSubsystem() override;
+    std::string name() const override { return "haptics"; }
+    void boot(Engine& engine) override;
+    void shutdown(Engine& engine) override;
+    nlohmann::json dump() const override;
+
+    // Whether the platform has haptics at all (no browser build does).
+    bool isVersionSupported() const;
+    // Whether the device can play recorded clips: every iPhone this game supports; an Android
+    // device when `--advanced-haptics` says so; no desktop.
+    bool deviceMeetsAdvancedRequirements() const;
+    void playPreset(HapticPreset preset);
+    void playClip(const HapticClip& clip);
+
+    const std::vector<Play>& plays() const { return plays_; }
+    const HapticBackend& backend() const { return *backend_; }
+
+private:
+    std::unique_ptr<HapticBackend> backend_;
+    std::vector<Play> plays_;
+};
+
+std::unique_ptr<HapticBackend> openSdlRumble(std::string& why);
+void registerHapticsTypes();
+
+}  // namespace engine

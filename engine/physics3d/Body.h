@@ -1,0 +1,66 @@
+#pragma once
+#include <memory>
+
+#include "engine/core/Math.h"
+#include "engine/object/Component.h"
+
+class btRigidBody;
+class btCollisionShape;
+
+namespace engine {
+
+class Collider;
+class PhysicsWorld;
+
+enum class ForceMode { Force, Impulse, VelocityChange, Acceleration };
+
+// A rigid body on its object: dynamic (moved by the physics step) or kinematic (moved by its
+// transform, pushing dynamic bodies and seen by triggers). Its shape is the first enabled
+// collider of its object.
+class Body : public Component {
+public:
+    float mass = 1;              // kilograms; 0 counts as a very light body
+    bool isKinematic = false;
+    bool useGravity = true;
+    float drag = 0;              // per second: velocity scaled by 1 / (1 + drag * dt) each step
+    bool freezeRotation = false; // no turning from contacts
+    Vec3 initialVelocity{0};     // world units per second, set when the body enters the world
+
+    Vec3 velocity() const;
+    void setVelocity(const Vec3& v);
+    Vec3 angularVelocity() const;
+    void addForce(const Vec3& force, ForceMode mode = ForceMode::Force);
+    // Pushes the body away from `center` (see docs/architecture.md for the rule and its units).
+    void addExplosionForce(float force, const Vec3& center, float radius, float upwardsModifier = 0,
+                           ForceMode mode = ForceMode::Force);
+
+    btRigidBody* rigidBody() const { return rigid_.get(); }
+    bool inWorld() const { return inWorld_; }
+
+    nlohmann::json dumpState() const override;
+    Body();
+    ~Body() override;
+
+protected:
+    void onEnabled() override;
+    void onDisabled() override;
+
+private:
+    friend class PhysicsWorld;
+    friend class Collider;
+    std::unique_ptr<btRigidBody> rigid_;
+    std::unique_ptr<btCollisionShape> empty_;
+    Collider* primary_ = nullptr;
+    Vec3 lastPos_{0};
+    Quat lastRot_{1, 0, 0, 0};
+    Vec3 lastScale_{1};
+    Vec3 sweepFromPos_{0};      // where the step's sweep starts
+    Quat sweepFromRot_{1, 0, 0, 0};
+    bool sweepFromSet_ = false;
+    Vec3 storedVelocity_{0};  // while outside the world
+    bool registered_ = false;
+    bool inWorld_ = false;
+    bool velocitySet_ = false;
+};
+
+}  // namespace engine

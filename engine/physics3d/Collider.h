@@ -1,0 +1,70 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "engine/core/Math.h"
+#include "engine/object/Component.h"
+
+class btCollisionShape;
+class btCollisionObject;
+class btCompoundShape;
+
+namespace engine {
+
+class Body;
+class PhysicsWorld;
+
+enum class ColliderShape { Box, Sphere, Capsule };
+
+// A collision volume on its object, solid or a trigger. Sizes are in the object's local units and
+// follow its world scale; a capsule stands along the object's up axis and its height includes
+// both caps.
+class Collider : public Component {
+public:
+    ColliderShape shape = ColliderShape::Box;
+    Vec3 center{0};
+    Vec3 size{1};        // box
+    float radius = 0.5f; // sphere, capsule
+    float height = 2;    // capsule
+    bool isTrigger = false;
+
+    // The enabled body on the same object, if any.
+    Body* attachedBody() const;
+    // World-space axis-aligned box around the volume.
+    Bounds bounds() const;
+
+    // --- physics internals -------------------------------------------------------------------
+    btCollisionObject* collisionObject() const { return bulletObject_; }
+    // The shape as placed on its object: the primitive at `center`, in world-scale units.
+    btCollisionShape* bulletShape() const;
+    btCollisionShape* primitive() const { return primitive_.get(); }
+    Vec3 scaledCenter() const { return scaledCenter_; }
+    float smallestHalfExtent() const { return smallestHalf_; }
+
+    Collider();
+    ~Collider() override;
+
+protected:
+    void onEnabled() override;
+    void onDisabled() override;
+
+private:
+    friend class PhysicsWorld;
+    friend class Body;
+    void buildShape(const Vec3& worldScale);
+    void dropShape();
+
+    std::unique_ptr<btCollisionShape> primitive_;
+    std::unique_ptr<btCompoundShape> placed_;
+    std::unique_ptr<btCollisionObject> own_;  // when no body carries it
+    btCollisionObject* bulletObject_ = nullptr;
+    Vec3 builtScale_{0};
+    Vec3 scaledCenter_{0};
+    float smallestHalf_ = 0;
+    Vec3 lastPos_{0};
+    Quat lastRot_{1, 0, 0, 0};
+    bool registered_ = false;
+    std::uint64_t order_ = 0;  // registration order, so queries answer in a stable order
+};
+
+}  // namespace engine

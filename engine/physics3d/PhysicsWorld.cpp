@@ -1,0 +1,577 @@
+#include "engine/physics3d/PhysicsWorld.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/object/SceneObject.h"
+#include "engine/physics3d/Body.h"
+#include "engine/physics3d/Collider.h"
+#include "engine/physics3d/Physics.h"
+#include "engine/runtime/Engine.h"
+
+namespace engine {
+
+namespace {
+btVector3 bt(const Vec3& v) { return {v.x, v.y, v.z}; }
+btQuaternion bt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
+Vec3 vec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+Quat quat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+
+Vec3 worldScale(const SceneObject& o) {
+    const Mat4 m = o.worldMatrix();
+    return {glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))};
+}
+
+Collider* colliderOf(const btCollisionObject* o) { return o ? static_cast<Collider*>(o->getUserPointer()) : nullptr; }
+
+// Solid contacts count from this distance on (Bullet keeps points a little apart as touching);
+// triggers only on real overlap.
+constexpr btScalar kSolidTouch = 0.01f;
+constexpr int kAll = -1;
+
+// Bullet's own dispatcher skips every pair of two non-dynamic objects, which would hide a
+// kinematic bullet from a switch's trigger; the pair rules decide instead.
+class PairDispatcher : public btCollisionDispatcher {
+public:
+    using btCollisionDispatcher::btCollisionDispatcher;
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+        Collider* ca = colliderOf(a);
+        Collider* cb = colliderOf(b);
+        if (!ca || !cb) return false;
+        if (!a->isActive() && !b->isActive()) return false;
+        return PhysicsWorld::reports(*ca, *cb);
+    }
+};
+
+int groupOf(PhysicsWorld::Kind k) { return static_cast<int>(k); }
+int maskOf(PhysicsWorld::Kind k) {
+    using K = PhysicsWorld::Kind;
+    return k == K::Static ? groupOf(K::Dynamic) | groupOf(K::Kinematic) : kAll;
+}
+}  // namespace
+
+PhysicsWorld::PhysicsWorld() {
+    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    dispatcher_ = std::make_unique<PairDispatcher>(config_.get());
+    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+    world_->setGravity(btVector3(0, -9.81f, 0));
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    // Components that outlive the world (template copies never in a scene) must not reach it.
+    for (auto& r : colliders_)
+        if (Collider* c = r.get()) {
+            if (c->bulletObject_ && c->bulletObject_->getBroadphaseHandle()) world_->removeCollisionObject(c->bulletObject_);
+            c->registered_ = false;
+        }
+    for (auto& r : bodies_)
+        if (Body* b = r.get()) {
+            if (b->inWorld_) world_->removeRigidBody(b->rigid_.get());
+            b->inWorld_ = false;
+            b->registered_ = false;
+        }
+}
+
+PhysicsWorld* PhysicsWorld::find() { return Engine::exists() ? Engine::current().subsystem<PhysicsWorld>() : nullptr; }
+
+void PhysicsWorld::shutdown(Engine&) {
+    contacts_.clear();
+    dirty_.clear();
+}
+
+PhysicsWorld::Kind PhysicsWorld::kindOf(const Collider& c) {
+    Body* b = c.attachedBody();
+    if (!b) return Kind::Static;
+    return b->isKinematic ? Kind::Kinematic : Kind::Dynamic;
+}
+
+bool PhysicsWorld::reports(const Collider& a, const Collider& b) {
+    if (a.objectPtr() == b.objectPtr()) return false;
+    const Kind ka = kindOf(a), kb = kindOf(b);
+    if (!a.isTrigger && !b.isTrigger) return ka == Kind::Dynamic || kb == Kind::Dynamic;
+    return ka != Kind::Static || kb != Kind::Static;
+}
+
+// --- membership -----------------------------------------------------------------------------
+
+void PhysicsWorld::addCollider(Collider& c) {
+    if (c.registered_) return;
+    c.registered_ = true;
+    c.order_ = nextOrder_++;
+    colliders_.emplace_back(&c);
+    dirty_.emplace_back(c.objectPtr());
+}
+
+void PhysicsWorld::removeCollider(Collider& c) {
+    if (!c.registered_) return;
+    detach(c.object());
+    c.registered_ = false;
+    c.dropShape();
+    std::erase_if(colliders_, [&](const Ref<Collider>& r) { return r.get() == &c || !r; });
+    std::erase_if(contacts_, [&](const auto& kv) { return kv.second.a.get() == &c || kv.second.b.get() == &c; });
+    dirty_.emplace_back(c.objectPtr());
+}
+
+void PhysicsWorld::addBody(Body& b) {
+    if (b.registered_) return;
+    b.registered_ = true;
+    bodies_.emplace_back(&b);
+    // The colliders already in the world now belong to a body: a different kind of party.
+    detach(b.object());
+    dirty_.emplace_back(b.objectPtr());
+}
+
+void PhysicsWorld::removeBody(Body& b) {
+    if (!b.registered_) return;
+    detach(b.object());
+    b.registered_ = false;
+    b.primary_ = nullptr;
+    std::erase_if(bodies_, [&](const Ref<Body>& r) { return r.get() == &b || !r; });
+    dirty_.emplace_back(b.objectPtr());
+}
+
+void PhysicsWorld::detach(SceneObject& o) {
+    for (auto& comp : o.components()) {
+        if (auto* b = dynamic_cast<Body*>(comp.get())) {
+            if (b->inWorld_) {
+                b->storedVelocity_ = vec(b->rigid_->getLinearVelocity());
+                world_->removeRigidBody(b->rigid_.get());
+                b->inWorld_ = false;
+            }
+            if (b->rigid_) {
+                if (!b->empty_) b->empty_ = std::make_unique<btEmptyShape>();
+                b->rigid_->setCollisionShape(b->empty_.get());
+                b->rigid_->setUserPointer(nullptr);
+            }
+            b->primary_ = nullptr;
+        } else if (auto* c = dynamic_cast<Collider*>(comp.get())) {
+            if (c->own_ && c->own_->getBroadphaseHandle()) world_->removeCollisionObject(c->own_.get());
+            c->own_.reset();
+            c->bulletObject_ = nullptr;
+        }
+    }
+}
+
+void PhysicsWorld::rebuild(SceneObject& o) {
+    detach(o);
+    Body* body = nullptr;
+    std::vector<Collider*> cols;
+    for (auto& comp : o.components()) {
+        if (auto* b = dynamic_cast<Body*>(comp.get()); b && b->registered_) body = b;
+        if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->registered_) cols.push_back(c);
+    }
+    const Vec3 scale = worldScale(o);
+    const Vec3 pos = o.position();
+    const Quat rot = o.rotation();
+    const btTransform pose(bt(rot), bt(pos));
+    for (Collider* c : cols) {
+        c->buildShape(scale);
+        c->lastPos_ = pos;
+        c->lastRot_ = rot;
+    }
+    auto placeAlone = [&](Collider* c, Kind kind, int flags) {
+        c->own_ = std::make_unique<btCollisionObject>();
+        c->own_->setCollisionShape(c->bulletShape());
+        c->own_->setWorldTransform(pose);
+        c->own_->setUserPointer(c);
+        c->own_->setCollisionFlags(flags | (c->isTrigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
+        c->bulletObject_ = c->own_.get();
+        world_->addCollisionObject(c->own_.get(), groupOf(kind), maskOf(kind));
+    };
+    if (!body) {
+        for (Collider* c : cols) placeAlone(c, Kind::Static, btCollisionObject::CF_STATIC_OBJECT);
+        return;
+    }
+
+    Collider* primary = cols.empty() ? nullptr : cols.front();
+    body->primary_ = primary;
+    if (!body->empty_) body->empty_ = std::make_unique<btEmptyShape>();
+    btCollisionShape* shape = primary ? primary->bulletShape() : body->empty_.get();
+    const bool kinematic = body->isKinematic;
+    const btScalar mass = kinematic ? 0 : std::max(body->mass, 1e-4f);
+    btVector3 inertia(0, 0, 0);
+    if (!kinematic && primary) shape->calculateLocalInertia(mass, inertia);
+    if (!body->rigid_) {
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
+        body->rigid_ = std::make_unique<btRigidBody>(info);
+    }
+    btRigidBody& rb = *body->rigid_;
+    rb.setCollisionShape(shape);
+    rb.setMassProps(mass, inertia);
+    rb.updateInertiaTensor();
+    rb.setWorldTransform(pose);
+    rb.setInterpolationWorldTransform(pose);
+    rb.setUserPointer(primary);
+    int flags = rb.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE |
+                                           btCollisionObject::CF_STATIC_OBJECT);
+    if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    if (primary && primary->isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    rb.setCollisionFlags(flags);
+    rb.setActivationState(kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+    rb.setFlags(body->useGravity ? 0 : BT_DISABLE_WORLD_GRAVITY);
+    // Per-second drag as a per-step scale 1 / (1 + drag dt), in Bullet's (1 - d)^dt form.
+    auto damping = [&](float drag) {
+        if (drag <= 0) return btScalar(0);
+        return btScalar(1.0 - std::pow(1.0 + drag * dt_, -1.0 / dt_));
+    };
+    rb.setDamping(damping(body->drag), damping(0.05f));
+    rb.setAngularFactor(body->freezeRotation ? 0.0f : 1.0f);
+    rb.setLinearVelocity(kinematic ? btVector3(0, 0, 0) : bt(body->storedVelocity_));
+    rb.setAngularVelocity(btVector3(0, 0, 0));
+    if (primary) {
+        rb.setCcdMotionThreshold(primary->smallestHalf_);
+        rb.setCcdSweptSphereRadius(primary->smallestHalf_ * 0.9f);
+    }
+    const Kind kind = kinematic ? Kind::Kinematic : Kind::Dynamic;
+    world_->addRigidBody(&rb, groupOf(kind), maskOf(kind));
+    rb.setGravity(body->useGravity ? world_->getGravity() : btVector3(0, 0, 0));
+    if (primary) primary->bulletObject_ = &rb;
+    body->inWorld_ = true;
+    body->lastPos_ = pos;
+    body->lastRot_ = rot;
+    body->lastScale_ = scale;
+    body->sweepFromSet_ = false;
+    // Further colliders ride along with the body: they report contacts but do not push.
+    for (std::size_t i = 1; i < cols.size(); ++i)
+        placeAlone(cols[i], kind, btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+}
+
+// --- the step ---------------------------------------------------------------------------------
+
+void PhysicsWorld::syncFromScene() {
+    auto dirty = std::move(dirty_);
+    dirty_.clear();
+    std::vector<SceneObject*> done;
+    for (auto& r : dirty)
+        if (SceneObject* o = r.get(); o && std::find(done.begin(), done.end(), o) == done.end()) {
+            done.push_back(o);
+            rebuild(*o);
+        }
+    pushTransforms();
+}
+
+void PhysicsWorld::pushTransforms() {
+    for (auto& r : bodies_) {
+        Body* b = r.get();
+        if (!b || !b->inWorld_) continue;
+        SceneObject& o = b->object();
+        const Vec3 pos = o.position();
+        const Quat rot = o.rotation();
+        if (b->primary_ && worldScale(o) != b->lastScale_) {
+            rebuild(o);
+            continue;
+        }
+        btRigidBody& rb = *b->rigid_;
+        if (b->isKinematic && !b->sweepFromSet_) {
+            b->sweepFromPos_ = vec(rb.getWorldTransform().getOrigin());
+            b->sweepFromRot_ = quat(rb.getWorldTransform().getRotation());
+            b->sweepFromSet_ = true;
+        }
+        if (pos == b->lastPos_ && rot == b->lastRot_) continue;
+        const btTransform pose(bt(rot), bt(pos));
+        rb.setWorldTransform(pose);
+        // A kinematic body keeps its last pose as the interpolation pose, from which the step
+        // works out its velocity; a dynamic one is simply put there.
+        if (!b->isKinematic) rb.setInterpolationWorldTransform(pose);
+        rb.activate(true);
+        world_->updateSingleAabb(&rb);
+        b->lastPos_ = pos;
+        b->lastRot_ = rot;
+    }
+    for (auto& r : colliders_) {
+        Collider* c = r.get();
+        if (!c || !c->own_) continue;
+        SceneObject& o = c->object();
+        const Vec3 pos = o.position();
+        const Quat rot = o.rotation();
+        if (pos == c->lastPos_ && rot == c->lastRot_) continue;
+        if (!c->attachedBody() && worldScale(o) != c->builtScale_) {
+            dirty_.emplace_back(&o);
+            continue;
+        }
+        c->own_->setWorldTransform(btTransform(bt(rot), bt(pos)));
+        world_->updateSingleAabb(c->own_.get());
+        c->lastPos_ = pos;
+        c->lastRot_ = rot;
+    }
+    if (!dirty_.empty()) {
+        auto again = std::move(dirty_);
+        dirty_.clear();
+        for (auto& d : again)
+            if (SceneObject* o = d.get()) rebuild(*o);
+    }
+}
+
+void PhysicsWorld::pullTransforms() {
+    for (auto& r : bodies_) {
+        Body* b = r.get();
+        if (!b || !b->inWorld_ || b->isKinematic || !b->rigid_->isActive()) continue;
+        SceneObject& o = b->object();
+        const btTransform& t = b->rigid_->getWorldTransform();
+        o.setPosition(vec(t.getOrigin()));
+        o.setRotation(quat(t.getRotation()));
+        b->lastPos_ = o.position();
+        b->lastRot_ = o.rotation();
+    }
+    // Riders follow their body to where the step left it.
+    for (auto& r : colliders_) {
+        Collider* c = r.get();
+        if (!c || !c->own_ || !c->attachedBody()) continue;
+        SceneObject& o = c->object();
+        c->own_->setWorldTransform(btTransform(bt(o.rotation()), bt(o.position())));
+        world_->updateSingleAabb(c->own_.get());
+        c->lastPos_ = o.position();
+        c->lastRot_ = o.rotation();
+    }
+}
+
+void PhysicsWorld::fixedStep(Engine&, double dt) {
+    dt_ = dt;
+    syncFromScene();
+    for (auto& r : bodies_)
+        if (Body* b = r.get(); b && b->inWorld_ && !b->isKinematic) {
+            b->sweepFromPos_ = vec(b->rigid_->getWorldTransform().getOrigin());
+            b->sweepFromRot_ = quat(b->rigid_->getWorldTransform().getRotation());
+            b->sweepFromSet_ = true;
+        }
+    world_->stepSimulation(static_cast<btScalar>(dt), 0, static_cast<btScalar>(dt));
+    ++steps_;
+    pullTransforms();
+    auto now = gatherContacts();
+    sweepFastMovers(now);
+    for (auto& r : bodies_)
+        if (Body* b = r.get()) b->sweepFromSet_ = false;
+    deliver(now);
+}
+
+PhysicsWorld::PairKey PhysicsWorld::keyOf(const Collider& a, const Collider& b) {
+    return a.order_ < b.order_ ? PairKey{a.order_, b.order_} : PairKey{b.order_, a.order_};
+}
+
+std::map<PhysicsWorld::PairKey, PhysicsWorld::Contact> PhysicsWorld::gatherContacts() {
+    std::map<PairKey, Contact> now;
+    const int n = dispatcher_->getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+        Collider* ca = colliderOf(m->getBody0());
+        Collider* cb = colliderOf(m->getBody1());
+        if (!ca || !cb || !reports(*ca, *cb)) continue;
+        const bool trigger = ca->isTrigger || cb->isTrigger;
+        int best = -1;
+        btScalar deepest = 0;
+        for (int p = 0; p < m->getNumContacts(); ++p) {
+            const btScalar d = m->getContactPoint(p).getDistance();
+            if (trigger ? d >= 0 : d > kSolidTouch) continue;
+            if (best < 0 || d < deepest) {
+                best = p;
+                deepest = d;
+            }
+        }
+        if (best < 0) continue;
+        const btManifoldPoint& pt = m->getContactPoint(best);
+        Contact c;
+        const bool swap = cb->order_ < ca->order_;
+        c.a = swap ? cb : ca;
+        c.b = swap ? ca : cb;
+        c.trigger = trigger;
+        c.point = vec(pt.getPositionWorldOnB());
+        // Bullet's normal points from body 1 towards body 0.
+        const Vec3 n01 = vec(pt.m_normalWorldOnB);
+        c.normal = swap ? -n01 : n01;
+        now[keyOf(*ca, *cb)] = c;
+    }
+    return now;
+}
+
+namespace {
+// Every object the swept shape meets on its way, by the pair rules.
+struct SweepAll : btCollisionWorld::ConvexResultCallback {
+    Collider* mover;
+    std::vector<std::pair<Collider*, btCollisionWorld::LocalConvexResult>> hits;
+    explicit SweepAll(Collider* m) : mover(m) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* other = colliderOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        return other && other != mover && PhysicsWorld::reports(*mover, *other);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+        if (!normalInWorld) r.m_hitNormalLocal = r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        hits.emplace_back(colliderOf(r.m_hitCollisionObject), r);
+        return m_closestHitFraction;  // keep going: every hit counts, not only the first
+    }
+};
+}  // namespace
+
+void PhysicsWorld::sweepFastMovers(std::map<PairKey, Contact>& now) {
+    for (auto& r : bodies_) {
+        Body* b = r.get();
+        if (!b || !b->inWorld_ || !b->primary_ || !b->sweepFromSet_) continue;
+        Collider* mover = b->primary_;
+        const btTransform& to = b->rigid_->getWorldTransform();
+        const Vec3 travelled = vec(to.getOrigin()) - b->sweepFromPos_;
+        // Slower than half its own size per step, the step's overlap test cannot miss anything.
+        if (glm::length(travelled) <= mover->smallestHalf_) continue;
+        auto* convex = dynamic_cast<btConvexShape*>(mover->primitive_.get());
+        if (!convex) continue;
+        btTransform offset;
+        offset.setIdentity();
+        offset.setOrigin(bt(mover->scaledCenter_));
+        const btTransform from = btTransform(bt(b->sweepFromRot_), bt(b->sweepFromPos_)) * offset;
+        SweepAll cb(mover);
+        cb.m_collisionFilterGroup = groupOf(kindOf(*mover));
+        cb.m_collisionFilterMask = kAll;
+        world_->convexSweepTest(convex, from, to * offset, cb);
+        for (auto& [other, hit] : cb.hits) {
+            if (!other) continue;
+            const PairKey k = keyOf(*mover, *other);
+            if (now.count(k)) continue;
+            Contact c;
+            const bool moverFirst = mover->order_ < other->order_;
+            c.a = moverFirst ? mover : other;
+            c.b = moverFirst ? other : mover;
+            c.trigger = mover->isTrigger || other->isTrigger;
+            c.point = vec(hit.m_hitPointLocal);
+            // The hit normal points from the other party towards the mover.
+            const Vec3 n = vec(hit.m_hitNormalLocal);
+            c.normal = moverFirst ? n : -n;
+            now[k] = c;
+        }
+    }
+}
+
+void PhysicsWorld::deliver(const std::map<PairKey, Contact>& now) {
+    enum class Phase { Enter, Stay, Exit };
+    std::vector<std::pair<Phase, Contact>> events;
+    for (auto& [k, c] : now) events.emplace_back(contacts_.count(k) ? Phase::Stay : Phase::Enter, c);
+    for (auto& [k, c] : contacts_)
+        if (!now.count(k)) events.emplace_back(Phase::Exit, c);
+    contacts_ = now;
+
+    auto send = [](Collider& self, Collider& other, Phase phase, const Contact& c, bool selfIsA) {
+        if (!self.registered_ || !other.registered_) return;
+        SceneObject& o = self.object();
+        std::vector<Ref<Component>> receivers;
+        for (auto& comp : o.components()) receivers.emplace_back(comp.get());
+        Collision col;
+        if (!c.trigger) {
+            col.collider = &other;
+            col.body = other.attachedBody();
+            col.gameObject = &other.object();
+            col.point = c.point;
+            col.normal = selfIsA ? c.normal : -c.normal;
+            Body* mine = self.attachedBody();
+            col.relativeVelocity = (mine ? mine->velocity() : Vec3(0)) - (col.body ? col.body->velocity() : Vec3(0));
+        }
+        for (auto& rc : receivers) {
+            Component* k = rc.get();
+            if (!k || !k->isActiveAndEnabled() || !other.registered_) continue;
+            if (c.trigger) {
+                if (phase == Phase::Enter) k->onTriggerEnter(other);
+                else if (phase == Phase::Stay) k->onTriggerStay(other);
+                else k->onTriggerExit(other);
+            } else {
+                if (phase == Phase::Enter) k->onCollisionEnter(col);
+                else if (phase == Phase::Stay) k->onCollisionStay(col);
+                else k->onCollisionExit(col);
+            }
+        }
+    };
+    for (auto& [phase, c] : events) {
+        if (Collider* a = c.a.get(); a)
+            if (Collider* b = c.b.get(); b) send(*a, *b, phase, c, true);
+        if (Collider* b = c.b.get(); b)
+            if (Collider* a = c.a.get(); a) send(*b, *a, phase, c, false);
+    }
+}
+
+// --- queries ----------------------------------------------------------------------------------
+
+bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit) {
+    syncFromScene();
+    const float len = glm::length(direction);
+    if (len < 1e-9f || !(maxDistance > 0)) return false;
+    const float reach = std::min(maxDistance, Physics::kUnlimited);
+    const Vec3 to = origin + direction / len * reach;
+    btCollisionWorld::ClosestRayResultCallback cb(bt(origin), bt(to));
+    cb.m_collisionFilterGroup = groupOf(Kind::Dynamic);
+    cb.m_collisionFilterMask = kAll;
+    world_->rayTest(bt(origin), bt(to), cb);
+    if (!cb.hasHit()) return false;
+    Collider* c = colliderOf(cb.m_collisionObject);
+    if (!c) return false;
+    hit.point = vec(cb.m_hitPointWorld);
+    hit.normal = glm::normalize(vec(cb.m_hitNormalWorld));
+    hit.distance = cb.m_closestHitFraction * reach;
+    hit.collider = c;
+    return true;
+}
+
+std::vector<Collider*> PhysicsWorld::overlapSphere(const Vec3& center, float radius) {
+    syncFromScene();
+    std::vector<Collider*> found;
+    if (!(radius > 0)) return found;
+    btSphereShape sphere(radius);
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), bt(center)));
+    struct Collect : btCollisionWorld::ContactResultCallback {
+        const btCollisionObject* self;
+        std::vector<Collider*>& out;
+        Collect(const btCollisionObject* s, std::vector<Collider*>& o) : self(s), out(o) {}
+        btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* a, int, int,
+                                 const btCollisionObjectWrapper* b, int, int) override {
+            const btCollisionObject* other = a->getCollisionObject() == self ? b->getCollisionObject() : a->getCollisionObject();
+            if (Collider* c = colliderOf(other); c && std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+            return 0;
+        }
+    } cb(&probe, found);
+    cb.m_collisionFilterGroup = groupOf(Kind::Dynamic);
+    cb.m_collisionFilterMask = kAll;
+    world_->contactTest(&probe, cb);
+    std::sort(found.begin(), found.end(), [](Collider* x, Collider* y) { return x->order_ < y->order_; });
+    return found;
+}
+
+Vec3 PhysicsWorld::gravity() const { return vec(world_->getGravity()); }
+
+void PhysicsWorld::setGravity(const Vec3& g) {
+    world_->setGravity(bt(g));
+    for (auto& r : bodies_)
+        if (Body* b = r.get(); b && b->inWorld_ && b->useGravity) {
+            b->rigid_->setGravity(bt(g));
+            b->rigid_->activate(true);
+        }
+}
+
+nlohmann::json PhysicsWorld::dump() const {
+    return {{"steps", steps_}, {"bodies", bodies_.size()}, {"colliders", colliders_.size()}, {"contacts", contacts_.size()}};
+}
+
+// --- facade -----------------------------------------------------------------------------------
+
+SceneObject* RaycastHit::gameObject() const { return collider ? collider->objectPtr() : nullptr; }
+Body* RaycastHit::body() const { return collider ? collider->attachedBody() : nullptr; }
+
+bool Physics::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance) {
+    auto* w = PhysicsWorld::find();
+    return w && w->raycast(origin, direction, maxDistance, hit);
+}
+
+std::vector<Collider*> Physics::OverlapSphere(const Vec3& center, float radius) {
+    auto* w = PhysicsWorld::find();
+    return w ? w->overlapSphere(center, radius) : std::vector<Collider*>{};
+}
+
+Vec3 Physics::gravity() {
+    auto* w = PhysicsWorld::find();
+    return w ? w->gravity() : Vec3(0, -9.81f, 0);
+}
+
+void Physics::setGravity(const Vec3& g) {
+    if (auto* w = PhysicsWorld::find()) w->setGravity(g);
+}
+
+}  // namespace engine

@@ -1,0 +1,93 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/object/Object.h"
+#include "engine/runtime/Subsystem.h"
+
+class btDefaultCollisionConfiguration;
+class btCollisionDispatcher;
+class btBroadphaseInterface;
+class btSequentialImpulseConstraintSolver;
+class btDiscreteDynamicsWorld;
+class btCollisionObject;
+
+namespace engine {
+
+class Body;
+class Collider;
+class SceneObject;
+struct RaycastHit;
+
+// The 3D physics world on Bullet. Bodies and colliders join it when enabled and leave when
+// disabled; at every fixed step it pushes transforms moved by code into the world, steps once,
+// writes dynamic bodies back to their transforms, and delivers the contact notifications.
+class PhysicsWorld : public Subsystem {
+public:
+    PhysicsWorld();
+    ~PhysicsWorld() override;
+    std::string name() const override { return "physics3d"; }
+    void fixedStep(Engine&, double dt) override;
+    void shutdown(Engine&) override;
+    nlohmann::json dump() const override;
+
+    static PhysicsWorld* find();  // the running engine's, or null
+
+    // Which kind of party a collider is in the pair rules (docs/architecture.md).
+    enum class Kind { Dynamic = 1, Kinematic = 2, Static = 4 };
+    static Kind kindOf(const Collider& c);
+    // Whether two colliders report a contact at all, by the pair rules.
+    static bool reports(const Collider& a, const Collider& b);
+
+    bool raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit);
+    std::vector<Collider*> overlapSphere(const Vec3& center, float radius);
+    Vec3 gravity() const;
+    void setGravity(const Vec3& g);
+
+    btDiscreteDynamicsWorld& world() { return *world_; }
+    std::uint64_t stepCount() const { return steps_; }
+
+    // Called by the components.
+    void addCollider(Collider& c);
+    void removeCollider(Collider& c);
+    void addBody(Body& b);
+    void removeBody(Body& b);
+    // Rebuilds what changed and pushes moved transforms in, so queries see the scene as it is.
+    void syncFromScene();
+
+private:
+    struct Contact {
+        Ref<Collider> a, b;
+        bool trigger = false;
+        Vec3 point{0};
+        Vec3 normal{0, 1, 0};  // from b towards a
+    };
+    using PairKey = std::pair<std::uint64_t, std::uint64_t>;
+
+    void rebuild(SceneObject& o);
+    void detach(SceneObject& o);
+    void pushTransforms();
+    void pullTransforms();
+    void sweepFastMovers(std::map<PairKey, Contact>& now);
+    std::map<PairKey, Contact> gatherContacts();
+    void deliver(const std::map<PairKey, Contact>& now);
+    static PairKey keyOf(const Collider& a, const Collider& b);
+
+    std::unique_ptr<btDefaultCollisionConfiguration> config_;
+    std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<btBroadphaseInterface> broadphase_;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+    std::unique_ptr<btDiscreteDynamicsWorld> world_;
+    std::vector<Ref<Collider>> colliders_;
+    std::vector<Ref<Body>> bodies_;
+    std::vector<Ref<SceneObject>> dirty_;
+    std::map<PairKey, Contact> contacts_;
+    std::uint64_t nextOrder_ = 1;
+    std::uint64_t steps_ = 0;
+    double dt_ = 0.02;
+};
+
+}  // namespace engine

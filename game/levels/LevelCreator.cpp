@@ -1,0 +1,115 @@
+#include "game/levels/LevelCreator.h"
+
+#include "engine/core/Random.h"
+#include "engine/runtime/Engine.h"
+#include "game/app/AppLogs.h"
+#include "game/app/AppUtils.h"
+
+namespace game {
+
+using engine::Ref;
+using engine::SceneObject;
+
+void LevelCreator::Create() {
+    _startZ = StartDistance_;
+    _index = 0;
+    _endIndex = 1;
+    for (const LevelMidList& list : MiddleLists_) _endIndex += list.slotCount();
+}
+
+SceneObject* LevelCreator::GetNextItem() {
+    if (_index == 0) return _getStart();
+    if (_index == _endIndex) return _getEnd();
+    return _getMiddle();
+}
+
+SceneObject* LevelCreator::_getStart() {
+    return _Instantiate(getOrRandom(UseRandomStart, StartObject_, StartObjects_).get());
+}
+
+SceneObject* LevelCreator::_getEnd() { return _Instantiate(getOrRandom(UseRandomEnd, EndObject_, EndObjects_).get()); }
+
+SceneObject* LevelCreator::_getMiddle() {
+    int offset = 1;
+    for (const LevelMidList& list : MiddleLists_) {
+        const int count = list.slotCount();
+        if (count < 1) continue;
+        if (offset <= _index && _index < offset + count) {
+            if (list.UseRandomMiddle) return _Instantiate(getOrRandom(true, Ref<SceneObject>(), list.MiddleObjects_).get());
+            return _Instantiate(list.MiddleObjects_[static_cast<std::size_t>(_index - offset)].get());
+        }
+        offset += count;
+    }
+    _index += 1;
+    AppLogs::Error("LevelCreator: _getMiddle: Index out of range", true);
+    return nullptr;
+}
+
+SceneObject* LevelCreator::_Instantiate(SceneObject* templ) {
+    SceneObject* copy = nullptr;
+    if (templ) {
+        const engine::Vec3 p = templ->localPosition();
+        copy = engine::Engine::current().instantiate(*templ, {p.x, p.y, _startZ}, engine::Quat(1, 0, 0, 0));
+        // Measured on the template: the copy's own start-up may already have moved or hidden parts.
+        _startZ += AppUtils::GetBounds(*templ).size.z;
+    }
+    _startZ += ObjectsDistance_;
+    _index += 1;
+    return copy;
+}
+
+template <class T>
+T LevelCreator::getOrRandom(bool useRandom, T defaultObj, const std::vector<T>& list) {
+    if (useRandom && !list.empty()) return list[static_cast<std::size_t>(engine::Random::range(0, static_cast<int>(list.size())))];
+    return defaultObj;
+}
+
+void LevelCreator::onLoaded() {
+    const std::string file =
+        engine::Engine::exists() ? engine::Engine::current().assets().displayFile(path()) : path() + ".json";
+    for (std::size_t i = 0; i < MiddleLists_.size(); ++i) {
+        const LevelMidList& list = MiddleLists_[i];
+        if (list.UseRandomMiddle && list.MiddleRandomObjectsCount_ < 0)
+            AppLogs::Warning(file + ": /fields/_MiddleLists/" + std::to_string(i) +
+                                 "/_MiddleRandomObjectsCount: a negative count fills no slot",
+                             true);
+    }
+}
+
+nlohmann::json LevelCreator::dumpState() const {
+    return {{"LevelNumber", LevelNumber}, {"startZ", _startZ}, {"index", _index}, {"endIndex", _endIndex}};
+}
+
+}  // namespace game
+
+namespace engine {
+
+void Codec<game::LevelMidList>::read(game::LevelMidList& v, const Json& j, const LoadContext& c,
+                                     const std::string& p) {
+    if (!j.is_object()) c.fail(p, "expected a middle list object, got " + describeJson(j));
+    v = game::LevelMidList{};
+    for (auto& [key, value] : j.items()) {
+        const std::string at = p + "/" + key;
+        if (key == "UseRandomMiddle") Codec<bool>::read(v.UseRandomMiddle, value, c, at);
+        else if (key == "_MiddleRandomObjectsCount") Codec<int>::read(v.MiddleRandomObjectsCount_, value, c, at);
+        else if (key == "_MiddleObjects") Codec<std::vector<Ref<SceneObject>>>::read(v.MiddleObjects_, value, c, at);
+        else c.fail(at, "unknown field \"" + key + "\" of a middle list");
+    }
+}
+
+Json Codec<game::LevelMidList>::write(const game::LevelMidList& v) {
+    return {{"UseRandomMiddle", v.UseRandomMiddle},
+            {"_MiddleRandomObjectsCount", v.MiddleRandomObjectsCount_},
+            {"_MiddleObjects", Codec<std::vector<Ref<SceneObject>>>::write(v.MiddleObjects_)}};
+}
+
+Json Codec<game::LevelMidList>::schema() {
+    return {{"type", "object"},
+            {"additionalProperties", false},
+            {"properties",
+             {{"UseRandomMiddle", Codec<bool>::schema()},
+              {"_MiddleRandomObjectsCount", Codec<int>::schema()},
+              {"_MiddleObjects", Codec<std::vector<Ref<SceneObject>>>::schema()}}}};
+}
+
+}  // namespace engine

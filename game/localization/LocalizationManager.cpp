@@ -1,0 +1,186 @@
+#include "game/localization/LocalizationManager.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+
+#include "engine/core/Application.h"
+#include "game/app/AppLogs.h"
+#include "game/ui/LocalizedText.h"
+
+namespace game {
+namespace {
+
+std::string place(const std::string& text, std::ptrdiff_t offset) {
+    std::size_t line = 1, col = 1;
+    for (std::ptrdiff_t i = 0; i < offset && static_cast<std::size_t>(i) < text.size(); ++i) {
+        if (text[static_cast<std::size_t>(i)] == '\n') {
+            ++line;
+            col = 1;
+        } else {
+            ++col;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(col);
+}
+
+// Decimal, optional sign, white space around it allowed; nothing else, and it must fit 32 bits.
+std::optional<int> parseId(const char* s) {
+    auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (*s && space(*s)) ++s;
+    bool negative = false;
+    if (*s == '+' || *s == '-') negative = *s++ == '-';
+    if (!std::isdigit(static_cast<unsigned char>(*s))) return std::nullopt;
+    long long v = 0;
+    while (std::isdigit(static_cast<unsigned char>(*s))) {
+        v = v * 10 + (*s++ - '0');
+        if (v > static_cast<long long>(INT_MAX) + 1) return std::nullopt;
+    }
+    while (*s && space(*s)) ++s;
+    if (*s) return std::nullopt;
+    if (negative) v = -v;
+    if (v < INT_MIN || v > INT_MAX) return std::nullopt;
+    return static_cast<int>(v);
+}
+
+void appendText(const pugi::xml_node& node, std::string& out) {
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) out += c.value();
+        else if (c.type() == pugi::node_element) appendText(c, out);
+    }
+}
+
+}  // namespace
+
+LocalizationManager::State& LocalizationManager::state() {
+    static State s;
+    return s;
+}
+
+std::optional<Language> LocalizationManager::ParseDocument(const std::string& text, const std::string& file) {
+    pugi::xml_document doc;
+    // White-space-only values are values too: nothing is trimmed.
+    const pugi::xml_parse_result parsed =
+        doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata);
+    if (!parsed) {
+        AppLogs::Error(file + ": " + place(text, parsed.offset) + ": not a well-formed XML document (" +
+                           parsed.description() + ")",
+                       true);
+        return std::nullopt;
+    }
+    const pugi::xml_node root = doc.document_element();
+    if (std::string(root.name()) != "Language") {
+        AppLogs::Error(file + ": the root element is <" + std::string(root.name()) + ">, not <Language>", true);
+        return std::nullopt;
+    }
+    const pugi::xml_attribute idAttr = root.attribute("ID");
+    if (!idAttr) {
+        AppLogs::Error(file + ": <Language> has no \"ID\" attribute (the language number, 10 for English)", true);
+        return std::nullopt;
+    }
+    const std::optional<int> id = parseId(idAttr.value());
+    if (!id) {
+        AppLogs::Error(file + ": <Language> ID \"" + std::string(idAttr.value()) + "\" is not a 32-bit whole number", true);
+        return std::nullopt;
+    }
+    Language language;
+    language.LanguageID = *id;
+    int index = 0;
+    for (pugi::xml_node entry = root.first_child(); entry; entry = entry.next_sibling()) {
+        if (entry.type() != pugi::node_element) continue;
+        ++index;
+        const pugi::xml_attribute key = entry.attribute("key");
+        if (!key) {
+            // One bad entry costs only itself: the language keeps its other texts.
+            AppLogs::Error(file + ": " + place(text, entry.offset_debug() - 1) + ": entry " + std::to_string(index) + " <" +
+                               entry.name() + "> has no \"key\" attribute; it is skipped",
+                           true);
+            continue;
+        }
+        TextKeyValue kv{key.value(), {}};
+        appendText(entry, kv.value);
+        language.TextKeyValueList.push_back(std::move(kv));
+    }
+    return language;
+}
+
+void LocalizationManager::Load() {
+    auto& s = state();
+    s.Languages.clear();
+    for (const TextFile& f : localizationFiles) {
+        std::string text;
+        try {
+            text = readTextFile(f);
+        } catch (const engine::Error& e) {
+            AppLogs::Error(e.what(), true);
+            continue;
+        }
+        if (auto language = ParseDocument(text, displayTextFile(f))) s.Languages.push_back(std::move(*language));
+    }
+    s.CurrentLanguageID = GetSystemLanguageId();
+}
+
+int LocalizationManager::GetSystemLanguageId() {
+    const int system = engine::Application::settings().systemLanguage;
+    for (const Language& l : state().Languages)
+        if (l.LanguageID == system) return system;
+    return English;
+}
+
+std::optional<std::string> LocalizationManager::GetText(const std::string& key, int id) {
+    const auto& languages = state().Languages;
+    auto language = std::find_if(languages.begin(), languages.end(), [&](const Language& l) { return l.LanguageID == id; });
+    if (language == languages.end()) {
+        AppLogs::Warning("Language " + std::to_string(id) + " not found");
+        return std::nullopt;
+    }
+    for (const TextKeyValue& kv : language->TextKeyValueList)
+        if (kv.key == key) return kv.value;
+    AppLogs::Warning("Key \"" + key + "\" not found  in Language " + std::to_string(id));
+    return std::nullopt;
+}
+
+std::string LocalizationManager::GetText(const std::string& key) {
+    if (key == "null") return "";
+    if (auto text = GetText(key, state().CurrentLanguageID)) return *text;
+    if (auto text = GetText(key, English)) return *text;
+    return "Undefined";
+}
+
+void LocalizationManager::SetLanguageId(int id) {
+    auto& s = state();
+    for (const Language& l : s.Languages) {
+        if (l.LanguageID != id) continue;
+        s.CurrentLanguageID = id;
+        ApplyUITexts();
+        return;
+    }
+}
+
+void LocalizationManager::AddUIText(LocalizedText* uiText) { state().UiTexts.emplace_back(uiText); }
+
+void LocalizationManager::RemoveUIText(LocalizedText* uiText) {
+    auto& list = state().UiTexts;
+    auto it = std::find_if(list.begin(), list.end(), [&](const engine::Ref<LocalizedText>& r) { return r.get() == uiText; });
+    if (it != list.end()) list.erase(it);
+    // An element gone without its destroy hook (a copy that never started) must not linger.
+    std::erase_if(list, [](const engine::Ref<LocalizedText>& r) { return !r; });
+}
+
+void LocalizationManager::ApplyUITexts() {
+    // Elements do not register or unregister while refreshing, so the list is walked as it stands.
+    for (const auto& r : state().UiTexts)
+        if (LocalizedText* t = r.get()) t->UpdateText();
+}
+
+void LocalizationManager::Reset() { state() = State{}; }
+
+nlohmann::json LocalizationManager::dumpState() const {
+    nlohmann::json ids = nlohmann::json::array();
+    for (const Language& l : state().Languages) ids.push_back(l.LanguageID);
+    return {{"currentLanguage", state().CurrentLanguageID}, {"languages", ids}, {"liveTexts", state().UiTexts.size()}};
+}
+
+}  // namespace game

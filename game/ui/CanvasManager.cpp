@@ -1,0 +1,213 @@
+#include "game/ui/CanvasManager.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Error.h"
+#include "engine/runtime/Engine.h"
+#include "game/loader/Storage.h"
+
+namespace game {
+namespace {
+
+constexpr const char* kMethodsMarker = "// #region Generated Methods";
+constexpr const char* kEnumsMarker = "// #region Generated Enums";
+constexpr const char* kBindingsMarker = "// #region Generated Bindings";
+constexpr const char* kEndMarker = "// #endregion";
+
+// Everything between the end of the marker and the start of the first closing marker after it is
+// replaced; the closing marker therefore starts its line afterwards, and a second run is a no-op.
+std::string replaceRegion(const std::string& file, const std::string& marker, const std::string& code) {
+    const std::size_t at = file.find(marker);
+    if (at == std::string::npos) throw engine::Error("the source has no \"" + marker + "\" line");
+    const std::size_t start = at + marker.size();
+    const std::size_t end = file.find(kEndMarker, start);
+    if (end == std::string::npos)
+        throw engine::Error("\"" + marker + "\" has no \"" + std::string(kEndMarker) + "\" after it");
+    return file.substr(0, start) + code + file.substr(end);
+}
+
+}  // namespace
+
+// --- CanvasScreen -------------------------------------------------------------------------------
+
+game::CanvasItem CanvasScreen::CanvasItem() const {
+    const engine::EnumInfo& e = engine::requireEnum(typeid(game::CanvasItem));
+    std::vector<std::pair<std::string, std::int64_t>> members = e.members;
+    std::stable_sort(members.begin(), members.end(), [](auto& a, auto& b) { return a.second < b.second; });
+    for (auto& [member, value] : members)
+        if (member == name) return static_cast<game::CanvasItem>(value);
+    return members.empty() ? game::CanvasItem{} : static_cast<game::CanvasItem>(members.front().second);
+}
+
+void CanvasScreen::AddScreen(engine::SceneObject* gameObject, bool active) {
+    _screens.emplace_back(gameObject);
+    gameObject->SetActive(active);
+}
+
+std::string CanvasScreen::_getMethodName() const {
+    std::string m = name;
+    std::erase(m, ' ');
+    return m;
+}
+
+std::string CanvasScreen::GenerateMethod() const {
+    const std::string m = _getMethodName();
+    return "\n    void Active" + m + "()\n" + "    {\n" + "        _activeCanvas(CanvasItem::" + name + ");\n" +
+           "    }\n\n" + "    void Deactive" + m + "()\n" + "    {\n" + "        _deactiveCanvas(CanvasItem::" + name +
+           ");\n" + "    }\n";
+}
+
+std::string CanvasScreen::GenerateEnum() const { return "    " + name + ","; }
+
+std::string CanvasScreen::GenerateBinding() const {
+    const std::string m = _getMethodName();
+    return "\n        items.emplace_back(\"" + name + "\", static_cast<std::int64_t>(CanvasItem::" + name + "));\n" +
+           "        b.method(\"Active" + m + "\", &CanvasManager::Active" + m + ");\n" + "        b.method(\"Deactive" + m +
+           "\", &CanvasManager::Deactive" + m + ");\n";
+}
+
+// --- CanvasManager: screens ---------------------------------------------------------------------
+
+void CanvasManager::Load() {
+    engine::Engine& eng = engine::Engine::current();
+    engine::SceneObject* root = eng.createObject(RootName);
+    eng.dontDestroyOnLoad(root);
+    if (_hideInHierarchy) root->setHideFlags(engine::HideFlags::HideInHierarchy);
+    parent = root;
+    for (CanvasScreen& s : canvas) s.ClearScreens();
+}
+
+void CanvasManager::AddPanel(CanvasPanel* canvasPanel) {
+    engine::SceneObject* original = canvasPanel->Canvas.get();
+    if (!original) throw engine::Error(canvasPanel->path() + ": the panel has no Canvas template");
+    engine::SceneObject* copy = engine::instantiate(*original);
+    copy->setParent(parent.get(), true);
+    for (game::CanvasItem item : canvasPanel->ActiveCanvas) {
+        const bool active = std::find(initialCanvas.begin(), initialCanvas.end(), item) != initialCanvas.end();
+        _requireCanvas(item).AddScreen(copy, active);
+    }
+}
+
+void CanvasManager::LoadEverytime() {
+    for (const CanvasScreen& s : canvas) {
+        const game::CanvasItem item = s.CanvasItem();
+        if (std::find(initialCanvas.begin(), initialCanvas.end(), item) != initialCanvas.end()) _activeCanvas(item);
+        else _deactiveCanvas(item);
+    }
+}
+
+std::vector<const CanvasScreen*> CanvasManager::AllCanvas() const {
+    std::vector<const CanvasScreen*> out;
+    for (const CanvasScreen& s : canvas)
+        if (std::none_of(out.begin(), out.end(), [&](const CanvasScreen* o) { return o->name == s.name; }))
+            out.push_back(&s);
+    return out;
+}
+
+CanvasScreen* CanvasManager::_getCanvas(game::CanvasItem item) {
+    for (CanvasScreen& s : canvas)
+        if (s.CanvasItem() == item) return &s;
+    return nullptr;
+}
+
+CanvasScreen& CanvasManager::_requireCanvas(game::CanvasItem item) {
+    if (CanvasScreen* s = _getCanvas(item)) return *s;
+    const std::string* member = engine::requireEnum(typeid(game::CanvasItem)).nameOf(static_cast<std::int64_t>(item));
+    throw engine::Error(path(), "/fields/canvas",
+                        "no screen entry for CanvasItem " + (member ? *member : std::to_string(static_cast<int>(item))));
+}
+
+void CanvasManager::_activeCanvas(game::CanvasItem item) {
+    CanvasScreen& target = _requireCanvas(item);
+    const int layer = target.layer;
+    for (CanvasScreen& s : canvas) {
+        if (s.layer != layer) continue;
+        for (auto& o : s.Screens())
+            if (o) o->SetActive(false);
+    }
+    for (auto& o : target.Screens())
+        if (o) o->SetActive(true);
+}
+
+void CanvasManager::_deactiveCanvas(game::CanvasItem item) {
+    for (auto& o : _requireCanvas(item).Screens())
+        if (o) o->SetActive(false);
+}
+
+nlohmann::json CanvasManager::dumpState() const {
+    nlohmann::json screens = nlohmann::json::array();
+    for (const CanvasScreen& s : canvas) {
+        nlohmann::json objects = nlohmann::json::array();
+        bool visible = !s.Screens().empty();
+        for (auto& o : s.Screens()) {
+            if (!o) continue;
+            objects.push_back(o->path());
+            visible = visible && o->activeSelf();
+        }
+        screens.push_back({{"name", s.name}, {"layer", s.layer}, {"visible", visible}, {"objects", objects}});
+    }
+    return {{"screens", screens}, {"root", parent ? parent->path() : ""}};
+}
+
+// --- CanvasManager: the generator -----------------------------------------------------------------
+
+std::string CanvasManager::_generateCanvasMethodsCode() const {
+    std::string code;
+    for (const CanvasScreen* s : AllCanvas()) code += s->GenerateMethod();
+    return code + "\n";
+}
+
+std::string CanvasManager::_generateCanvasEnumsCode() const {
+    std::string code = "\nenum class CanvasItem\n{\n";
+    for (const CanvasScreen* s : AllCanvas()) code += "\n" + s->GenerateEnum() + "\n";
+    return code + "};\n";
+}
+
+std::string CanvasManager::_generateCanvasBindingsCode() const {
+    std::string code;
+    for (const CanvasScreen* s : AllCanvas()) code += s->GenerateBinding();
+    return code + "\n";
+}
+
+std::string CanvasManager::_generateCanvasMethods(const std::string& file) const {
+    return replaceRegion(file, kMethodsMarker, _generateCanvasMethodsCode());
+}
+std::string CanvasManager::_generateCanvasEnums(const std::string& file) const {
+    return replaceRegion(file, kEnumsMarker, _generateCanvasEnumsCode());
+}
+std::string CanvasManager::_generateCanvasBindings(const std::string& file) const {
+    return replaceRegion(file, kBindingsMarker, _generateCanvasBindingsCode());
+}
+
+std::string CanvasManager::GenerateFile(const std::string& file) const {
+    return _generateCanvasBindings(_generateCanvasEnums(_generateCanvasMethods(file)));
+}
+
+// --- CanvasPanel ----------------------------------------------------------------------------------
+
+void CanvasPanel::Load() {
+    CanvasManager* manager = Storage::Get<CanvasManager>();
+    if (!manager) throw engine::Error(path() + ": no CanvasManager is registered to add this panel to");
+    manager->AddPanel(this);
+}
+
+}  // namespace game
+
+namespace engine {
+void Codec<game::CanvasScreen>::read(game::CanvasScreen& v, const Json& j, const LoadContext& c, const std::string& p) {
+    if (!j.is_object()) c.fail(p, "expected a screen {\"name\": \"StartLevel\", \"layer\": 0}, got " + describeJson(j));
+    for (auto& [k, value] : j.items())
+        if (k != "name" && k != "layer") c.fail(p + "/" + k, "unknown key \"" + k + "\"");
+    if (!j.contains("name")) c.fail(p, "a screen needs a \"name\"");
+    Codec<std::string>::read(v.name, j["name"], c, p + "/name");
+    if (j.contains("layer")) Codec<int>::read(v.layer, j["layer"], c, p + "/layer");
+}
+
+Json Codec<game::CanvasScreen>::schema() {
+    return {{"type", "object"},
+            {"properties", {{"name", {{"type", "string"}}}, {"layer", {{"type", "integer"}}}}},
+            {"required", {"name"}},
+            {"additionalProperties", false}};
+}
+}  // namespace engine

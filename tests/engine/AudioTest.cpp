@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/EngineModule.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSubsystem.h"
+#include "engine/audio/Wav.h"
+#include "engine/core/Error.h"
+#include "engine/runtime/Engine.h"
+#include "tests/support/TempContent.h"
+
+using engine::PcmData;
+
+namespace {
+
+PcmData tone(int rate, int channels, double seconds) {
+    PcmData p;
+    p.rate = rate;
+    p.channels = channels;
+    const auto frames = static_cast<std::size_t>(seconds * rate);
+    for (std::size_t i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            p.samples.push_back(static_cast<std::int16_t>(8000 * std::sin(0.05 * static_cast<double>(i))));
+    return p;
+}
+
+std::vector<std::uint8_t> withFormat(std::vector<std::uint8_t> bytes, std::uint16_t format, std::uint16_t bits) {
+    bytes[20] = static_cast<std::uint8_t>(format);
+    bytes[21] = static_cast<std::uint8_t>(format >> 8);
+    bytes[34] = static_cast<std::uint8_t>(bits);
+    return bytes;
+}
+
+class Audio : public ::testing::Test {
+protected:
+    engine::AudioSource* source(const PcmData& pcm, bool loop) {
+        auto* o = engine.createObject("Speaker");
+        auto* s = o->addComponent<engine::AudioSource>();
+        s->setClip(std::make_shared<const engine::AudioClip>("test.wav", pcm));
+        s->setLoop(loop);
+        return s;
+    }
+    // Before the engine is made: the subsystems it gets are the ones registered by then.
+    bool registered = (engine::registerEngineTypes(), true);
+    TempContent content;
+    engine::Engine engine{engine::EngineOptions{content.dir()}};
+    engine::Scene& scene = engine.createScene("Test");
+};
+
+}  // namespace
+
+TEST(Wav, RoundTripsMonoAndStereoAndResamplesToTheDeviceRate) {
+    for (int channels : {1, 2}) {
+        const PcmData pcm = tone(22050, channels, 0.5);
+        const auto bytes = engine::encodeWav(pcm);
+        const PcmData back = engine::parseWav(bytes, "t.wav");
+        EXPECT_EQ(back.rate, 22050);
+        EXPECT_EQ(back.channels, channels);
+        EXPECT_EQ(back.samples, pcm.samples);
+        const engine::AudioClip clip("t.wav", back);
+        EXPECT_EQ(clip.frames(), std::size_t(24000));
+        EXPECT_NEAR(clip.length(), 0.5, 1e-9);
+    }
+}
+
+TEST(Wav, BadFilesAreLoadErrorsNamingTheFile) {
+    const auto good = engine::encodeWav(tone(48000, 1, 0.1));
+    auto cut = good;
+    cut.resize(cut.size() - 101);
+    const std::pair<std::vector<std::uint8_t>, std::string> cases[] = {
+        {cut, "truncated"},
+        {{good.begin(), good.begin() + 30}, "truncated"},
+        {withFormat(good, 3, 32), "not PCM (format code 3)"},
+        {withFormat(good, 1, 8), "8 bits per sample"},
+        {{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '}, "not a WAV file"},
+    };
+    for (auto& [bytes, fragment] : cases) {
+        try {
+            (void)engine::parseWav(bytes, "content/Sounds/Bad.wav");
+            ADD_FAILURE() << fragment;
+        } catch (const engine::Error& e) {
+            EXPECT_EQ(e.file(), "content/Sounds/Bad.wav");
+            EXPECT_NE(std::string(e.what()).find(fragment), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_THROW((void)engine::readWav("/nonexistent/x.wav"), engine::Error);
+}
+
+TEST_F(Audio, ANonLoopingClipStopsPlayingOnceItHasPlayedThroughOnGameTime) {
+    auto* s = source(tone(48000, 1, 0.25), false);
+    EXPECT_FALSE(s->isPlaying());
+    s->Play();
+    EXPECT_TRUE(s->isPlaying());
+    for (int i = 0; i < 14; ++i) engine.step(1.0 / 60);  // 0.233 s
+    EXPECT_TRUE(s->isPlaying());
+    for (int i = 0; i < 2; ++i) engine.step(1.0 / 60);  // 0.267 s
+    EXPECT_FALSE(s->isPlaying());
+}
+
+TEST_F(Audio, ALoopingClipPlaysUntilStopped) {
+    auto* s = source(tone(48000, 2, 0.1), true);
+    s->Play();
+    for (int i = 0; i < 120; ++i) engine.step(1.0 / 60);
+    EXPECT_TRUE(s->isPlaying());
+    s->Stop();
+    EXPECT_FALSE(s->isPlaying());
+}
+
+TEST_F(Audio, PlayOnAwakeStartsAtCreationAndTheDumpListsEverySource) {
+    auto* o = engine.createObject("Music");
+    o->setActive(false);
+    auto* s = o->addComponent<engine::AudioSource>();
+    s->clip = std::make_shared<const engine::AudioClip>("Sounds/Win.wav", tone(48000, 1, 1));
+    s->volume = 0.5f;
+    o->setActive(true);
+    EXPECT_TRUE(s->isPlaying());
+    source(tone(48000, 1, 1), true);
+
+    const auto dump = engine.subsystem<engine::AudioSubsystem>()->dump();
+    EXPECT_EQ(dump["device"], "silent");
+    ASSERT_EQ(dump["sources"].size(), 2u);
+    EXPECT_EQ(dump["sources"][0]["object"], "/Music");
+    EXPECT_EQ(dump["sources"][0]["clip"], "Sounds/Win.wav");
+    EXPECT_EQ(dump["sources"][0]["volume"], 0.5);
+    EXPECT_EQ(dump["sources"][0]["loop"], false);
+    EXPECT_EQ(dump["sources"][0]["playing"], true);
+    EXPECT_EQ(dump["sources"][1]["playing"], false);
+}
+
+TEST_F(Audio, TheMixerSumsVoicesAtTheirVolumeAndClamps) {
+    engine::Mixer mixer;
+    PcmData full;
+    full.rate = 48000;
+    full.channels = 1;
+    full.samples.assign(100, 16384);  // 0.5
+    auto clip = std::make_shared<const engine::AudioClip>("half", full);
+    for (float volume : {0.5f, 1.0f, 1.0f}) {
+        auto& v = mixer.voice(mixer.acquire());
+        v.clip = clip;
+        v.volume = volume;
+        v.playing = true;
+    }
+    float out[4];
+    mixer.mix(out, 2);
+    EXPECT_FLOAT_EQ(out[0], 1.0f);  // 0.25 + 0.5 + 0.5, clamped
+    mixer.voice(1).playing = mixer.voice(2).playing = false;
+    mixer.mix(out, 2);
+    EXPECT_FLOAT_EQ(out[3], 0.25f);
+}
+
+TEST_F(Audio, AClipFieldLoadsItsWavAndABadOneNamesBothFiles) {
+    std::filesystem::create_directories(content.file("Sounds"));
+    engine::writeWav(content.file("Sounds/Ok.wav"), tone(44100, 1, 0.1));
+    auto cut = engine::encodeWav(tone(44100, 1, 0.1));
+    cut.resize(60);
+    std::ofstream(content.file("Sounds/Bad.wav"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(cut.data()), static_cast<std::streamsize>(cut.size()));
+    content.write("Scenes/S", R"({"objects": [{"id": "a", "components": [{"type": "AudioSource",
+        "fields": {"clip": "Sounds/Ok.wav", "playOnAwake": false}}]}]})");
+    auto objects = engine.assets().loadSceneObjects("S");
+    auto* s = objects[0]->getComponent<engine::AudioSource>();
+    ASSERT_TRUE(s->clip);
+    EXPECT_EQ(s->clip->sourceRate(), 44100);
+
+    const std::pair<std::string, std::string> bad[] = {{"Sounds/Bad.wav", "Bad.wav: truncated"},
+                                                       {"../x.wav", "inside the content folder"},
+                                                       {"Sounds/None.wav", "cannot open"}};
+    for (auto& [clip, fragment] : bad) {
+        content.write("Scenes/B", R"({"objects": [{"id": "a", "components": [{"type": "AudioSource",
+            "fields": {"clip": ")" + clip + R"("}}]}]})");
+        try {
+            (void)engine.assets().loadSceneObjects("B");
+            ADD_FAILURE() << clip;
+        } catch (const engine::Error& e) {
+            const std::string m = e.what();
+            EXPECT_NE(m.find("Scenes/B.json: /objects/0/components/0/fields/clip"), std::string::npos) << m;
+            EXPECT_NE(m.find(fragment), std::string::npos) << m;
+        }
+    }
+}

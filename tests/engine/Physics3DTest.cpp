@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/EngineModule.h"
+#include "engine/physics3d/Body.h"
+#include "engine/physics3d/Collider.h"
+#include "engine/physics3d/Physics.h"
+#include "engine/physics3d/PhysicsWorld.h"
+#include "engine/runtime/Engine.h"
+#include "tests/support/TempContent.h"
+
+using namespace engine;
+
+namespace {
+
+// Writes down every contact notification its object receives, as "<phase> <other object>".
+class ContactLog : public Component {
+public:
+    std::vector<std::string> seen;
+    int count(const std::string& line) const { return static_cast<int>(std::count(seen.begin(), seen.end(), line)); }
+    void onCollisionEnter(const Collision& c) override { seen.push_back("enter " + c.gameObject->name()); last = c; }
+    void onCollisionStay(const Collision& c) override { seen.push_back("stay " + c.gameObject->name()); }
+    void onCollisionExit(const Collision& c) override { seen.push_back("exit " + c.gameObject->name()); }
+    void onTriggerEnter(Collider& c) override { seen.push_back("trigger enter " + c.object().name()); }
+    void onTriggerStay(Collider& c) override { seen.push_back("trigger stay " + c.object().name()); }
+    void onTriggerExit(Collider& c) override { seen.push_back("trigger exit " + c.object().name()); }
+    Collision last;
+};
+
+struct Registered {
+    Registered() { registerEngineTypes(); }
+};
+
+class Physics3D : public ::testing::Test {
+protected:
+    Registered registered;
+    TempContent content;
+    Engine engine{EngineOptions{content.dir()}};
+    Scene& scene = engine.createScene("Test");
+
+    enum class Kind { None, Dynamic, Kinematic };
+    SceneObject* make(const std::string& name, const Vec3& at, Kind kind, ColliderShape shape = ColliderShape::Box,
+                      bool trigger = false, const Vec3& size = Vec3(1)) {
+        SceneObject* o = engine.createObject(name);
+        o->setPosition(at);
+        if (kind != Kind::None) {
+            auto* b = o->addComponent<Body>();
+            b->isKinematic = kind == Kind::Kinematic;
+            b->useGravity = false;
+        }
+        auto* c = o->addComponent<Collider>();
+        c->shape = shape;
+        c->size = size;
+        c->isTrigger = trigger;
+        o->addComponent<ContactLog>();
+        return o;
+    }
+    static ContactLog& log(SceneObject* o) { return *o->getComponent<ContactLog>(); }
+    void steps(int n) {
+        for (int i = 0; i < n; ++i) engine.step(0.02);
+    }
+};
+
+TEST_F(Physics3D, AFallingBodyLandsOnTheFloorAndBothSidesHearEveryPhase) {
+    SceneObject* floor = make("Floor", Vec3(0, -0.5f, 0), Kind::None, ColliderShape::Box, false, Vec3(20, 1, 20));
+    SceneObject* box = make("Crate", Vec3(0, 3, 0), Kind::Dynamic);
+    box->getComponent<Body>()->useGravity = true;
+    box->getComponent<Body>()->setEnabled(false);
+    box->getComponent<Body>()->setEnabled(true);
+    steps(100);
+    EXPECT_NEAR(box->position().y, 0.5f, 0.05f) << "resting on the floor";
+    EXPECT_EQ(log(box).count("enter Floor"), 1);
+    EXPECT_EQ(log(floor).count("enter Crate"), 1);
+    EXPECT_GT(log(box).count("stay Floor"), 10);
+    EXPECT_NEAR(log(box).last.normal.y, 1.0f, 1e-3f) << "the normal points from the floor to the crate";
+
+    box->setPosition(Vec3(0, 10, 0));  // moved by code: the world follows at the next step
+    box->getComponent<Body>()->useGravity = false;
+    steps(2);
+    EXPECT_EQ(log(box).count("exit Floor"), 1);
+    EXPECT_EQ(log(floor).count("exit Crate"), 1);
+    EXPECT_GT(box->position().y, 9.0f);
+}
+
+TEST_F(Physics3D, StayArrivesOncePerPhysicsStep) {
+    make("Zone", Vec3(0), Kind::None, ColliderShape::Box, true, Vec3(4));
+    SceneObject* k = make("Mover", Vec3(0), Kind::Kinematic, ColliderShape::Sphere);
+    steps(6);  // one step per frame at this dt: enter, then five stays
+    EXPECT_EQ(log(k).count("trigger enter Zone"), 1);
+    EXPECT_EQ(log(k).count("trigger stay Zone"), 5);
+}
+
+// Which pairs report, for two overlapping colliders: a solid contact needs a dynamic body on one
+// side; a trigger contact needs a body of any kind on one side.
+TEST_F(Physics3D, PairRules) {
+    struct Case {
+        Kind a;
+        bool aTrigger;
+        Kind b;
+        bool bTrigger;
+        bool reports;
+    };
+    const Case cases[] = {
+        {Kind::Dynamic, false, Kind::None, false, true},      {Kind::Dynamic, false, Kind::Dynamic, false, true},
+        {Kind::Dynamic, false, Kind::Kinematic, false, true}, {Kind::Kinematic, false, Kind::None, false, false},
+        {Kind::Kinematic, false, Kind::Kinematic, false, false}, {Kind::None, false, Kind::None, false, false},
+        {Kind::Kinematic, false, Kind::None, true, true},     {Kind::Kinematic, true, Kind::None, false, true},
+        {Kind::Kinematic, true, Kind::Kinematic, false, true}, {Kind::Dynamic, false, Kind::None, true, true},
+        {Kind::None, true, Kind::None, false, false},         {Kind::None, true, Kind::None, true, false},
+    };
+    int i = 0;
+    for (auto& c : cases) {
+        const float x = static_cast<float>(i++) * 10;
+        SceneObject* a = make("A", Vec3(x, 0, 0), c.a, ColliderShape::Box, c.aTrigger);
+        SceneObject* b = make("B", Vec3(x + 0.5f, 0, 0), c.b, ColliderShape::Box, c.bTrigger);
+        steps(1);
+        const bool heard = !log(a).seen.empty() && !log(b).seen.empty();
+        EXPECT_EQ(heard, c.reports) << "case " << i - 1;
+        engine.destroy(a);
+        engine.destroy(b);
+        steps(1);
+    }
+}
+
+TEST_F(Physics3D, ASmallFastColliderDoesNotPassAThinOne) {
+    // A kinematic pellet moved by its transform 3 units per step through a 2 cm trigger...
+    SceneObject* plate = make("Plate", Vec3(0, 0, 5), Kind::None, ColliderShape::Box, true, Vec3(4, 4, 0.02f));
+    SceneObject* pellet = make("Pellet", Vec3(0), Kind::Kinematic, ColliderShape::Sphere);
+    pellet->getComponent<Collider>()->radius = 0.05f;
+    pellet->getComponent<Body>()->setEnabled(false);
+    pellet->getComponent<Body>()->setEnabled(true);
+    steps(1);
+    for (int i = 1; i <= 4; ++i) {
+        pellet->setPosition(Vec3(0, 0, 3.0f * static_cast<float>(i)));
+        steps(1);
+    }
+    EXPECT_EQ(log(plate).count("trigger enter Pellet"), 1);
+    EXPECT_EQ(log(plate).count("trigger exit Pellet"), 1);
+
+    // ...and a dynamic one at 300 units per second against a thin solid wall.
+    SceneObject* wall = make("Wall", Vec3(20, 0, 5), Kind::None, ColliderShape::Box, false, Vec3(4, 4, 0.02f));
+    SceneObject* shot = make("Shot", Vec3(20, 0, 0), Kind::Dynamic, ColliderShape::Sphere);
+    shot->getComponent<Collider>()->radius = 0.05f;
+    shot->getComponent<Body>()->setVelocity(Vec3(0, 0, 300));
+    shot->getComponent<Body>()->setEnabled(false);
+    shot->getComponent<Body>()->setEnabled(true);
+    steps(5);
+    EXPECT_GE(log(wall).count("enter Shot"), 1);
+    EXPECT_LT(shot->position().z, 5.0f) << "stopped at the wall, not behind it";
+}
+
+TEST_F(Physics3D, RaycastReturnsTheFirstHitAtAnyDistance) {
+    make("Near", Vec3(0, 0, 10), Kind::None);
+    make("Far", Vec3(0, 0, 20), Kind::None);
+    make("VeryFar", Vec3(5000, 0, 0), Kind::None);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1), hit));
+    EXPECT_EQ(hit.gameObject()->name(), "Near");
+    EXPECT_NEAR(hit.point.z, 9.5f, 1e-3f);
+    EXPECT_NEAR(hit.normal.z, -1.0f, 1e-3f);
+    EXPECT_NEAR(hit.distance, 9.5f, 1e-3f);
+    ASSERT_TRUE(Physics::Raycast(Vec3(0), Vec3(1, 0, 0), hit));
+    EXPECT_EQ(hit.gameObject()->name(), "VeryFar");
+    EXPECT_FALSE(Physics::Raycast(Vec3(0), Vec3(0, 1, 0), hit));
+    EXPECT_FALSE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1), hit, 5.0f)) << "a limited ray stops short";
+
+    // A collider moved by code is found where its transform says, before any step.
+    engine.createObject("x");
+    scene.roots()[0]->setPosition(Vec3(0, 8, 0));
+    ASSERT_TRUE(Physics::Raycast(Vec3(0), Vec3(0, 1, 0), hit));
+    EXPECT_EQ(hit.gameObject()->name(), "Near");
+}
+
+TEST_F(Physics3D, OverlapSphereFindsEveryColliderInReach) {
+    make("A", Vec3(2, 0, 0), Kind::Dynamic);
+    make("B", Vec3(0, 0, -2.5f), Kind::None, ColliderShape::Box, true);
+    make("C", Vec3(0, 4, 0), Kind::Kinematic, ColliderShape::Sphere);
+    make("Out", Vec3(0, 0, 3.6f), Kind::None);
+    std::vector<std::string> names;
+    for (Collider* c : Physics::OverlapSphere(Vec3(0), 3.0f)) names.push_back(c->object().name());
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "B"}));
+    EXPECT_TRUE(Physics::OverlapSphere(Vec3(0), 0).empty());
+}
+
+TEST_F(Physics3D, ExplosionForceFallsOffWithDistanceAndLifts) {
+    SceneObject* nearBox = make("Near", Vec3(1, 0, 0), Kind::Dynamic);
+    SceneObject* farBox = make("Far", Vec3(0, 0, 3), Kind::Dynamic);
+    SceneObject* outBox = make("Out", Vec3(-6, 0, 0), Kind::Dynamic);
+    steps(1);
+    for (SceneObject* o : {nearBox, farBox, outBox})
+        o->getComponent<Body>()->addExplosionForce(100, Vec3(0), 5, 3, ForceMode::Impulse);
+    const Vec3 vn = nearBox->getComponent<Body>()->velocity();
+    const Vec3 vf = farBox->getComponent<Body>()->velocity();
+    EXPECT_GT(vn.x, 0);
+    EXPECT_GT(vn.y, 0) << "the upward modifier lifts";
+    EXPECT_GT(vf.z, 0);
+    EXPECT_GT(glm::length(vn), glm::length(vf)) << "nearer is pushed harder";
+    // 100 * (1 - 1/5) = 80 along (1, 3, 0) normalised, on 1 kg.
+    EXPECT_NEAR(glm::length(vn), 80.0f, 1e-3f);
+    EXPECT_EQ(outBox->getComponent<Body>()->velocity(), Vec3(0));
+}
+
+TEST_F(Physics3D, KinematicBodiesFollowTheirTransformAndDynamicOnesWriteItBack) {
+    SceneObject* k = make("K", Vec3(0), Kind::Kinematic);
+    SceneObject* d = make("D", Vec3(10, 0, 0), Kind::Dynamic);
+    d->getComponent<Body>()->setVelocity(Vec3(0, 0, 5));
+    steps(50);
+    EXPECT_NEAR(d->position().z, 5.0f, 0.05f);
+    k->setPosition(Vec3(0, 0, 3));
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vec3(0, 5, 3), Vec3(0, -1, 0), hit));
+    EXPECT_EQ(hit.gameObject(), k);
+    const nlohmann::json dumped = d->getComponent<Body>()->dumpState();
+    EXPECT_NEAR(dumped["velocity"][2].get<float>(), 5.0f, 1e-3f);
+}
+
+TEST_F(Physics3D, DisabledCollidersLeaveTheWorldAndCanComeBack) {
+    SceneObject* a = make("A", Vec3(0, 0, 5), Kind::None);
+    RaycastHit hit;
+    a->setActive(false);
+    EXPECT_FALSE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1), hit));
+    a->setActive(true);
+    EXPECT_TRUE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1), hit));
+    engine.destroy(a);
+    steps(1);
+    EXPECT_FALSE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1), hit));
+}
+
+TEST_F(Physics3D, BadSizesAndMassesAreRejectedAtLoadByFileAndPlace) {
+    const std::string file = content.dir() + "/Scenes/Bad.json: ";
+    struct Case {
+        const char* fields;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {R"({"type": "Collider", "fields": {"size": [1, 0, 1]}})", "/objects/0/components/0/fields/size/1: must be above 0, got 0"},
+        {R"({"type": "Collider", "fields": {"radius": -0.5}})", "/objects/0/components/0/fields/radius: must be above 0, got -0.5"},
+        {R"({"type": "Collider", "fields": {"height": 0}})", "/objects/0/components/0/fields/height: must be above 0, got 0"},
+        {R"({"type": "Body", "fields": {"mass": -1}})", "/objects/0/components/0/fields/mass: must be at least 0, got -1"},
+    };
+    for (auto& c : cases) {
+        content.write("Scenes/Bad", std::string(R"({"objects": [{"components": [)") + c.fields + "]}]}");
+        std::string got = "(no error)";
+        try {
+            engine.loadSceneNow("Bad", LoadMode::Additive);
+        } catch (const Error& e) {
+            got = e.what();
+        }
+        EXPECT_EQ(got, file + c.expected);
+    }
+}
+
+}  // namespace
