@@ -36,24 +36,27 @@ bool isHandler(const Component& c) {
            dynamic_cast<const IPointerClickHandler*>(&c);
 }
 
+// A rectangle with graphics is hit where a raycast-target graphic is (inside an image's rounded
+// shape); one without any graphic is hit over its whole rectangle when it has a handler.
 bool hittableAt(const SceneObject& o, const UiRect& rt, Vec2 screen) {
     const UiSpace space = rt.space();
     const Rect onScreen = space.toScreen(space.rect);
     if (!onScreen.contains(screen)) return false;
-    bool any = false;
+    bool hasGraphic = false, handler = false;
     for (auto& c : o.components()) {
         if (!c->isActiveAndEnabled()) continue;
-        if (auto* g = dynamic_cast<const Graphic*>(c.get()); g && g->raycastTarget) {
-            if (auto* img = dynamic_cast<const Image*>(g); img && img->cornerRadius > 0) {
-                const Vec2 local = (screen - space.origin) / glm::max(space.scale, Vec2(1e-6f));
-                if (!img->containsLocal(local)) continue;
-            }
-            any = true;
+        if (auto* g = dynamic_cast<const Graphic*>(c.get())) {
+            if (!g->raycastTarget) continue;
+            hasGraphic = true;
+            const auto* img = dynamic_cast<const Image*>(g);
+            if (!img || img->cornerRadius <= 0) return true;
+            const Vec2 local = (screen - space.origin) / glm::max(space.scale, Vec2(1e-6f));
+            if (img->containsLocal(local)) return true;
         } else if (isHandler(*c)) {
-            any = true;
+            handler = true;
         }
     }
-    return any;
+    return !hasGraphic && handler;
 }
 
 template <class I>
