@@ -1,18 +1,23 @@
 // Editor-side commands for designers: check a content folder, write the JSON Schemas of its
-// files, describe a type.
+// files, describe a type or an asset, make the game's sounds, rename asset files.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 
+#include "engine/core/Application.h"
 #include "engine/core/Error.h"
 #include "engine/core/Log.h"
 #include "engine/data/ContentCheck.h"
 #include "engine/data/Reflection.h"
 #include "engine/data/Schema.h"
 #include "engine/runtime/Engine.h"
+#include "engine/ui/Preview.h"
 #include "game/GameModule.h"
+#include "game/editor/FixNameOfFiles.h"
+#include "game/editor/Validator.h"
+#include "engine/audio/Synth.h"
 #include "game/editor/ScreenGenerator.h"
 
 namespace {
@@ -20,10 +25,10 @@ namespace {
 int check(const std::string& content) {
     // Components made while loading may reach for the running engine; give them one.
     engine::Engine engine(engine::EngineOptions{content});
-    const auto result = engine::ContentCheck::run(content);
-    for (const auto& e : result.errors) std::fprintf(stderr, "%s\n", e.c_str());
-    std::printf("%zu files checked, %zu with errors\n", result.files, result.errors.size());
-    return result.errors.empty() ? 0 : 1;
+    const auto result = game::validateContent(content);
+    for (const auto& e : result.problems) std::fprintf(stderr, "%s\n", e.c_str());
+    std::printf("%zu files checked, %zu problems\n", result.files, result.problems.size());
+    return result.ok() ? 0 : 1;
 }
 
 int schema(const std::string& outDir) {
@@ -41,17 +46,54 @@ int schema(const std::string& outDir) {
     return 0;
 }
 
-int inspect(const std::string& typeName) {
+int synth(const std::string& recipes, const std::string& outDir) {
+    std::filesystem::create_directories(outDir);
+    for (const auto& recipe : engine::readSynthRecipes(recipes)) {
+        const std::string file = (std::filesystem::path(outDir) / (recipe.name + ".wav")).string();
+        engine::writeWav(file, engine::synthesize(recipe));
+        std::printf("wrote %s\n", file.c_str());
+    }
+    return 0;
+}
+
+int renameAssets(const std::string& root) {
+    game::FixNameOfFiles::run(root);
+    return 0;
+}
+
+int inspect(const std::string& typeName, const std::string& content) {
+    // A path of the content folder shows that asset; anything else names a type.
+    if (!typeName.empty() && std::filesystem::exists(std::filesystem::path(content) / (typeName + ".json"))) {
+        engine::Engine engine(engine::EngineOptions{content});
+        std::cout << game::inspectAsset(content, typeName);
+        return 0;
+    }
     if (typeName.empty()) {
         for (const engine::TypeInfo* t : engine::TypeRegistry::all()) std::printf("%s\n", t->name.c_str());
         return 0;
     }
     const engine::TypeInfo* t = engine::TypeRegistry::find(typeName);
     if (!t) {
-        std::fprintf(stderr, "error: no type \"%s\" (run inspect without a name for the list)\n", typeName.c_str());
+        std::fprintf(stderr, "error: no type or asset \"%s\" (run inspect without a name for the types)\n", typeName.c_str());
         return 1;
     }
     std::cout << engine::describeType(*t);
+    return 0;
+}
+
+// A UI template laid out in edit mode: every rectangle's final placement, as JSON on standard output.
+int preview(const std::string& content, const std::string& templatePath, const std::string& screen) {
+    if (!screen.empty()) {
+        int w = 0, h = 0;
+        char x = 0, rest = 0;
+        if (std::sscanf(screen.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X') || w <= 0 ||
+            h <= 0 || w > 16384 || h > 16384)
+            throw engine::Error("--screen: \"" + screen + "\" is not a size like 1080x1920");
+        engine::Application::settings().screenWidth = w;
+        engine::Application::settings().screenHeight = h;
+    }
+    engine::Engine engine(engine::EngineOptions{content});
+    std::cout << engine::previewTemplate(engine, templatePath).dump(2) << "\n";
     return 0;
 }
 
@@ -65,13 +107,27 @@ int main(int argc, char** argv) {
     checkCmd->add_option("--content", content, "Content folder")->capture_default_str();
     auto* schemaCmd = cli.add_subcommand("schema", "Write JSON Schemas for asset, scene and template files");
     schemaCmd->add_option("--out", outDir, "Folder to write them to")->capture_default_str();
-    auto* inspectCmd = cli.add_subcommand("inspect", "Describe a type's fields and methods, or list the types");
-    inspectCmd->add_option("type", typeName, "Type name");
+    auto* inspectCmd = cli.add_subcommand("inspect", "Show an asset as the inspector would, describe a type, or list the types");
+    inspectCmd->add_option("type", typeName, "Type name, or asset path under the content folder (\"AppConfig\")");
+    inspectCmd->add_option("--content", content, "Content folder")->capture_default_str();
+    std::string recipes = "content/Sounds/Sounds.synth", soundsOut = "content/Sounds", root;
+    auto* synthCmd = cli.add_subcommand("synth", "Make the game's WAV files from their recipes");
+    synthCmd->add_option("--recipes", recipes, "Recipe file")->capture_default_str();
+    synthCmd->add_option("--out", soundsOut, "Folder to write the WAV files to")->capture_default_str();
+    auto* renameCmd = cli.add_subcommand("rename-assets", "Rename material and texture files to the naming rule");
+    renameCmd->add_option("--root", root, "Folder holding Materials/ (default: <content>/GameAssets)");
+    renameCmd->add_option("--content", content, "Content folder")->capture_default_str();
     std::string screenSource = "game/ui/CanvasManager.h";
     auto* screensCmd = cli.add_subcommand("generate-screens",
                                           "Rewrite the screen enumeration and show/hide operations from the screen list");
     screensCmd->add_option("--content", content, "Content folder")->capture_default_str();
     screensCmd->add_option("--source", screenSource, "Screen-manager source file")->capture_default_str();
+    std::string templatePath, screen;
+    auto* previewCmd = cli.add_subcommand("preview", "Lay a UI template out in edit mode and print its rectangles as JSON");
+    previewCmd->add_option("template", templatePath, "Template path under the content folder, e.g. Screens/Start")
+        ->required();
+    previewCmd->add_option("--content", content, "Content folder")->capture_default_str();
+    previewCmd->add_option("--screen", screen, "Screen size in pixels, WIDTHxHEIGHT (default 1080x1920)");
     CLI11_PARSE(cli, argc, argv);
 
     engine::Log::setEcho(false);
@@ -79,13 +135,20 @@ int main(int argc, char** argv) {
         game::registerGameModule();
         if (*checkCmd) return check(content);
         if (*schemaCmd) return schema(outDir);
+        if (*synthCmd) return synth(recipes, soundsOut);
+        if (*renameCmd) {
+            // Renaming is what the designer asked for: its lines show even with the echo off.
+            engine::Log::setEcho(true);
+            return renameAssets(root.empty() ? game::FixNameOfFiles::_path(content) : root);
+        }
         if (*screensCmd) {
             std::string report;
             const int rc = game::generateScreens(content, screenSource, report);
             std::fprintf(rc == 0 ? stdout : stderr, "%s%s\n", rc == 0 ? "" : "error: ", report.c_str());
             return rc;
         }
-        return inspect(typeName);
+        if (*previewCmd) return preview(content, templatePath, screen);
+        return inspect(typeName, content);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());
         return 1;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <optional>
 
 #include "engine/core/Application.h"
@@ -37,6 +38,7 @@ struct Options {
     bool quiet = false;
     std::string input;
     std::string screen;
+    bool advancedHaptics = false;
 };
 
 // "1080x1920" -> width and height in pixels.
@@ -59,6 +61,8 @@ int run(const Options& o) {
         throw engine::Error("--platform: unknown platform \"" + o.platform +
                             "\" (desktop, android, iphone, webgl, editor)");
     if (o.language) app.systemLanguage = *o.language;
+    app.headless = o.headless;
+    app.advancedHaptics = o.advancedHaptics;
     if (!o.screen.empty() && !parseScreen(o.screen, app.screenWidth, app.screenHeight))
         throw engine::Error("--screen: \"" + o.screen + "\" is not a size like 1080x1920");
 
@@ -89,7 +93,8 @@ int run(const Options& o) {
 
     if (!o.dump.empty()) {
         std::ofstream out(o.dump, std::ios::binary);
-        out << engine::dumpRun(engine).dump(2) << "\n";
+        // Streamed rather than made into one string first: a big scene's dump is big.
+        out << std::setw(2) << engine::dumpRun(engine) << "\n";
         if (!out) throw engine::Error(o.dump, "", "cannot write the dump");
     }
     // One line on standard output, so that a run started by hand visibly did something.
@@ -122,6 +127,7 @@ int main(int argc, char** argv) {
     cli.add_flag("--quiet", o.quiet, "Do not echo log lines to standard error");
     cli.add_option("--input", o.input, "Replay a scripted input timeline (JSON) through the input path");
     cli.add_option("--screen", o.screen, "Screen size in pixels, WIDTHxHEIGHT (default 1080x1920)");
+    cli.add_flag("--advanced-haptics", o.advancedHaptics, "The Android device meets the advanced-haptics requirements");
     CLI11_PARSE(cli, argc, argv);
 
     if (!o.headless) {

@@ -1,0 +1,168 @@
+#include "engine/audio/Synth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <numbers>
+
+#include "engine/core/Error.h"
+
+namespace engine {
+
+namespace {
+
+float envelope(const SynthLayer& l, float t) {
+    if (t < 0 || t >= l.length) return 0;
+    float level = l.sustain;
+    if (l.attack > 0 && t < l.attack) level = t / l.attack;
+    else if (l.decay > 0 && t < l.attack + l.decay) level = 1 + (l.sustain - 1) * ((t - l.attack) / l.decay);
+    const float untilEnd = l.length - t;
+    if (l.release > 0 && untilEnd < l.release) level *= untilEnd / l.release;
+    return level;
+}
+
+struct Noise {
+    std::uint32_t state;
+    float next() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return static_cast<float>(state) / 2147483648.0f - 1.0f;
+    }
+};
+
+}  // namespace
+
+PcmData synthesize(const SynthRecipe& r) {
+    PcmData out;
+    out.rate = r.rate;
+    out.channels = 1;
+    const auto frames = static_cast<std::size_t>(std::lround(static_cast<double>(r.seconds) * r.rate));
+    std::vector<double> mix(frames, 0.0);
+    Noise noise{r.seed ? r.seed : 1u};
+    for (const SynthLayer& l : r.layers) {
+        double phase = 0, filtered = 0;
+        const auto first = static_cast<std::size_t>(std::lround(static_cast<double>(l.from) * r.rate));
+        const auto count = static_cast<std::size_t>(std::lround(static_cast<double>(l.length) * r.rate));
+        for (std::size_t i = 0; i < count && first + i < frames; ++i) {
+            const double t = static_cast<double>(i) / r.rate;
+            const double u = l.length > 0 ? t / l.length : 0;
+            const double freq = l.freqFrom * std::pow(static_cast<double>(l.freqTo) / l.freqFrom, u);
+            double v = 0;
+            if (l.wave == SynthLayer::Wave::Noise) {
+                // One-pole low-pass: the cutoff gives the noise its colour (hiss to rumble).
+                const double k = 1 - std::exp(-2 * std::numbers::pi * freq / r.rate);
+                filtered += k * (noise.next() - filtered);
+                v = filtered;
+            } else {
+                phase += freq / r.rate;
+                phase -= std::floor(phase);
+                switch (l.wave) {
+                    case SynthLayer::Wave::Sine: v = std::sin(2 * std::numbers::pi * phase); break;
+                    case SynthLayer::Wave::Square: v = phase < 0.5 ? 1 : -1; break;
+                    case SynthLayer::Wave::Triangle: v = 4 * std::abs(phase - 0.5) - 1; break;
+                    case SynthLayer::Wave::Saw: v = 2 * phase - 1; break;
+                    case SynthLayer::Wave::Noise: break;
+                }
+            }
+            mix[first + i] += v * l.gain * envelope(l, static_cast<float>(t));
+        }
+    }
+    out.samples.resize(frames);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double s = std::clamp(mix[i] * r.gain, -1.0, 1.0);
+        out.samples[i] = static_cast<std::int16_t>(std::lround(s * 32767));
+    }
+    return out;
+}
+
+std::vector<SynthRecipe> readSynthRecipes(const nlohmann::json& doc, const std::string& file) {
+    using nlohmann::json;
+    auto fail = [&](const std::string& at, const std::string& m) { throw Error(file, at, m); };
+    auto number = [&](const json& o, const char* key, float fallback, const std::string& at, float lo, float hi) {
+        if (!o.contains(key)) return fallback;
+        const json& v = o[key];
+        if (!v.is_number()) fail(at + "/" + key, "expected a number");
+        const float f = v.get<float>();
+        if (f < lo || f > hi) fail(at + "/" + key, "out of range: " + v.dump() + " is not within " + json(lo).dump() + " to " + json(hi).dump());
+        return f;
+    };
+    if (!doc.is_object() || !doc.contains("sounds") || !doc["sounds"].is_object())
+        fail("", "a recipe file is {\"rate\": 44100, \"sounds\": {\"Name\": {...}}}");
+    for (auto& [key, value] : doc.items())
+        if (key != "rate" && key != "sounds") fail("/" + key, "unknown key");
+    const int rate = static_cast<int>(number(doc, "rate", 44100, "", 8000, 192000));
+    std::vector<SynthRecipe> out;
+    for (auto& [name, s] : doc["sounds"].items()) {
+        const std::string at = "/sounds/" + name;
+        if (!s.is_object()) fail(at, "expected an object");
+        for (auto& [key, value] : s.items())
+            if (key != "seconds" && key != "seed" && key != "gain" && key != "layers") fail(at + "/" + key, "unknown key");
+        SynthRecipe r;
+        r.name = name;
+        r.rate = rate;
+        r.seconds = number(s, "seconds", 0, at, 0.001f, 30);
+        r.seed = static_cast<std::uint32_t>(number(s, "seed", 1, at, 1, 1e9f));
+        r.gain = number(s, "gain", 0.8f, at, 0, 1);
+        if (!s.contains("layers") || !s["layers"].is_array()) fail(at + "/layers", "expected a list of layers");
+        for (std::size_t i = 0; i < s["layers"].size(); ++i) {
+            const json& l = s["layers"][i];
+            const std::string la = at + "/layers/" + std::to_string(i);
+            if (!l.is_object()) fail(la, "expected an object");
+            SynthLayer layer;
+            static const std::pair<const char*, SynthLayer::Wave> waves[] = {{"sine", SynthLayer::Wave::Sine},
+                                                                            {"square", SynthLayer::Wave::Square},
+                                                                            {"triangle", SynthLayer::Wave::Triangle},
+                                                                            {"saw", SynthLayer::Wave::Saw},
+                                                                            {"noise", SynthLayer::Wave::Noise}};
+            bool known = false;
+            for (auto& [wname, w] : waves)
+                if (l.value("wave", "") == wname) {
+                    layer.wave = w;
+                    known = true;
+                }
+            if (!known) fail(la + "/wave", "expected sine, square, triangle, saw or noise");
+            if (l.contains("freq")) {
+                const json& f = l["freq"];
+                if (f.is_number()) {
+                    layer.freqFrom = layer.freqTo = f.get<float>();
+                } else if (f.is_array() && f.size() == 2 && f[0].is_number() && f[1].is_number()) {
+                    layer.freqFrom = f[0].get<float>();
+                    layer.freqTo = f[1].get<float>();
+                } else {
+                    fail(la + "/freq", "expected a frequency in Hz or [from, to]");
+                }
+                if (layer.freqFrom < 1 || layer.freqTo < 1 || layer.freqFrom > rate / 2.0f || layer.freqTo > rate / 2.0f)
+                    fail(la + "/freq", "out of range: frequencies run from 1 Hz to half the rate");
+            }
+            for (auto& [key, value] : l.items())
+                if (key != "wave" && key != "freq" && key != "gain" && key != "from" && key != "length" && key != "attack" &&
+                    key != "decay" && key != "sustain" && key != "release")
+                    fail(la + "/" + key, "unknown key");
+            layer.gain = number(l, "gain", 1, la, 0, 1);
+            layer.from = number(l, "from", 0, la, 0, r.seconds);
+            layer.length = number(l, "length", r.seconds - layer.from, la, 0, r.seconds - layer.from + 1e-6f);
+            layer.attack = number(l, "attack", layer.attack, la, 0, 30);
+            layer.decay = number(l, "decay", layer.decay, la, 0, 30);
+            layer.sustain = number(l, "sustain", layer.sustain, la, 0, 1);
+            layer.release = number(l, "release", layer.release, la, 0, 30);
+            r.layers.push_back(layer);
+        }
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+std::vector<SynthRecipe> readSynthRecipes(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw Error(file, "", "cannot open the recipe file");
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(in);
+    } catch (const nlohmann::json::parse_error& e) {
+        throw Error(file, "", e.what());
+    }
+    return readSynthRecipes(doc, file);
+}
+
+}  // namespace engine
