@@ -3,11 +3,13 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "engine/EngineModule.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSubsystem.h"
 #include "engine/audio/Wav.h"
+#include "engine/core/Application.h"
 #include "engine/core/Error.h"
 #include "engine/runtime/Engine.h"
 #include "tests/support/TempContent.h"
@@ -180,4 +182,28 @@ TEST_F(Audio, AClipFieldLoadsItsWavAndABadOneNamesBothFiles) {
             EXPECT_NE(m.find(fragment), std::string::npos) << m;
         }
     }
+}
+
+// With a window the speaker backend is used; SDL's dummy driver stands in for a sound card here,
+// pulling frames on its own thread as real hardware would.
+TEST(AudioDevices, WithAWindowTheSdlDeviceMixesOnItsOwnThread) {
+    engine::registerEngineTypes();
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    engine::Application::reset();
+    engine::Application::settings().headless = false;
+    {
+        TempContent content;
+        engine::Engine e{engine::EngineOptions{content.dir()}};
+        e.createScene("S");
+        auto* audio = e.subsystem<engine::AudioSubsystem>();
+        ASSERT_EQ(audio->device().kind(), "sdl");
+        auto* s = e.createObject("Speaker")->addComponent<engine::AudioSource>();
+        s->setClip(std::make_shared<const engine::AudioClip>("t.wav", tone(48000, 2, 0.05)));
+        s->Play();
+        // Real time, not game time, moves a speaker on: the clip ends without a single frame stepped.
+        for (int i = 0; i < 200 && s->isPlaying(); ++i) ::usleep(5000);
+        EXPECT_FALSE(s->isPlaying());
+    }
+    engine::Application::reset();
+    ::unsetenv("SDL_AUDIODRIVER");
 }
