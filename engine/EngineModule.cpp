@@ -5,6 +5,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/core/Application.h"
 #include "engine/data/Reflection.h"
+#include "engine/data/TextAsset.h"
 #include "engine/debug/Probe.h"
 #include "engine/haptics/Haptics.h"
 #include "engine/input/Input.h"
@@ -46,6 +47,7 @@ void registerEngineTypes() {
                                                          {"LandscapeRight", 4},
                                                          {"AutoRotation", 5}});
     reflect<Asset>("Asset");
+    reflect<TextAsset>("TextAsset").base<Asset>();
     reflect<Component>("Component");
     reflect<SceneObject>("SceneObject").method("SetActive", &SceneObject::SetActive);
 

@@ -12,6 +12,10 @@
 #include "game/events/GameEvent.h"
 #include "game/events/GameEventListener.h"
 #include "game/events/GameEventWith.h"
+#include "game/events/ObservableColliders.h"
+#include "game/gameplay/Enemies.h"
+#include "game/gameplay/Props.h"
+#include "game/gameplay/Shooting.h"
 #include "game/events/VariableEventListeners.h"
 #include "game/feedback/FeedbackModule.h"
 #include "game/loader/Storage.h"
@@ -21,6 +25,7 @@
 #include "game/gameplay/Life.h"
 #include "game/gameplay/Visualization.h"
 #include "game/ui/ScreenTypes.h"
+#include "game/ui/UiLayoutTypes.h"
 
 namespace game {
 
@@ -143,6 +148,11 @@ void registerGameModule() {
     registerInputReaderTypes();
     registerScreenTypes();
     registerFeedbackTypes();
+    registerObserverTypes();
+    registerShootingTypes();
+    registerEnemyTypes();
+    registerPropTypes();
+    registerUiLayoutTypes();
 
     engine::Startup::add(engine::StartupStage::Earliest, "Storage.Setup", &Storage::Setup);
     engine::Startup::add(engine::StartupStage::BeforeFirstScene, "AppData.Initialize", &AppData::Initialize);

@@ -6,12 +6,14 @@
 #include <fstream>
 #include <iostream>
 
+#include "engine/core/Application.h"
 #include "engine/core/Error.h"
 #include "engine/core/Log.h"
 #include "engine/data/ContentCheck.h"
 #include "engine/data/Reflection.h"
 #include "engine/data/Schema.h"
 #include "engine/runtime/Engine.h"
+#include "engine/ui/Preview.h"
 #include "game/GameModule.h"
 #include "game/editor/FixNameOfFiles.h"
 #include "game/editor/Validator.h"
@@ -79,6 +81,22 @@ int inspect(const std::string& typeName, const std::string& content) {
     return 0;
 }
 
+// A UI template laid out in edit mode: every rectangle's final placement, as JSON on standard output.
+int preview(const std::string& content, const std::string& templatePath, const std::string& screen) {
+    if (!screen.empty()) {
+        int w = 0, h = 0;
+        char x = 0, rest = 0;
+        if (std::sscanf(screen.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X') || w <= 0 ||
+            h <= 0 || w > 16384 || h > 16384)
+            throw engine::Error("--screen: \"" + screen + "\" is not a size like 1080x1920");
+        engine::Application::settings().screenWidth = w;
+        engine::Application::settings().screenHeight = h;
+    }
+    engine::Engine engine(engine::EngineOptions{content});
+    std::cout << engine::previewTemplate(engine, templatePath).dump(2) << "\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,6 +122,12 @@ int main(int argc, char** argv) {
                                           "Rewrite the screen enumeration and show/hide operations from the screen list");
     screensCmd->add_option("--content", content, "Content folder")->capture_default_str();
     screensCmd->add_option("--source", screenSource, "Screen-manager source file")->capture_default_str();
+    std::string templatePath, screen;
+    auto* previewCmd = cli.add_subcommand("preview", "Lay a UI template out in edit mode and print its rectangles as JSON");
+    previewCmd->add_option("template", templatePath, "Template path under the content folder, e.g. Screens/Start")
+        ->required();
+    previewCmd->add_option("--content", content, "Content folder")->capture_default_str();
+    previewCmd->add_option("--screen", screen, "Screen size in pixels, WIDTHxHEIGHT (default 1080x1920)");
     CLI11_PARSE(cli, argc, argv);
 
     engine::Log::setEcho(false);
@@ -123,6 +147,7 @@ int main(int argc, char** argv) {
             std::fprintf(rc == 0 ? stdout : stderr, "%s%s\n", rc == 0 ? "" : "error: ", report.c_str());
             return rc;
         }
+        if (*previewCmd) return preview(content, templatePath, screen);
         return inspect(typeName, content);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());

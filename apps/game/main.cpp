@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <optional>
 
 #include "engine/core/Application.h"
@@ -92,7 +93,8 @@ int run(const Options& o) {
 
     if (!o.dump.empty()) {
         std::ofstream out(o.dump, std::ios::binary);
-        out << engine::dumpRun(engine).dump(2) << "\n";
+        // Streamed rather than made into one string first: a big scene's dump is big.
+        out << std::setw(2) << engine::dumpRun(engine) << "\n";
         if (!out) throw engine::Error(o.dump, "", "cannot write the dump");
     }
     // One line on standard output, so that a run started by hand visibly did something.

@@ -6,32 +6,27 @@
 #include <map>
 #include <sstream>
 
+#include "engine/data/JsonText.h"
 #include "engine/data/Reflection.h"
+#include "engine/data/TextAsset.h"
 
 namespace fs = std::filesystem;
 
 namespace engine {
 namespace {
-void checkKeys(const Json& j, std::initializer_list<const char*> allowed, const std::string& file,
+void checkKeys(const Json& j, std::initializer_list<const char*> allowed, const LoadContext& ctx,
                const std::string& p) {
     for (auto& [k, v] : j.items()) {
         bool ok = false;
         for (const char* a : allowed) ok |= k == a;
-        if (!ok) throw Error(file, p + "/" + k, "unknown key \"" + k + "\"");
+        if (!ok) ctx.fail(p + "/" + pointerToken(k), "unknown key \"" + k + "\"");
     }
 }
 
-std::string lineAndColumn(const std::string& text, std::size_t byte) {
-    std::size_t line = 1, col = 1;
-    for (std::size_t i = 0; i < text.size() && i + 1 < byte; ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            col = 1;
-        } else {
-            ++col;
-        }
-    }
-    return "line " + std::to_string(line) + ", column " + std::to_string(col);
+LoadContext fileContext(const std::string& file) {
+    LoadContext c;
+    c.file = file;
+    return c;
 }
 }  // namespace
 
@@ -45,11 +40,36 @@ AssetDatabase::~AssetDatabase() {
     assets_.clear();
 }
 
-std::string AssetDatabase::displayFile(const std::string& path) const { return dir_ + "/" + path + ".json"; }
+std::string AssetDatabase::displayFile(const std::string& path) const {
+    if (isTextAsset(path)) return dir_ + "/" + path;
+    return dir_ + "/" + path + ".json";
+}
+
+bool AssetDatabase::isTextAsset(const std::string& path) const {
+    const fs::path p(path);
+    if (!p.has_extension() || p.extension() == ".json") return false;
+    std::error_code ec;
+    return fs::is_regular_file(dir_ + "/" + path, ec);
+}
 
 bool AssetDatabase::exists(const std::string& path) const {
     std::error_code ec;
     return fs::is_regular_file(displayFile(path), ec);
+}
+
+Asset* AssetDatabase::loadText(const std::string& path) {
+    const std::string file = displayFile(path);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw Error(file, "", "file not found");
+    std::stringstream buf;
+    buf << in.rdbuf();
+    auto asset = std::make_unique<TextAsset>();
+    asset->path_ = path;
+    asset->setName(fs::path(path).stem().string());
+    asset->text_ = buf.str();
+    Asset* raw = asset.get();
+    assets_[path] = std::move(asset);
+    return raw;
 }
 
 Json AssetDatabase::readJson(const std::string& path) const {
@@ -58,24 +78,16 @@ Json AssetDatabase::readJson(const std::string& path) const {
     if (!in) throw Error(file, "", "file not found");
     std::stringstream buf;
     buf << in.rdbuf();
-    const std::string text = buf.str();
-    try {
-        return Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        // The parser's own text repeats the position; keep only its reason.
-        std::string what = e.what();
-        if (auto at = what.find(": syntax error"); at != std::string::npos) what = what.substr(at + 2);
-        else if (auto colon = what.rfind("]: "); colon != std::string::npos) what = what.substr(colon + 3);
-        throw Error(file, lineAndColumn(text, e.byte), "malformed JSON: " + what);
-    }
+    return parseJsonText(buf.str(), file);
 }
 
 Asset* AssetDatabase::load(const std::string& path) {
     if (auto it = assets_.find(path); it != assets_.end()) return it->second.get();
+    if (isTextAsset(path)) return loadText(path);
     const std::string file = displayFile(path);
     Json j = readJson(path);
     if (!j.is_object()) throw Error(file, "", "expected {\"type\": ..., \"fields\": {...}}");
-    checkKeys(j, {"type", "fields"}, file, "");
+    checkKeys(j, {"type", "fields"}, fileContext(file), "");
     if (!j.contains("type") || !j["type"].is_string()) throw Error(file, "/type", "missing asset type");
     const std::string typeName = j["type"].get<std::string>();
     const TypeInfo* type = TypeRegistry::find(typeName);
@@ -113,7 +125,10 @@ SceneObject* AssetDatabase::loadTemplate(const std::string& path) {
         ~Done() { s.erase(p); }
     } done{loading_, path};
     Json j = readJson(path);
-    auto roots = buildTrees(Json::array({j}), file, "");
+    // Moved, not copied, into the one-entry list: copying a deeply nested value recurses.
+    Json list = Json::array();
+    list.push_back(std::move(j));
+    auto roots = buildTrees(list, file, "");
     auto& slot = templates_[path];
     slot = std::move(roots.front());
     return slot.get();
@@ -124,7 +139,7 @@ std::vector<std::unique_ptr<SceneObject>> AssetDatabase::loadSceneObjects(const 
     const std::string file = displayFile(path);
     Json j = readJson(path);
     if (!j.is_object()) throw Error(file, "", "expected {\"objects\": [...]}");
-    checkKeys(j, {"objects"}, file, "");
+    checkKeys(j, {"objects"}, fileContext(file), "");
     if (!j.contains("objects")) return {};
     if (!j["objects"].is_array()) throw Error(file, "/objects", "expected a list of objects");
     return buildTrees(j["objects"], file, "/objects");
@@ -141,74 +156,98 @@ std::vector<std::unique_ptr<SceneObject>> AssetDatabase::buildTrees(const Json& 
         auto it = ids.find(id);
         return it == ids.end() ? nullptr : it->second;
     };
+
+    // Where each object stands in the file: its parent's entry here and its index in the parent's
+    // list. Readers work with pointers relative to the object in hand and the full pointer is
+    // spelt out only for an error, so a deep tree costs no more to read than a flat one.
+    constexpr std::size_t kRoot = static_cast<std::size_t>(-1);
+    struct Place {
+        std::size_t parent;
+        std::size_t index;
+    };
+    std::vector<Place> places;
+    std::size_t current = kRoot;
+    const bool bareRoot = pointer.empty() && list.size() == 1;  // a template: the object is the file
+    auto pointerOf = [&](std::size_t at) {
+        std::vector<std::size_t> chain;
+        for (; at != kRoot; at = places[at].parent) chain.push_back(at);
+        std::string out;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            const Place& pl = places[*it];
+            if (pl.parent != kRoot) out += "/children/" + std::to_string(pl.index);
+            else if (!bareRoot) out += pointer + "/" + std::to_string(pl.index);
+        }
+        return out;
+    };
+    ctx.prefix = [&] { return current == kRoot ? std::string() : pointerOf(current); };
+
     struct Pending {
         Component* component;
         const TypeInfo* type;
         const Json* fields;
-        std::string pointer;
+        std::size_t place;
+        std::size_t index;  // of the component in its object's list
     };
     std::vector<Pending> pending;
 
-    // Pass one builds every object and component, so that pass two can resolve references to
-    // objects further down the file.
-    std::function<std::unique_ptr<SceneObject>(const Json&, const std::string&)> build =
-        [&](const Json& j, const std::string& p) -> std::unique_ptr<SceneObject> {
-        if (!j.is_object()) ctx.fail(p, "expected an object, got " + describeJson(j));
-        checkKeys(j, {"id", "name", "tag", "active", "hideFlags", "transform", "components", "children"}, file, p);
+    // One object with its components, without its children.
+    auto buildOne = [&](const Json& j) -> std::unique_ptr<SceneObject> {
+        if (!j.is_object()) ctx.fail("", "expected an object, got " + describeJson(j));
+        checkKeys(j, {"id", "name", "tag", "active", "hideFlags", "transform", "components", "children"}, ctx, "");
         auto obj = std::make_unique<SceneObject>("Object");
         if (j.contains("id")) {
-            if (!j["id"].is_string()) ctx.fail(p + "/id", "expected a text id");
+            if (!j["id"].is_string()) ctx.fail("/id", "expected a text id");
             const std::string id = j["id"].get<std::string>();
-            if (!ids.emplace(id, obj.get()).second) ctx.fail(p + "/id", "duplicate id \"" + id + "\"");
+            if (!ids.emplace(id, obj.get()).second) ctx.fail("/id", "duplicate id \"" + id + "\"");
             obj->setName(id);
         }
         if (j.contains("name")) {
             std::string name;
-            Codec<std::string>::read(name, j["name"], ctx, p + "/name");
+            Codec<std::string>::read(name, j["name"], ctx, "/name");
             obj->setName(name);
         }
         if (j.contains("tag")) {
             std::string tag;
-            Codec<std::string>::read(tag, j["tag"], ctx, p + "/tag");
+            Codec<std::string>::read(tag, j["tag"], ctx, "/tag");
             obj->setTag(tag);
         }
         if (j.contains("active")) {
             bool active = true;
-            Codec<bool>::read(active, j["active"], ctx, p + "/active");
+            Codec<bool>::read(active, j["active"], ctx, "/active");
             obj->active_ = active;
         }
         if (j.contains("hideFlags")) {
             HideFlags f = HideFlags::None;
-            Codec<HideFlags>::read(f, j["hideFlags"], ctx, p + "/hideFlags");
+            Codec<HideFlags>::read(f, j["hideFlags"], ctx, "/hideFlags");
             obj->setHideFlags(f);
         }
         if (j.contains("transform")) {
             const Json& t = j["transform"];
-            const std::string tp = p + "/transform";
-            if (!t.is_object()) ctx.fail(tp, "expected {\"position\": [x, y, z], \"rotation\": [...], \"scale\": [...]}");
-            checkKeys(t, {"position", "rotation", "scale"}, file, tp);
+            if (!t.is_object())
+                ctx.fail("/transform", "expected {\"position\": [x, y, z], \"rotation\": [...], \"scale\": [...]}");
+            checkKeys(t, {"position", "rotation", "scale"}, ctx, "/transform");
             Vec3 v;
             if (t.contains("position")) {
-                Codec<Vec3>::read(v, t["position"], ctx, tp + "/position");
+                Codec<Vec3>::read(v, t["position"], ctx, "/transform/position");
                 obj->setLocalPosition(v);
             }
             if (t.contains("rotation")) {
-                Codec<Vec3>::read(v, t["rotation"], ctx, tp + "/rotation");
+                Codec<Vec3>::read(v, t["rotation"], ctx, "/transform/rotation");
                 obj->setLocalEulerAngles(v);
             }
             if (t.contains("scale")) {
-                Codec<Vec3>::read(v, t["scale"], ctx, tp + "/scale");
+                Codec<Vec3>::read(v, t["scale"], ctx, "/transform/scale");
                 obj->setLocalScale(v);
             }
         }
         if (j.contains("components")) {
             const Json& cs = j["components"];
-            if (!cs.is_array()) ctx.fail(p + "/components", "expected a list of components");
+            if (!cs.is_array()) ctx.fail("/components", "expected a list of components");
             for (std::size_t i = 0; i < cs.size(); ++i) {
                 const Json& c = cs[i];
-                const std::string cp = p + "/components/" + std::to_string(i);
+                const std::string cp = "/components/" + std::to_string(i);
                 if (!c.is_object()) ctx.fail(cp, "expected {\"type\": ..., \"fields\": {...}}");
-                checkKeys(c, {"type", "enabled", "fields"}, file, cp);
+                checkKeys(c, {"type", "enabled", "fields"}, ctx, cp);
                 if (!c.contains("type") || !c["type"].is_string()) ctx.fail(cp + "/type", "missing component type");
                 const std::string typeName = c["type"].get<std::string>();
                 const TypeInfo* type = TypeRegistry::find(typeName);
@@ -223,22 +262,43 @@ std::vector<std::unique_ptr<SceneObject>> AssetDatabase::buildTrees(const Json& 
                     Codec<bool>::read(en, c["enabled"], ctx, cp + "/enabled");
                     comp->enabled_ = en;
                 }
-                if (c.contains("fields")) pending.push_back({comp, type, &c["fields"], cp + "/fields"});
+                if (c.contains("fields")) pending.push_back({comp, type, &c["fields"], current, i});
             }
-        }
-        if (j.contains("children")) {
-            const Json& ch = j["children"];
-            if (!ch.is_array()) ctx.fail(p + "/children", "expected a list of objects");
-            for (std::size_t i = 0; i < ch.size(); ++i)
-                obj->addChild(build(ch[i], p + "/children/" + std::to_string(i)));
         }
         return obj;
     };
 
+    // Pass one builds every object and component, depth first in the file's order and without
+    // recursion, so that pass two can resolve references to objects further down the file. Each
+    // object joins its parent before its own children are built, which keeps attaching cheap.
+    struct Todo {
+        const Json* json;
+        SceneObject* parent;
+        std::size_t parentPlace;
+        std::size_t index;
+    };
+    std::vector<Todo> todo;
+    for (std::size_t i = list.size(); i-- > 0;) todo.push_back({&list[i], nullptr, kRoot, i});
     std::vector<std::unique_ptr<SceneObject>> roots;
-    for (std::size_t i = 0; i < list.size(); ++i)
-        roots.push_back(build(list[i], pointer.empty() && list.size() == 1 ? "" : pointer + "/" + std::to_string(i)));
-    for (auto& pd : pending) readFields(*pd.component, *pd.type, *pd.fields, ctx, pd.pointer);
+    while (!todo.empty()) {
+        const Todo t = todo.back();
+        todo.pop_back();
+        places.push_back({t.parentPlace, t.index});
+        current = places.size() - 1;
+        std::unique_ptr<SceneObject> built = buildOne(*t.json);
+        SceneObject* obj = built.get();
+        if (t.parent) t.parent->addChild(std::move(built));
+        else roots.push_back(std::move(built));
+        if (t.json->contains("children")) {
+            const Json& ch = (*t.json)["children"];
+            if (!ch.is_array()) ctx.fail("/children", "expected a list of objects");
+            for (std::size_t i = ch.size(); i-- > 0;) todo.push_back({&ch[i], obj, current, i});
+        }
+    }
+    for (auto& pd : pending) {
+        current = pd.place;
+        readFields(*pd.component, *pd.type, *pd.fields, ctx, "/components/" + std::to_string(pd.index) + "/fields");
+    }
     // Outside any scene nothing wakes; this only settles each object's activity in the hierarchy.
     for (auto& r : roots) r->refresh();
     return roots;

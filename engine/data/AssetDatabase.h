@@ -22,6 +22,8 @@ public:
     // The file of `path` as messages show it: "content/Events/OnAim.json".
     std::string displayFile(const std::string& path) const;
     bool exists(const std::string& path) const;
+    // A path with an extension other than .json naming a file of the folder: a TextAsset.
+    bool isTextAsset(const std::string& path) const;
 
     // Loads (or returns the loaded) asset at `path`; a missing file or bad data throws Error.
     Asset* load(const std::string& path);
@@ -46,6 +48,7 @@ public:
 private:
     std::vector<std::unique_ptr<SceneObject>> buildTrees(const nlohmann::json& list, const std::string& file,
                                                          const std::string& pointer);
+    Asset* loadText(const std::string& path);
     std::string dir_;
     std::map<std::string, std::unique_ptr<Asset>> assets_;
     std::map<std::string, std::unique_ptr<SceneObject>> templates_;

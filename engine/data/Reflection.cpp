@@ -1,7 +1,10 @@
 #include "engine/data/Reflection.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+
+#include "engine/data/JsonText.h"
 
 namespace engine {
 namespace {
@@ -15,21 +18,11 @@ Registry& registry() {
     return r;
 }
 
-std::string escapePointer(const std::string& key) {
-    std::string out;
-    for (char ch : key) {
-        if (ch == '~') out += "~0";
-        else if (ch == '/') out += "~1";
-        else out += ch;
-    }
-    return out;
-}
-
 void onlyKeys(const Json& j, std::initializer_list<const char*> allowed, const LoadContext& c, const std::string& p) {
     for (auto& [k, v] : j.items()) {
         bool ok = false;
         for (const char* a : allowed) ok |= k == a;
-        if (!ok) c.fail(p + "/" + escapePointer(k), "unknown key \"" + k + "\"");
+        if (!ok) c.fail(p + "/" + pointerToken(k), "unknown key \"" + k + "\"");
     }
 }
 
@@ -198,11 +191,26 @@ const EnumInfo& requireEnum(const std::type_info& cpp) {
 
 // --- values ---------------------------------------------------------------------------------
 
+namespace {
+// Why `j` cannot be a float, or empty when it can.
+std::string floatProblem(const Json& j) {
+    if (!j.is_number()) return "expected a number, got " + describeJson(j);
+    if (std::abs(j.get<double>()) > static_cast<double>(std::numeric_limits<float>::max()))
+        return "the number " + j.dump() + " is too large for a 32-bit float";
+    return {};
+}
+}  // namespace
+
+float readFloat(const Json& j, const LoadContext& c, const std::string& p) {
+    if (std::string problem = floatProblem(j); !problem.empty()) c.fail(p, problem);
+    return j.get<float>();
+}
+
 void readFloats(float* out, int n, const Json& j, const LoadContext& c, const std::string& p) {
     if (!j.is_array() || static_cast<int>(j.size()) != n)
         c.fail(p, "expected a list of " + std::to_string(n) + " numbers, got " + describeJson(j));
     for (int i = 0; i < n; ++i) {
-        if (!j[i].is_number()) c.fail(p + "/" + std::to_string(i), "expected a number, got " + describeJson(j[i]));
+        if (std::string problem = floatProblem(j[i]); !problem.empty()) c.fail(p + "/" + std::to_string(i), problem);
         out[i] = j[i].get<float>();
     }
 }
@@ -294,9 +302,8 @@ Component* resolveComponentRef(const Json& j, const LoadContext& c, const std::s
                                const std::function<bool(Component*)>& fits, const char* wanted) {
     if (!j.is_object()) c.fail(p, "expected a component reference {\"object\": \"id\", \"component\": \"Type\"}");
     onlyKeys(j, {"object", "template", "component"}, c, p);
-    Json objectPart = j;
-    objectPart.erase("component");
-    SceneObject* o = resolveObjectRef(objectPart, c, p, true);
+    // Read in place: the object part needs no copy, which a deeply nested value would make costly.
+    SceneObject* o = resolveObjectRef(j, c, p, true);
     if (j.contains("component")) {
         if (!j["component"].is_string()) c.fail(p + "/component", "expected a component type name");
         const std::string name = j["component"].get<std::string>();
@@ -410,7 +417,7 @@ void readFields(Object& o, const TypeInfo& type, const Json& fields, const LoadC
     if (!fields.is_object()) c.fail(p, "expected an object of fields, got " + describeJson(fields));
     for (auto& [key, value] : fields.items()) {
         const FieldInfo* f = type.findField(key);
-        const std::string fp = p + "/" + escapePointer(key);
+        const std::string fp = p + "/" + pointerToken(key);
         if (!f) c.fail(fp, "unknown field \"" + key + "\" for " + type.name);
         f->read(o, value, c, fp);
     }

@@ -69,9 +69,12 @@ struct LoadContext {
     std::function<Asset*(const std::string& path)> asset;
     std::function<SceneObject*(const std::string& path)> templ;
     std::function<SceneObject*(const std::string& id)> object;  // unset in asset files
+    // The pointer that the ones given to fail() continue, when they are relative: a deep tree's
+    // readers then never copy a long pointer on the way, only when something is wrong.
+    std::function<std::string()> prefix;
 
     [[noreturn]] void fail(const std::string& pointer, const std::string& message) const {
-        throw Error(file, pointer, message);
+        throw Error(file, prefix ? prefix() + pointer : pointer, message);
     }
 };
 std::string describeJson(const Json& j);  // "a number", "the text \"x\"", for messages
@@ -185,11 +188,14 @@ struct Codec<int> {
     static Json schema() { return {{"type", "integer"}}; }
 };
 
+// A JSON number as a float; one beyond the float range is an error rather than an infinity.
+float readFloat(const Json& j, const LoadContext& c, const std::string& p);
+void readFloats(float* out, int n, const Json& j, const LoadContext& c, const std::string& p);
+
 template <>
 struct Codec<float> {
     static void read(float& v, const Json& j, const LoadContext& c, const std::string& p) {
-        if (!j.is_number()) c.fail(p, "expected a number, got " + describeJson(j));
-        v = j.get<float>();
+        v = readFloat(j, c, p);
     }
     static Json write(const float& v) { return v; }
     static Json schema() { return {{"type", "number"}}; }
@@ -205,7 +211,6 @@ struct Codec<std::string> {
     static Json schema() { return {{"type", "string"}}; }
 };
 
-void readFloats(float* out, int n, const Json& j, const LoadContext& c, const std::string& p);
 
 template <>
 struct Codec<Vec3> {

@@ -8,11 +8,48 @@
 
 namespace engine {
 
+namespace {
+// An object and its ancestors, kept from the object up so that walks from the root need no
+// recursion. Most objects sit a few levels deep, and those need no allocation.
+class Lineage {
+public:
+    explicit Lineage(const SceneObject* o) {
+        for (; o; o = o->parent()) {
+            if (size_ < kInline) inline_[size_] = o;
+            else more_.push_back(o);
+            ++size_;
+        }
+    }
+    // From the root down to the object itself.
+    template <class F>
+    void fromRoot(F&& visit) const {
+        for (std::size_t i = size_; i-- > 0;) visit(*(i < kInline ? inline_[i] : more_[i - kInline]));
+    }
+
+private:
+    static constexpr std::size_t kInline = 32;
+    const SceneObject* inline_[kInline] = {};
+    std::vector<const SceneObject*> more_;
+    std::size_t size_ = 0;
+};
+}  // namespace
+
 SceneObject::SceneObject(std::string name) { setName(std::move(name)); }
 
 SceneObject::~SceneObject() {
-    // Children before components, so that no child outlives a component it may point at.
+    // Children before components, so that no child outlives a component it may point at. The
+    // tree is taken apart from its leaves, so a deep chain cannot exhaust the stack.
+    std::vector<std::unique_ptr<SceneObject>> pending = std::move(children_);
     children_.clear();
+    while (!pending.empty()) {
+        SceneObject* last = pending.back().get();
+        if (last->children_.empty()) {
+            pending.pop_back();
+            continue;
+        }
+        for (auto& c : last->children_) pending.push_back(std::move(c));
+        last->children_.clear();
+    }
     components_.clear();
 }
 
@@ -29,15 +66,34 @@ void SceneObject::setActive(bool active) {
 }
 
 void SceneObject::refresh() {
-    activeInHierarchy_ = active_ && (parent_ ? parent_->activeInHierarchy_ : true);
-    // By index: a hook may add components or children while we walk.
-    for (std::size_t i = 0; i < components_.size(); ++i) components_[i]->sync();
-    for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->refresh();
+    // Depth first with a stack of its own instead of recursion, so that depth is no limit; by
+    // index, since a hook may add components or children while we walk.
+    struct Frame {
+        SceneObject* object;
+        std::size_t next;
+    };
+    std::vector<Frame> stack;
+    auto visit = [&stack](SceneObject* o) {
+        o->activeInHierarchy_ = o->active_ && (o->parent_ ? o->parent_->activeInHierarchy_ : true);
+        for (std::size_t i = 0; i < o->components_.size(); ++i) o->components_[i]->sync();
+        if (!o->children_.empty()) stack.push_back({o, 0});
+    };
+    visit(this);
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next < top.object->children_.size()) visit(top.object->children_[top.next++].get());
+        else stack.pop_back();
+    }
 }
 
 void SceneObject::setSceneRecursive(Scene* scene) {
-    scene_ = scene;
-    for (auto& c : children_) c->setSceneRecursive(scene);
+    std::vector<SceneObject*> stack{this};
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        o->scene_ = scene;
+        for (auto& c : o->children_) stack.push_back(c.get());
+    }
 }
 
 Component* SceneObject::attach(std::unique_ptr<Component> component) {
@@ -70,8 +126,15 @@ bool SceneObject::isDescendantOf(const SceneObject* other) const {
 }
 
 std::string SceneObject::path() const {
-    std::string out = "/" + name();
-    for (const SceneObject* p = parent_; p; p = p->parent_) out = "/" + p->name() + out;
+    const Lineage lineage(this);
+    std::size_t length = 0;
+    lineage.fromRoot([&](const SceneObject& o) { length += 1 + o.name().size(); });
+    std::string out;
+    out.reserve(length);
+    lineage.fromRoot([&](const SceneObject& o) {
+        out += '/';
+        out += o.name();
+    });
     return out;
 }
 
@@ -115,7 +178,16 @@ Mat4 SceneObject::localMatrix() const {
     return glm::scale(m, localScale_);
 }
 
-Mat4 SceneObject::worldMatrix() const { return parent_ ? parent_->worldMatrix() * localMatrix() : localMatrix(); }
+Mat4 SceneObject::worldMatrix() const {
+    // Multiplied from the root down, as parent-times-local at every level, without recursing.
+    Mat4 m(1);
+    bool first = true;
+    Lineage(this).fromRoot([&](const SceneObject& o) {
+        m = first ? o.localMatrix() : m * o.localMatrix();
+        first = false;
+    });
+    return m;
+}
 
 Vec3 SceneObject::position() const { return parent_ ? Vec3(parent_->worldMatrix() * Vec4(localPosition_, 1)) : localPosition_; }
 
@@ -123,7 +195,15 @@ void SceneObject::setPosition(const Vec3& world) {
     localPosition_ = parent_ ? Vec3(glm::inverse(parent_->worldMatrix()) * Vec4(world, 1)) : world;
 }
 
-Quat SceneObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+Quat SceneObject::rotation() const {
+    Quat q(1, 0, 0, 0);
+    bool first = true;
+    Lineage(this).fromRoot([&](const SceneObject& o) {
+        q = first ? o.localRotation_ : q * o.localRotation_;
+        first = false;
+    });
+    return q;
+}
 
 void SceneObject::setRotation(const Quat& world) {
     localRotation_ = parent_ ? glm::inverse(parent_->rotation()) * world : world;

@@ -119,10 +119,15 @@ private:
     friend class Component;
     template <class T>
     void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
-        if (!includeInactive && !activeInHierarchy_) return;
-        for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
-        for (auto& ch : children_) ch->collectInChildren<T>(out, includeInactive);
+        std::vector<const SceneObject*> stack{this};
+        while (!stack.empty()) {
+            const SceneObject* o = stack.back();
+            stack.pop_back();
+            if (!includeInactive && !o->activeInHierarchy_) continue;
+            for (auto& c : o->components_)
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
+        }
     }
     std::unique_ptr<SceneObject> detach();  // takes this object out of its parent or scene
     void setSceneRecursive(Scene* scene);

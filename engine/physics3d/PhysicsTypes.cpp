@@ -1,6 +1,7 @@
 #include "engine/physics3d/PhysicsTypes.h"
 
 #include "engine/data/Reflection.h"
+#include "engine/physics2d/Physics2D.h"
 #include "engine/physics3d/Body.h"
 #include "engine/physics3d/Collider.h"
 #include "engine/physics3d/PhysicsWorld.h"
@@ -40,6 +41,7 @@ void registerPhysics3DTypes() {
         .tooltip("A volume that reports what enters, stays and leaves, and pushes nothing.");
 
     Subsystems::add("physics3d", -50, [] { return std::make_unique<PhysicsWorld>(); });
+    registerPhysics2DTypes();
 }
 
 }  // namespace engine

@@ -9,26 +9,53 @@
 namespace engine {
 
 namespace {
-void dumpObject(const SceneObject& o, Json& out) {
-    if (hasFlag(o.hideFlags(), HideFlags::HideInHierarchy)) return;
-    Json comps = Json::array();
-    for (auto& c : o.components()) {
-        Json k = {{"type", c->typeName()}};
-        if (!c->enabled()) k["enabled"] = false;
-        if (Json state = c->dumpState(); !state.is_null()) k["state"] = std::move(state);
-        comps.push_back(k);
+// Writes a root's tree depth first, as the hierarchy lists it. Paths and world matrices are
+// carried down from parent to child rather than worked out from the root for every object, and the
+// walk keeps a stack of its own, so neither depth nor size makes it cost more than the entries do.
+void dumpTree(const SceneObject& root, Json& out) {
+    struct Frame {
+        const SceneObject* object;
+        Mat4 world;
+        Quat rotation;
+        std::size_t pathLength;  // of the path up to and including this object
+        std::size_t next;        // child to visit next
+    };
+    std::vector<Frame> stack;
+    std::string path;
+    auto enter = [&](const SceneObject& o) {
+        // An object hidden from the hierarchy is left out with everything under it.
+        if (hasFlag(o.hideFlags(), HideFlags::HideInHierarchy)) return;
+        const Mat4* parentWorld = stack.empty() ? nullptr : &stack.back().world;
+        path.resize(stack.empty() ? 0 : stack.back().pathLength);
+        path += '/';
+        path += o.name();
+        // The same products, in the same order, as SceneObject::position() and worldMatrix().
+        const Vec3 p = parentWorld ? Vec3(*parentWorld * Vec4(o.localPosition(), 1)) : o.localPosition();
+        const Mat4 world = parentWorld ? *parentWorld * o.localMatrix() : o.localMatrix();
+        const Quat rotation = stack.empty() ? o.localRotation() : stack.back().rotation * o.localRotation();
+        const Vec3 r = quatToEuler(rotation);
+        Json comps = Json::array();
+        for (auto& c : o.components()) {
+            Json k = {{"type", c->typeName()}};
+            if (!c->enabled()) k["enabled"] = false;
+            if (Json state = c->dumpState(); !state.is_null()) k["state"] = std::move(state);
+            comps.push_back(std::move(k));
+        }
+        out.push_back({{"path", path},
+                       {"tag", o.tag()},
+                       {"activeSelf", o.activeSelf()},
+                       {"activeInHierarchy", o.activeInHierarchy()},
+                       {"position", Json::array({p.x, p.y, p.z})},
+                       {"rotation", Json::array({r.x, r.y, r.z})},
+                       {"components", std::move(comps)}});
+        stack.push_back({&o, world, rotation, path.size(), 0});
+    };
+    enter(root);
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next < top.object->childCount()) enter(*top.object->child(top.next++));
+        else stack.pop_back();
     }
-    const Vec3 p = o.position();
-    const Vec3 r = o.eulerAngles();
-    Json entry = {{"path", o.path()},
-                  {"tag", o.tag()},
-                  {"activeSelf", o.activeSelf()},
-                  {"activeInHierarchy", o.activeInHierarchy()},
-                  {"position", Json::array({p.x, p.y, p.z})},
-                  {"rotation", Json::array({r.x, r.y, r.z})},
-                  {"components", comps}};
-    out.push_back(entry);
-    for (std::size_t i = 0; i < o.childCount(); ++i) dumpObject(*o.child(i), out);
 }
 }  // namespace
 
@@ -38,7 +65,7 @@ Json dumpRun(Engine& engine) {
     Json scenes = Json::array();
     for (Scene* s : engine.loadedScenes()) {
         Json objects = Json::array();
-        for (auto& r : s->roots()) dumpObject(*r, objects);
+        for (auto& r : s->roots()) dumpTree(*r, objects);
         scenes.push_back({{"name", s->name()}, {"active", s == engine.activeScene()}, {"objects", objects}});
     }
     Json assets = Json::object();

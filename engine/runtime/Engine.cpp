@@ -127,8 +127,9 @@ SceneObject* Engine::createObject(const std::string& name, SceneObject* parent) 
 }
 
 namespace {
-std::unique_ptr<SceneObject> cloneTree(const SceneObject& src, Remap& remap,
-                                       std::vector<std::pair<const Component*, Component*>>& comps) {
+// One object of a copied tree, without its children.
+std::unique_ptr<SceneObject> cloneOne(const SceneObject& src, Remap& remap,
+                                      std::vector<std::pair<const Component*, Component*>>& comps) {
     auto copy = std::make_unique<SceneObject>(src.name());
     copy->setTag(src.tag());
     copy->setHideFlags(src.hideFlags());
@@ -149,8 +150,24 @@ std::unique_ptr<SceneObject> cloneTree(const SceneObject& src, Remap& remap,
         remap.map[c.get()] = k;
         comps.emplace_back(c.get(), k);
     }
-    for (auto& ch : src.children()) copy->addChild(cloneTree(*ch, remap, comps));
     return copy;
+}
+
+// Copies depth first in the original's order; each copy joins its parent before its own children
+// are made, so that neither depth nor the tree's size makes attaching cost more than once.
+std::unique_ptr<SceneObject> cloneTree(const SceneObject& src, Remap& remap,
+                                       std::vector<std::pair<const Component*, Component*>>& comps) {
+    std::unique_ptr<SceneObject> root = cloneOne(src, remap, comps);
+    std::vector<std::pair<const SceneObject*, SceneObject*>> todo;  // original, the copy of its parent
+    for (auto it = src.children().rbegin(); it != src.children().rend(); ++it) todo.emplace_back(it->get(), root.get());
+    while (!todo.empty()) {
+        auto [original, parent] = todo.back();
+        todo.pop_back();
+        SceneObject* copy = parent->addChild(cloneOne(*original, remap, comps));
+        for (auto it = original->children().rbegin(); it != original->children().rend(); ++it)
+            todo.emplace_back(it->get(), copy);
+    }
+    return root;
 }
 }  // namespace
 
@@ -225,12 +242,17 @@ void Engine::destroyNow(Object* target) {
 }
 
 void Engine::forEachObject(const std::function<void(SceneObject&)>& visit) const {
-    std::function<void(SceneObject&)> walk = [&](SceneObject& o) {
-        visit(o);
-        for (std::size_t i = 0; i < o.childCount(); ++i) walk(*o.child(i));
-    };
-    for (Scene* s : loadedScenes())
-        for (std::size_t i = 0; i < s->roots().size(); ++i) walk(*s->roots()[i]);
+    // Depth first in child order, with a stack of its own so that depth is no limit.
+    std::vector<SceneObject*> stack;
+    for (Scene* s : loadedScenes()) {
+        for (auto it = s->roots().rbegin(); it != s->roots().rend(); ++it) stack.push_back(it->get());
+        while (!stack.empty()) {
+            SceneObject* o = stack.back();
+            stack.pop_back();
+            visit(*o);
+            for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(it->get());
+        }
+    }
 }
 
 Subsystem* Engine::subsystem(const std::string& name) const {

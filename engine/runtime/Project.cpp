@@ -1,6 +1,7 @@
 #include "engine/runtime/Project.h"
 
 #include "engine/data/AssetDatabase.h"
+#include "engine/data/JsonText.h"
 #include "engine/data/Reflection.h"
 
 namespace engine {
@@ -14,7 +15,7 @@ ProjectSettings ProjectSettings::read(const std::string& contentDir) {
     if (!j.is_object()) c.fail("", "expected an object");
     ProjectSettings s;
     for (auto& [key, value] : j.items()) {
-        const std::string p = "/" + key;
+        const std::string p = "/" + pointerToken(key);
         if (key == "productName") Codec<std::string>::read(s.productName, value, c, p);
         else if (key == "scenes") Codec<std::vector<std::string>>::read(s.scenes, value, c, p);
         else if (key == "qualityLevels") Codec<std::vector<std::string>>::read(s.qualityLevels, value, c, p);

@@ -1,6 +1,7 @@
 #include "engine/text/Font.h"
 
 #include <filesystem>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -19,6 +20,44 @@ struct FontFace::Impl {
 
 FontFace::~FontFace() = default;
 
+namespace {
+unsigned u16(const std::vector<unsigned char>& b, std::size_t at) { return (unsigned(b[at]) << 8) | b[at + 1]; }
+std::uint32_t u32(const std::vector<unsigned char>& b, std::size_t at) {
+    return (std::uint32_t(u16(b, at)) << 16) | u16(b, at + 2);
+}
+
+// A single TrueType or OpenType font whose directory's tables all lie inside the file.
+bool tablesInside(const std::vector<unsigned char>& b) {
+    if (b.size() < 12) return false;
+    const std::uint32_t tag = u32(b, 0);
+    if (tag != 0x00010000u && tag != 0x74727565u /* true */ && tag != 0x4F54544Fu /* OTTO */) return false;
+    const std::size_t tables = u16(b, 4);
+    if (tables == 0 || 12 + tables * 16 > b.size()) return false;
+    for (std::size_t i = 0; i < tables; ++i) {
+        const std::size_t entry = 12 + i * 16;
+        const std::uint64_t offset = u32(b, entry + 8), length = u32(b, entry + 12);
+        if (offset + length > b.size()) return false;
+    }
+    return true;
+}
+
+// Every glyph's location points inside the glyph table (both location formats).
+bool glyphsInside(const std::vector<unsigned char>& b, const stbtt_fontinfo& info) {
+    if (static_cast<std::size_t>(info.head) + 54 > b.size() || static_cast<std::size_t>(info.hhea) + 36 > b.size())
+        return false;
+    if (!info.glyf) return true;  // outlines in CFF: nothing of this kind to check
+    const std::size_t n = static_cast<std::size_t>(info.numGlyphs) + 1;
+    const bool longOffsets = info.indexToLocFormat != 0;
+    const std::size_t loca = static_cast<std::size_t>(info.loca);
+    if (loca + n * (longOffsets ? 4 : 2) > b.size()) return false;
+    for (std::size_t g = 0; g < n; ++g) {
+        const std::uint64_t at = longOffsets ? u32(b, loca + g * 4) : std::uint64_t(u16(b, loca + g * 2)) * 2;
+        if (static_cast<std::uint64_t>(info.glyf) + at > b.size()) return false;
+    }
+    return true;
+}
+}  // namespace
+
 std::shared_ptr<const FontFace> FontFace::open(const std::string& file) {
     // Faces are immutable once read, so a process-wide cache serves every engine and test.
     static std::mutex mutex;
@@ -29,21 +68,17 @@ std::shared_ptr<const FontFace> FontFace::open(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw Error(file, "", "font file not found");
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // stb_truetype trusts the tables it is handed; check the container first so that a truncated or
-    // foreign file is refused instead of read out of bounds.
-    const int offset = bytes.size() >= 12 ? stbtt_GetFontOffsetForIndex(bytes.data(), 0) : -1;
+    // stb_truetype trusts the file it is handed: check the table directory and the glyph locations
+    // first, so that a truncated or foreign file is refused instead of read out of bounds.
+    if (!tablesInside(bytes)) throw Error(file, "", "not a TrueType font");
     auto face = std::shared_ptr<FontFace>(new FontFace());
     face->impl_ = std::make_unique<Impl>();
     face->impl_->bytes = std::move(bytes);
     auto& data = face->impl_->bytes;
-    if (offset < 0 || !stbtt_InitFont(&face->impl_->info, data.data(), offset))
-        throw Error(file, "", "not a TrueType font");
-    // Every table offset stb_truetype found must lie inside the file, or later reads would not.
+    if (!stbtt_InitFont(&face->impl_->info, data.data(), 0)) throw Error(file, "", "not a TrueType font");
     const auto& info = face->impl_->info;
-    for (int table : {info.loca, info.head, info.glyf, info.hhea, info.hmtx})
-        if (table < 0 || static_cast<std::size_t>(table) + 4 > data.size())
-            throw Error(file, "", "not a TrueType font (a table lies outside the file)");
-    if (info.numGlyphs <= 0) throw Error(file, "", "not a TrueType font (no glyphs)");
+    if (info.numGlyphs <= 0 || info.head <= 0 || !glyphsInside(data, info))
+        throw Error(file, "", "not a TrueType font (its glyph tables are damaged)");
     face->file_ = file;
     stbtt_GetFontVMetrics(&face->impl_->info, &face->ascent_, &face->descent_, &face->lineGap_);
     const unsigned char* head = data.data() + info.head;
@@ -100,7 +135,11 @@ void Font::onLoaded() {
     }
     std::filesystem::path p(file);
     if (p.is_relative() && Engine::exists()) p = std::filesystem::path(Engine::current().assets().contentDir()) / p;
-    face_ = FontFace::open(p.string());
+    try {
+        face_ = FontFace::open(p.string());
+    } catch (const Error& e) {
+        throw Error(e.file(), e.place(), e.bare() + " (the file of font asset \"" + path() + "\")");
+    }
 }
 
 }  // namespace engine

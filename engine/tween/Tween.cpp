@@ -76,9 +76,14 @@ void Tween::write(const Vec4& v) {
     }
 }
 
-void Tween::applyAt(float elapsed) {
-    const float local = elapsed - delay_;
-    if (local < 0) return;
+namespace {
+constexpr double kEpsilon = 1e-6;  // frame times add up with rounding; forgive it at the ends
+}
+
+void Tween::applyAt(double elapsed) {
+    double local = elapsed - delay_;
+    if (local < -kEpsilon) return;
+    local = std::max(local, 0.0);
     if (!started_) {
         // The start value is the one the property has when the tween first starts, and it stays the
         // start for every rewind, so a replayed tween always runs the same way.
@@ -88,10 +93,10 @@ void Tween::applyAt(float elapsed) {
     }
     float fraction = 1;
     if (duration_ > 0) {
-        const float cycles = local / duration_;
+        const double cycles = local / duration_ + kEpsilon;
         const int loop = static_cast<int>(std::floor(cycles));
-        const bool finished = loops_ >= 0 && cycles >= static_cast<float>(std::max(loops_, 1));
-        fraction = finished ? 1.f : cycles - static_cast<float>(loop);
+        const bool finished = loops_ >= 0 && cycles >= static_cast<double>(std::max(loops_, 1));
+        fraction = finished ? 1.f : static_cast<float>(std::max(0.0, cycles - kEpsilon - loop));
         const int cycle = finished ? std::max(loops_, 1) - 1 : loop;
         if (loopType_ == LoopType::Yoyo && cycle % 2 == 1) fraction = 1 - fraction;
     }
@@ -99,7 +104,7 @@ void Tween::applyAt(float elapsed) {
     write(start_ + (end_ - start_) * e);
 }
 
-void Tween::advance(float dt) {
+void Tween::advance(double dt) {
     if (!playing_ || killed_ || complete_) return;
     if (!target_.get()) {
         Kill();
@@ -107,8 +112,8 @@ void Tween::advance(float dt) {
     }
     elapsed_ += dt;
     applyAt(elapsed_);
-    const float total = delay_ + duration_ * static_cast<float>(std::max(loops_, 1));
-    if (loops_ >= 0 && elapsed_ >= total) finish();
+    const double total = delay_ + static_cast<double>(duration_) * std::max(loops_, 1);
+    if (loops_ >= 0 && elapsed_ + kEpsilon >= total) finish();
 }
 
 void Tween::finish() {
@@ -141,7 +146,7 @@ void Tween::Restart() {
 void Tween::Complete() {
     if (killed_ || complete_) return;
     if (loops_ < 0) return;  // an endless tween has no end to jump to
-    elapsed_ = delay_ + duration_ * static_cast<float>(std::max(loops_, 1));
+    elapsed_ = delay_ + static_cast<double>(duration_) * std::max(loops_, 1);
     applyAt(elapsed_);
     finish();
 }
@@ -171,7 +176,7 @@ Tween& TweenSubsystem::to(SceneObject* target, TweenProperty property, Vec4 end,
     return *tweens_.back();
 }
 
-void TweenSubsystem::advance(float dt) {
+void TweenSubsystem::advance(double dt) {
     // Tweens made by a completion callback join from the next step.
     const std::size_t n = tweens_.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -190,7 +195,7 @@ void TweenSubsystem::advance(float dt) {
     }
 }
 
-void TweenSubsystem::update(Engine&) { advance(static_cast<float>(Time::deltaTime())); }
+void TweenSubsystem::update(Engine&) { advance(Time::deltaTime()); }
 
 void TweenSubsystem::shutdown(Engine&) {
     tweens_.clear();

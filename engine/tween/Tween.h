@@ -59,7 +59,7 @@ public:
     float delay() const { return delay_; }
     float duration() const { return duration_; }
     // Seconds since the start, delay included.
-    float elapsed() const { return elapsed_; }
+    float elapsed() const { return static_cast<float>(elapsed_); }
     std::uint64_t id() const { return id_; }
     SceneObject* target() const;
     TweenProperty property() const { return property_; }
@@ -67,8 +67,8 @@ public:
 private:
     friend class TweenSubsystem;
     void reset(SceneObject* target, TweenProperty property, Vec4 end, float duration);
-    void advance(float dt);
-    void applyAt(float elapsed);
+    void advance(double dt);
+    void applyAt(double elapsed);
     Vec4 read() const;
     void write(const Vec4& v);
     void finish();
@@ -76,7 +76,8 @@ private:
     Ref<SceneObject> target_;
     TweenProperty property_ = TweenProperty::LocalPosition;
     Vec4 start_{0}, end_{0}, endGiven_{0};
-    float duration_ = 1, delay_ = 0, elapsed_ = 0;
+    float duration_ = 1, delay_ = 0;
+    double elapsed_ = 0;  // double: frame steps add up without drifting past an end
     Ease ease_ = Ease::OutQuad;
     int loops_ = 1;
     LoopType loopType_ = LoopType::Restart;
@@ -97,7 +98,7 @@ public:
     // A new tween, playing, on `target`.
     Tween& to(SceneObject* target, TweenProperty property, Vec4 end, float duration);
     // Steps every playing tween by `dt` seconds (update does this with the frame's game time).
-    void advance(float dt);
+    void advance(double dt);
     std::size_t activeCount() const;
     std::size_t pooledCount() const { return pool_.size(); }
     // The live tween with this id, or null once it was killed and cleared away (or recycled).

@@ -15,7 +15,7 @@ void registerLocalizationTypes() {
         .tooltip("One XML language document per language, {\"asset\": \"Localization/English.xml\"}, in load order.")
         .method("SetLanguageId", &LocalizationManager::SetLanguage);
     reflect<LocalizedText>("LocalizedText")
-        .base<engine::Component>()
+        .base<engine::Text>()
         .field("WithLocale", &LocalizedText::WithLocale)
         .tooltip("Follow the localization; off makes this a plain text.")
         .field("localeKey", &LocalizedText::localeKey)

@@ -7,6 +7,13 @@
 
 namespace game {
 
+std::string replaceToken(std::string text, const std::string& token, const std::string& with) {
+    if (token.empty()) return text;
+    for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + with.size()))
+        text.replace(at, token.size(), with);
+    return text;
+}
+
 LocalizedText::~LocalizedText() {
     // A copy destroyed before it was ever created in a scene skips its destroy hook.
     if (IsInitialized) LocalizationManager::RemoveUIText(this);
@@ -14,9 +21,9 @@ LocalizedText::~LocalizedText() {
 
 void LocalizedText::UpdateText() {
     if (!WithLocale) return;
-    std::string text = LocalizationManager::GetText(localeKey);
-    if (NewText) text = NewText(text);
-    show(text);
+    std::string looked = LocalizationManager::GetText(localeKey);
+    if (NewText) looked = NewText(looked);
+    setText(looked);
 }
 
 void LocalizedText::Init(Transform newText) {
@@ -36,17 +43,21 @@ void LocalizedText::ChangeKey(const std::string& newKey, Transform newText) {
 }
 
 void LocalizedText::onStart() {
+    Text::onStart();
     if (engine::Application::settings().isPlaying) Init(nullptr);
 }
 
 void LocalizedText::onDestroyed() {
+    Text::onDestroyed();
     if (!WithLocale) return;
     LocalizationManager::RemoveUIText(this);
     IsInitialized = false;
 }
 
-void LocalizedText::show(const std::string& text) { shown_ = text; }
-
-nlohmann::json LocalizedText::dumpState() const { return {{"key", localeKey}, {"text", shown_}}; }
+nlohmann::json LocalizedText::dumpState() const {
+    nlohmann::json j = Text::dumpState();
+    j["key"] = localeKey;
+    return j;
+}
 
 }  // namespace game

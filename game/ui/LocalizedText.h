@@ -2,14 +2,14 @@
 #include <functional>
 #include <string>
 
-#include "engine/object/Component.h"
+#include "engine/text/Text.h"
 
 namespace game {
 
 // A text element that shows the translation of a key and follows language switches. A transform
 // set with ChangeKey stays attached and rewrites every later lookup (placeholders such as
 // "{NUMBER}" are filled with the values of that moment).
-class LocalizedText : public engine::Component {
+class LocalizedText : public engine::Text {
 public:
     using Transform = std::function<std::string(const std::string&)>;
 
@@ -25,7 +25,6 @@ public:
     void UpdateText();
 
     bool isInitialized() const { return IsInitialized; }
-    const std::string& shownText() const { return shown_; }
     nlohmann::json dumpState() const override;
 
     std::string localeKey;
@@ -36,11 +35,12 @@ protected:
 
 private:
     void Init(Transform newText);
-    void show(const std::string& text);
 
     bool IsInitialized = false;
     Transform NewText;
-    std::string shown_;
 };
+
+// `text` with every `token` replaced by `with`; placeholders such as "{NUMBER}" are filled this way.
+std::string replaceToken(std::string text, const std::string& token, const std::string& with);
 
 }  // namespace game

@@ -1,7 +1,9 @@
 #include "game/ui/ScreenTypes.h"
 
 #include "engine/data/Reflection.h"
+#include "game/ui/Buttons.h"
 #include "game/ui/CanvasManager.h"
+#include "game/ui/HudWidgets.h"
 
 namespace game {
 
@@ -29,6 +31,75 @@ void registerScreenTypes() {
         .tooltip("Template of the panel's UI, instantiated once at start-up.")
         .field("ActiveCanvas", &CanvasPanel::ActiveCanvas)
         .tooltip("The screens this panel belongs to.");
+
+    reflect<LevelProgressionStyle1>("LevelProgressionStyle1")
+        .base<engine::Component>()
+        .field("ProgressionAnimator", &LevelProgressionStyle1::ProgressionAnimator)
+        .tooltip("Animator with the state \"LevelProgression\", held at the progress as normalized time.")
+        .method("ChangeProgression", &LevelProgressionStyle1::ChangeProgression);
+    reflect<LevelProgressionStyle2>("LevelProgressionStyle2")
+        .base<engine::Component>()
+        .field("_line", &LevelProgressionStyle2::_line)
+        .tooltip("The track; x = 0 of a marker is the empty position.")
+        .field("_player", &LevelProgressionStyle2::_player)
+        .tooltip("The player's marker.")
+        .field("_record", &LevelProgressionStyle2::_record)
+        .tooltip("The record marker.")
+        .method("ChangeProgression", static_cast<void (LevelProgressionStyle2::*)(float)>(
+                                         &LevelProgressionStyle2::ChangeProgression))
+        .method("ChangeRecord",
+                static_cast<void (LevelProgressionStyle2::*)(float)>(&LevelProgressionStyle2::ChangeRecord));
+    reflect<StartBoostItem>("StartBoostItem")
+        .base<engine::Component>()
+        .field("boostLevel", &StartBoostItem::boostLevel)
+        .tooltip("Shows the boost's level, as 3LVL.")
+        .field("boostPrice", &StartBoostItem::boostPrice)
+        .tooltip("Shows the boost's price.")
+        .method("SetBoostLevel", &StartBoostItem::SetBoostLevel)
+        .method("SetBoostPrice", &StartBoostItem::SetBoostPrice);
+    reflect<StartLevelCanvas>("StartLevelCanvas")
+        .base<engine::Component>()
+        .field("LevelNumber", &StartLevelCanvas::LevelNumber)
+        .tooltip("Title whose translation holds \"{NUMBER}\", filled with the player's level.");
+    reflect<StateButton>("StateButton")
+        .base<engine::Component>()
+        .field("ForegroundOpacity", &StateButton::ForegroundOpacity)
+        .tooltip("Overlay shown while the state is off.")
+        .method("SetState", &StateButton::SetState)
+        .method("ToggleState", &StateButton::ToggleState);
+    reflect<PressButton>("PressButton")
+        .base<StateButton>()
+        .field("Foreground", &PressButton::Foreground)
+        .tooltip("The part that sinks while the button is held.")
+        .field("DropHeight", &PressButton::DropHeight)
+        .tooltip("How far the foreground sinks, in its parent's units.")
+        .unit("UI units");
+    reflect<TertiaryButton>("TertiaryButton")
+        .base<PressButton>()
+        .field("content", &TertiaryButton::content)
+        .field("titleText", &TertiaryButton::titleText)
+        .tooltip("Title whose translation may hold \"{STATE}\": the word of the key \"Off\" while on, \"On\" while off.")
+        .field("title", &TertiaryButton::title)
+        .field("TitleIcon", &TertiaryButton::TitleIcon)
+        .tooltip("Icon beside the title; while it is off, the title keeps a fixed 300 x 50 size.")
+        .field("Icon", &TertiaryButton::Icon)
+        .tooltip("Icon turned by ChangeIconRotation.")
+        .field("connector", &TertiaryButton::connector)
+        .method("SetState", &TertiaryButton::SetState)
+        .method("ToggleState", &TertiaryButton::ToggleState)
+        .method("ChangeIconRotation", &TertiaryButton::ChangeIconRotation);
+    reflect<AimButton>("AimButton")
+        .base<engine::Component>()
+        .field("OnAim", &AimButton::OnAim)
+        .tooltip("Raised when the button is pressed.")
+        .field("ReleaseAim", &AimButton::ReleaseAim)
+        .tooltip("Raised when the press ends.");
+    reflect<TweenOnEnable>("TweenOnEnable").base<engine::Component>();
+    reflect<VibrationToggle>("VibrationToggle")
+        .base<engine::Component>()
+        .field("button", &VibrationToggle::button)
+        .tooltip("The button that shows the vibration setting.")
+        .method("Toggle", &VibrationToggle::Toggle);
 }
 
 }  // namespace game

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "engine/EngineModule.h"
+#include "engine/data/JsonText.h"
+#include "engine/runtime/Project.h"
 #include "engine/runtime/Engine.h"
 #include "engine/vars/SharedVariable.h"
 #include "tests/support/Recorder.h"
@@ -105,3 +109,72 @@ TEST_F(DataLoad, AssetsAreSharedAndCallbackListsBindWithStaticArguments) {
     EXPECT_FALSE(a->activeSelf());
     EXPECT_EQ(engine.assets().load("Variables/Count"), count);
 }
+
+// Whatever makes a file unusable is a load error that names the file and the place; pointers are
+// escaped the same way on every path that reports one.
+struct ParseFailureCase {
+    const char* name;
+    friend void PrintTo(const ParseFailureCase& c, std::ostream* os) { *os << c.name; }
+    const char* path;  // under the content folder, without ".json"
+    std::string text;
+    std::string expected;  // the message after "<file>: "
+};
+
+class ParseFailures : public DataLoad, public ::testing::WithParamInterface<ParseFailureCase> {};
+
+TEST_P(ParseFailures, NameTheFileAndThePlace) {
+    const ParseFailureCase& c = GetParam();
+    content.write(c.path, c.text);
+    std::string got = "(no error)";
+    try {
+        const std::string path = c.path;
+        if (path == "Project") (void)ProjectSettings::read(content.dir());
+        else if (path.rfind("Scenes/", 0) == 0) engine.loadSceneNow(path.substr(7));
+        else engine.assets().load(path);
+    } catch (const Error& e) {
+        got = e.what();
+    }
+    EXPECT_EQ(got, content.dir() + "/" + c.path + ".json: " + c.expected);
+}
+
+std::string nestedArrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ParseFailures,
+    ::testing::Values(
+        ParseFailureCase{"NumberBeyondDoubleInAnAsset", "Variables/Big",
+                         R"({"type": "SharedFloat", "fields": {"initialValue": 1e999}})",
+                         "line 1, column 52: the number 1e999 is too large for a double"},
+        ParseFailureCase{"NegativeNumberBeyondDoubleInAScene", "Scenes/Big",
+                         "{\"objects\": [\n  {\"transform\": {\"position\": [0, -1e999, 0]}}]}",
+                         "line 2, column 34: the number -1e999 is too large for a double"},
+        ParseFailureCase{"NumberBeyondDoubleInTheProject", "Project", R"({"qualityLevel": 1e999})",
+                         "line 1, column 18: the number 1e999 is too large for a double"},
+        ParseFailureCase{"NumberBeyondFloatInAField", "Variables/Big",
+                         R"({"type": "SharedFloat", "fields": {"initialValue": 1e300}})",
+                         "/fields/initialValue: the number 1e+300 is too large for a 32-bit float"},
+        ParseFailureCase{"KeyTwiceInAnAsset", "Variables/Twice",
+                         "{\"type\": \"SharedInt\",\n \"fields\": {\"initialValue\": 1, \"initialValue\": 2}}",
+                         "/fields/initialValue: key \"initialValue\" is given twice in one object (again at line 2, "
+                         "column 32)"},
+        ParseFailureCase{"KeyTwiceInASceneObject", "Scenes/Twice",
+                         R"({"objects": [{}, {"children": [{"name": "a", "name": "b"}]}]})",
+                         "/objects/1/children/0/name: key \"name\" is given twice in one object (again at line 1, "
+                         "column 46)"},
+        ParseFailureCase{"KeyTwiceWithPointerCharacters", "Variables/Twice",
+                         R"({"type": "SharedInt", "fields": {"a/b~c": 1, "a/b~c": 2}})",
+                         "/fields/a~1b~0c: key \"a/b~c\" is given twice in one object (again at line 1, column 46)"},
+        ParseFailureCase{"UnknownObjectKeyIsEscaped", "Scenes/Odd", R"({"objects": [{"a/b~c": 1}]})",
+                         "/objects/0/a~1b~0c: unknown key \"a/b~c\""},
+        ParseFailureCase{"UnknownFieldIsEscaped", "Variables/Odd", R"({"type": "SharedInt", "fields": {"a/b~c": 1}})",
+                         "/fields/a~1b~0c: unknown field \"a/b~c\" for SharedInt"},
+        ParseFailureCase{"UnknownProjectKeyIsEscaped", "Project", R"({"a/b": 1})", "/a~1b: unknown key \"a/b\""},
+        // The file's two objects count: the arrays may go two levels less deep than the limit.
+        ParseFailureCase{"NestedToTheLimit", "Variables/Deep",
+                         R"({"type": "SharedInt", "fields": {"initialValue": )" + nestedArrays(kMaxJsonNesting - 2) + "}}",
+                         "/fields/initialValue: expected a whole number, got a list"},
+        ParseFailureCase{"NestedBeyondTheLimit", "Variables/Deep",
+                         R"({"type": "SharedInt", "fields": {"initialValue": )" + nestedArrays(kMaxJsonNesting - 1) + "}}",
+                         "line 1, column " + std::to_string(50 + kMaxJsonNesting - 2) + ": arrays and objects nest "
+                         "deeper than " + std::to_string(kMaxJsonNesting) + " levels"}),
+    [](const ::testing::TestParamInfo<ParseFailureCase>& row) { return std::string(row.param.name); });

@@ -163,7 +163,7 @@ TEST_F(Localization, SetLanguageIdRefreshesEveryLiveElementOnceAndIgnoresUnknown
     order.clear();
     LocalizationManager::SetLanguageId(28);
     EXPECT_EQ(order, (std::vector<std::string>{"0", "1", "2"}));
-    for (auto* t : texts) EXPECT_EQ(t->shownText(), "Olá");
+    for (auto* t : texts) EXPECT_EQ(t->text, "Olá");
 
     order.clear();
     LocalizationManager::SetLanguageId(34);

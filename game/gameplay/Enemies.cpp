@@ -1,0 +1,129 @@
+#include "game/gameplay/Enemies.h"
+
+#include "engine/object/SceneObject.h"
+#include "engine/physics3d/Body.h"
+#include "engine/runtime/Engine.h"
+#include "game/app/AppLogs.h"
+
+namespace game {
+
+void EnemyMovement::onStart() {
+    rig = object().getComponent<engine::Body>();
+    anim = object().getComponent<EnemyAnimation>();
+}
+
+void EnemyMovement::onUpdate() {
+    if (hasCalled || !playing || !playing->Value()) return;
+    Behavior();
+    hasCalled = true;
+}
+
+void EnemyMovement::Behavior() {
+    if (movement == Movement::Walk) {
+        startRoutine(Walk());
+        return;
+    }
+    EnemyAnimation* a = anim.get();
+    if (!a) return;
+    if (posture == Posture::Sitting) a->Sit();
+    else a->Idle();
+}
+
+engine::Vec3 EnemyMovement::axis() const {
+    return direction == Direction::Horizontal ? object().right() : object().forward();
+}
+
+void EnemyMovement::setVelocity(const engine::Vec3& v) {
+    if (engine::Body* b = rig.get()) b->setVelocity(v);
+}
+
+engine::Routine EnemyMovement::Walk() {
+    auto speed = [this] { return speedToWalk ? speedToWalk->Value() : 0.0f; };
+    auto trigger = [this](void (EnemyAnimation::*fn)()) {
+        if (EnemyAnimation* a = anim.get()) (a->*fn)();
+    };
+    trigger(&EnemyAnimation::Walk);
+    setVelocity(axis() * speed());
+    co_await engine::WaitSeconds{timeToCycleWalk};
+    setVelocity(engine::Vec3(0));
+    trigger(&EnemyAnimation::Turn);
+    co_await engine::WaitSeconds{TimeToTurnAround};
+    trigger(&EnemyAnimation::Walk);
+    setVelocity(-axis() * speed());
+    co_await engine::WaitSeconds{timeToCycleWalk};
+    setVelocity(engine::Vec3(0));
+    trigger(&EnemyAnimation::Turn);
+    co_await engine::WaitSeconds{TimeToTurnAround};
+    startRoutine(Walk());
+}
+
+void EnemyAnimation::ChooseSkinToAnimate() {
+    engine::SceneObject* skins = Skins.get();
+    if (!skins) return;
+    for (std::size_t i = 0; i < skins->childCount(); ++i)
+        if (engine::SceneObject* skin = skins->child(i); skin->activeSelf())
+            anim = skin->getComponent<engine::Animator>();
+}
+
+void EnemyAnimation::trigger(const char* name) {
+    if (engine::Animator* a = anim.get()) a->SetTrigger(name);
+}
+
+void EnemyHealth::DisableWithDelay() {
+    const float delay = timeToDisableAfterExplosion ? timeToDisableAfterExplosion->Value() : 0.0f;
+    engine::destroy(&object(), delay);
+}
+
+void GameController::CountOfBullets() {
+    if (!amountOfBullets || !amountOfEnemies) return;
+    if (amountOfBullets->Value() <= 0 && amountOfEnemies->Value() >= 1)
+        if (GameEvent* e = Failed.get()) e->Raise();
+}
+
+void GameController::CountOfEnemies() {
+    if (!amountOfEnemies) return;
+    if (amountOfEnemies->Value() <= 0)
+        if (GameEvent* e = Completed.get()) e->Raise();
+}
+
+void registerEnemyTypes() {
+    engine::reflectEnum<EnemyMovement::Movement>("EnemyMovement.Movement", {{"Stand", 0}, {"Walk", 1}});
+    engine::reflectEnum<EnemyMovement::Direction>("EnemyMovement.Direction", {{"Horizontal", 0}, {"Forward", 1}});
+    engine::reflectEnum<EnemyMovement::Posture>("EnemyMovement.Posture", {{"Standing", 0}, {"Sitting", 1}});
+    engine::reflect<EnemyMovement>("EnemyMovement")
+        .base<engine::Component>()
+        .field("speedToWalk", &EnemyMovement::speedToWalk).unit("world units per second")
+        .tooltip("Walking speed, read at the start of every walking phase.")
+        .field("timeToCycleWalk", &EnemyMovement::timeToCycleWalk).atLeast(0).unit("seconds")
+        .tooltip("Length of one walking phase.")
+        .field("playing", &EnemyMovement::playing).tooltip("The behaviour starts on the first frame this reads true.")
+        .field("TimeToTurnAround", &EnemyMovement::TimeToTurnAround).atLeast(0).unit("seconds")
+        .tooltip("Length of one turning pause.")
+        .field("movement", &EnemyMovement::movement).tooltip("Stand or Walk.")
+        .field("direction", &EnemyMovement::direction).tooltip("Walking axis: the enemy's own right (Horizontal) or forward axis.")
+        .field("posture", &EnemyMovement::posture).tooltip("Pose of a standing enemy.")
+        .method("Behavior", &EnemyMovement::Behavior);
+    engine::reflect<EnemyAnimation>("EnemyAnimation")
+        .base<engine::Component>()
+        .field("Skins", &EnemyAnimation::Skins)
+        .tooltip("Parent of the alternative skins; the last active child's animator is played.")
+        .method("Walk", &EnemyAnimation::Walk)
+        .method("Idle", &EnemyAnimation::Idle)
+        .method("Turn", &EnemyAnimation::Turn)
+        .method("Sit", &EnemyAnimation::Sit);
+    engine::reflect<EnemyHealth>("EnemyHealth")
+        .base<engine::Component>()
+        .field("timeToDisableAfterExplosion", &EnemyHealth::timeToDisableAfterExplosion).unit("seconds")
+        .tooltip("Time between the explosion and the enemy's removal.")
+        .method("DisableWithDelay", &EnemyHealth::DisableWithDelay);
+    engine::reflect<GameController>("GameController")
+        .base<engine::Component>()
+        .field("amountOfBullets", &GameController::amountOfBullets).tooltip("Bullets left (the gun's counter).")
+        .field("amountOfEnemies", &GameController::amountOfEnemies).tooltip("Enemies left.")
+        .field("Failed", &GameController::Failed).tooltip("Raised when no bullet is left while enemies remain.")
+        .field("Completed", &GameController::Completed).tooltip("Raised when no enemy is left.")
+        .method("CountOfBullets", &GameController::CountOfBullets)
+        .method("CountOfEnemies", &GameController::CountOfEnemies);
+}
+
+}  // namespace game

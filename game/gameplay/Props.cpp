@@ -1,0 +1,116 @@
+#include "game/gameplay/Props.h"
+
+#include "engine/object/SceneObject.h"
+#include "engine/physics3d/Body.h"
+#include "engine/physics3d/Collider.h"
+#include "engine/physics3d/Physics.h"
+#include "engine/runtime/Time.h"
+#include "game/app/AppLogs.h"
+#include "game/gameplay/Enemies.h"
+#include "game/gameplay/Shooting.h"
+
+namespace game {
+
+namespace {
+constexpr float kUpwardsModifier = 3;
+}
+
+void Bomb::ExplodeObject() { startRoutine(Explode()); }
+
+engine::Routine Bomb::Explode() {
+    if (hasCalledExplosion) co_return;
+    hasCalledExplosion = true;
+    co_await engine::WaitSeconds{timeToExplode};
+    const engine::Vec3 center = object().position();
+    for (engine::Collider* c : engine::Physics::OverlapSphere(center, radiusOfExplosion)) {
+        // Earlier pushes may have set off removals; those happen later, so every collider is still here.
+        engine::SceneObject& o = c->object();
+        engine::Body* body = o.getComponent<engine::Body>();
+        if (!body) continue;
+        body->addExplosionForce(powerOfExplosion, center, radiusOfExplosion, kUpwardsModifier, engine::ForceMode::Force);
+        if (o.tag() != "enemy") continue;
+        if (EnemyHealth* health = o.getComponent<EnemyHealth>()) health->DisableWithDelay();
+        else AppLogs::Warning("Bomb " + object().path() + ": \"" + o.path() + "\" is tagged enemy but has no EnemyHealth; not removed", true);
+    }
+}
+
+void Button::onTriggerEnter(engine::Collider& other) {
+    if (other.object().tag() != "Bullet") return;
+    engine::SceneObject* target = interactable.get();
+    Interactable* slide = target ? target->getComponent<Interactable>() : nullptr;
+    if (!slide) {
+        AppLogs::Warning("Button " + object().path() + ": its interactable has no Interactable to set off", true);
+        return;
+    }
+    slide->Interact();
+}
+
+void Interactable::SetMoveDirection() {
+    const engine::Vec3 p = object().position();
+    const float d = amountToDeslocate;
+    switch (moveDirection) {
+        case Direction::up: finalPosition = p + engine::Vec3(0, d, 0); break;
+        case Direction::down: finalPosition = p - engine::Vec3(0, d, 0); break;
+        case Direction::left: finalPosition = p - engine::Vec3(0, 0, d); break;
+        case Direction::right: finalPosition = p + engine::Vec3(0, 0, d); break;
+        case Direction::forward: finalPosition = p + engine::Vec3(d, 0, 0); break;
+        case Direction::back: finalPosition = p - engine::Vec3(d, 0, 0); break;
+    }
+}
+
+void Interactable::onUpdate() {
+    if (!moveable) return;
+    object().setPosition(moveTowards(object().position(), finalPosition,
+                                     amountToDeslocate * static_cast<float>(engine::Time::deltaTime())));
+    if (glm::length(object().position() - finalPosition) == 0) moveable = false;
+}
+
+void ObjectDrop::onStart() {
+    const float distance = dropDistance ? dropDistance->Value() : 0.0f;
+    finalPosition = object().position() - engine::Vec3(0, distance, 0);
+}
+
+void ObjectDrop::DropObject() {
+    if (!fallable) return;
+    if (glm::length(object().position() - finalPosition) > 0) {
+        const float speed = dropSpeed ? dropSpeed->Value() : 0.0f;
+        object().setPosition(moveTowards(object().position(), finalPosition, speed * static_cast<float>(engine::Time::deltaTime())));
+    } else {
+        fallable = false;
+    }
+}
+
+void MoveFoward::onFixedUpdate() {
+    if (IsPlaying && IsPlaying->Value()) object().setPosition(object().position() + object().forward() * 0.5f);
+}
+
+void registerPropTypes() {
+    engine::reflect<Bomb>("Bomb")
+        .base<engine::Component>()
+        .field("radiusOfExplosion", &Bomb::radiusOfExplosion).atLeast(0).unit("world units").tooltip("Reach of the blast.")
+        .field("timeToExplode", &Bomb::timeToExplode).atLeast(0).unit("seconds").tooltip("Fuse, in game time.")
+        .field("powerOfExplosion", &Bomb::powerOfExplosion).unit("newtons").tooltip("Explosion force at the centre.")
+        .method("ExplodeObject", &Bomb::ExplodeObject);
+    engine::reflect<Button>("Button")
+        .base<engine::Component>()
+        .field("interactable", &Button::interactable).tooltip("Object whose Interactable a bullet sets off.");
+    engine::reflectEnum<Interactable::Direction>(
+        "Interactable.Direction", {{"up", 0}, {"down", 1}, {"left", 2}, {"right", 3}, {"forward", 4}, {"back", 5}});
+    engine::reflect<Interactable>("Interactable")
+        .base<engine::Component>()
+        .field("amountToDeslocate", &Interactable::amountToDeslocate).unit("world units")
+        .tooltip("Slide distance; also the speed per second, so a slide takes one second.")
+        .field("moveDirection", &Interactable::moveDirection)
+        .tooltip("up/down move y, left/right move z, forward/back move x.")
+        .method("Interact", &Interactable::Interact);
+    engine::reflect<ObjectDrop>("ObjectDrop")
+        .base<engine::Component>()
+        .field("dropDistance", &ObjectDrop::dropDistance).unit("world units").tooltip("How far it sinks.")
+        .field("dropSpeed", &ObjectDrop::dropSpeed).unit("world units per second").tooltip("How fast it sinks.")
+        .method("Drop", &ObjectDrop::Drop);
+    engine::reflect<MoveFoward>("MoveFoward")
+        .base<engine::Component>()
+        .field("IsPlaying", &MoveFoward::IsPlaying).tooltip("Moves only while this reads true.");
+}
+
+}  // namespace game

@@ -1,0 +1,81 @@
+#include "game/gameplay/Shooting.h"
+
+#include "engine/object/SceneObject.h"
+#include "engine/physics3d/Physics.h"
+#include "engine/runtime/Engine.h"
+#include "engine/runtime/Time.h"
+#include "game/app/AppLogs.h"
+#include "game/gameplay/Enemies.h"
+
+namespace game {
+
+engine::Vec3 moveTowards(const engine::Vec3& current, const engine::Vec3& target, float maxDelta) {
+    const engine::Vec3 d = target - current;
+    const float distance = glm::length(d);
+    if (distance <= maxDelta || distance == 0) return target;
+    return current + d / distance * maxDelta;
+}
+
+bool Gun::wired(const char* what) {
+    if (!warned_)
+        AppLogs::Error("Gun " + object().path() + ": " + what + " is not set; the gun does nothing", true);
+    warned_ = true;
+    return false;
+}
+
+void Gun::FindEnemies() {
+    engine::SharedBool* isAiming = aiming.get();
+    if (!isAiming) return void(wired("aiming"));
+    if (!isAiming->Value()) return;
+    engine::SceneObject* from = aim.get();
+    engine::SharedVector3* destination = BulletDestination.get();
+    if (!from || !destination) return void(wired("aim or BulletDestination"));
+    engine::RaycastHit hit;
+    if (engine::Physics::Raycast(from->position(), from->forward(), hit)) destination->SetValue(hit.point);
+}
+
+void Gun::Shoot() {
+    engine::SharedInt* bullets = amountOfBullets.get();
+    engine::SceneObject* from = aim.get();
+    engine::SceneObject* original = bullet.get();
+    if (!bullets || !from || !original) return void(wired("amountOfBullets, aim or bullet"));
+    if (bullets->Value() < 1) return;
+    bullets->SetValue(bullets->Value() - 1);
+    engine::Engine::current().instantiate(*original, from->position(), from->rotation());
+    if (GameController* controller = GameController::Instance()) controller->CountOfBullets();
+    else AppLogs::Warning("Gun " + object().path() + ": no GameController in the scene to count the bullets", true);
+}
+
+void Bullet::onEnabled() {
+    if (engine::SharedVector3* d = BulletDestination.get()) destinationAux = d->Value();
+    else destinationAux = object().position();
+}
+
+void Bullet::BulletMove() {
+    const float speed = bulletSpeed ? bulletSpeed->Value() : 0.0f;
+    object().setPosition(moveTowards(object().position(), destinationAux,
+                                     speed * static_cast<float>(engine::Time::deltaTime())));
+    if (glm::length(object().position() - destinationAux) == 0) startRoutine(Dismiss());
+}
+
+engine::Routine Bullet::Dismiss() {
+    co_await engine::WaitSeconds{0.1};
+    object().setActive(false);
+}
+
+void registerShootingTypes() {
+    engine::reflect<Gun>("Gun")
+        .base<engine::Component>()
+        .field("amountOfBullets", &Gun::amountOfBullets).tooltip("Bullets left; one is spent per shot.")
+        .field("aiming", &Gun::aiming).tooltip("While true, the aim ray runs every frame.")
+        .field("aim", &Gun::aim).tooltip("Aim point: ray origin and direction (forward), bullet spawn pose.")
+        .field("bullet", &Gun::bullet).tooltip("Template copied on each shot.")
+        .field("BulletDestination", &Gun::BulletDestination).tooltip("Where the aim ray last hit.")
+        .method("Shoot", &Gun::Shoot);
+    engine::reflect<Bullet>("Bullet")
+        .base<engine::Component>()
+        .field("bulletSpeed", &Bullet::bulletSpeed).unit("world units per second").tooltip("Flight speed.")
+        .field("BulletDestination", &Bullet::BulletDestination).tooltip("Read once, when the bullet appears.");
+}
+
+}  // namespace game

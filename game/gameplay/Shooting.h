@@ -1,0 +1,54 @@
+#pragma once
+#include "engine/data/Reflection.h"
+#include "engine/object/Component.h"
+#include "engine/time/Routine.h"
+#include "engine/vars/SharedVariable.h"
+
+namespace game {
+
+// Aims along its aim point's forward axis while `aiming` reads true, storing where the ray lands
+// as the bullets' destination, and fires one bullet per Shoot while any is left.
+class Gun : public engine::Component {
+public:
+    engine::Ref<engine::SharedInt> amountOfBullets;
+    engine::Ref<engine::SharedBool> aiming;
+    engine::Ref<engine::SceneObject> aim;
+    engine::Ref<engine::SceneObject> bullet;
+    engine::Ref<engine::SharedVector3> BulletDestination;
+
+    void Shoot();
+
+protected:
+    void onUpdate() override { FindEnemies(); }
+
+private:
+    void FindEnemies();
+    bool wired(const char* what);
+    bool warned_ = false;
+};
+
+// Flies straight to the destination that was current when it appeared, then switches itself off
+// 0.1 s after arriving.
+class Bullet : public engine::Component {
+public:
+    engine::Ref<engine::SharedFloat> bulletSpeed;
+    engine::Ref<engine::SharedVector3> BulletDestination;
+
+    const engine::Vec3& destination() const { return destinationAux; }
+
+protected:
+    void onEnabled() override;
+    void onUpdate() override { BulletMove(); }
+
+private:
+    void BulletMove();
+    engine::Routine Dismiss();
+    engine::Vec3 destinationAux{0};
+};
+
+// A move-towards step: at most `maxDelta` closer to `target`, never past it.
+engine::Vec3 moveTowards(const engine::Vec3& current, const engine::Vec3& target, float maxDelta);
+
+void registerShootingTypes();
+
+}  // namespace game

@@ -1,0 +1,110 @@
+#pragma once
+#include "engine/object/Component.h"
+#include "engine/object/Object.h"
+#include "engine/object/SceneObject.h"
+#include "engine/tween/TweenAnimation.h"
+#include "engine/ui/Pointer.h"
+#include "game/events/GameEvent.h"
+#include "game/ui/LocalizedText.h"
+
+namespace game {
+
+// A button with an on/off state; while off, an overlay is shown over it. The click itself is
+// wired in data (a Clickable on the same object).
+class StateButton : public engine::Component {
+public:
+    engine::Ref<engine::SceneObject> ForegroundOpacity;
+
+    bool State() const { return state; }
+    void State(bool value);
+    // Bindable forms of the setter.
+    void SetState(bool value) { State(value); }
+    void ToggleState() { State(!State()); }
+
+protected:
+    bool state = true;
+};
+
+// A state button whose foreground sinks while the pointer is held on it and rises when released,
+// moved in physics steps so the full travel takes about 0.05 s.
+class PressButton : public StateButton, public engine::IPointerDownHandler, public engine::IPointerUpHandler {
+public:
+    engine::Ref<engine::SceneObject> Foreground;
+    float DropHeight = 0;  // in the foreground's parent's units
+
+    void OnPointerDown(const engine::PointerEventData& eventData) override;
+    void OnPointerUp(const engine::PointerEventData& eventData) override;
+    bool buttonPressed() const { return ButtonPressed; }
+
+protected:
+    void onCreated() override;
+    void onFixedUpdate() override { UpdatePressedPosition(); }
+
+private:
+    void UpdatePressedPosition();
+    bool ButtonPressed = false;
+    float StartLocalY = 0;
+    float EndLocalY = 0;
+    float Force = 0.1f;
+};
+
+// A press button with a localized title that shows its state: "{STATE}" becomes the text of the
+// key "Off" while the state is on and of "On" while it is off (the word for what a tap does).
+class TertiaryButton : public PressButton {
+public:
+    engine::Ref<engine::SceneObject> content;
+    engine::Ref<LocalizedText> titleText;
+    engine::Ref<engine::SceneObject> title;
+    engine::Ref<engine::SceneObject> TitleIcon;
+    engine::Ref<engine::SceneObject> Icon;
+    engine::Ref<engine::SceneObject> connector;
+
+    engine::SceneObject* Content() const { return content.get(); }
+    engine::SceneObject* Connector() const { return connector.get(); }
+    LocalizedText* TitleText() const { return titleText.get(); }
+    engine::SceneObject* Title() const { return title.get(); }
+
+    bool State() const { return StateButton::State(); }
+    void State(bool value);
+    void SetState(bool value) { State(value); }
+    void ToggleState() { State(!State()); }
+    void ChangeIconRotation(float angle);
+
+protected:
+    void onStart() override;
+};
+
+// Raises OnAim when pressed and ReleaseAim when released; aiming and firing hang on the events.
+class AimButton : public engine::Component, public engine::IPointerDownHandler, public engine::IPointerUpHandler {
+public:
+    engine::Ref<GameEvent> OnAim;
+    engine::Ref<GameEvent> ReleaseAim;
+
+    void OnPointerDown(const engine::PointerEventData& eventData) override;
+    void OnPointerUp(const engine::PointerEventData& eventData) override;
+};
+
+// Restarts the tween on its object every time the object is enabled, so that a panel animates
+// each time its screen is shown (also when an already shown screen is shown again).
+class TweenOnEnable : public engine::Component {
+protected:
+    void onCreated() override;
+    void onEnabled() override;
+
+private:
+    engine::Ref<engine::TweenAnimation> doAnimation;
+};
+
+// The vibration setting on a TertiaryButton: the button shows the stored setting when enabled and
+// a tap (its Clickable bound to Toggle) flips and stores it.
+class VibrationToggle : public engine::Component {
+public:
+    engine::Ref<TertiaryButton> button;
+
+    void Toggle();
+
+protected:
+    void onEnabled() override;
+};
+
+}  // namespace game

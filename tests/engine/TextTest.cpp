@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include "engine/EngineModule.h"
+#include "engine/core/Application.h"
+#include "engine/core/Error.h"
+#include "engine/runtime/Engine.h"
+#include "engine/text/Font.h"
+#include "engine/text/Text.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/ContentSizeFitter.h"
+#include "engine/ui/UiRect.h"
+#include "tests/support/TempContent.h"
+
+using namespace engine;
+
+class TextFixture : public ::testing::Test {
+protected:
+    bool registered = (Application::reset(), registerEngineTypes(), true);
+    TempContent content;
+    Engine engine{EngineOptions{content.dir()}};
+    Scene& scene = engine.createScene("Test");
+
+    Text* text(const std::string& s, Vec2 size = {1000, 200}, float fontSize = 100) {
+        SceneObject* c = engine.createObject("Canvas");
+        c->addComponent<UiRect>();
+        c->addComponent<Canvas>();
+        SceneObject* o = engine.createObject("Text", c);
+        auto* rt = o->addComponent<UiRect>();
+        rt->setSizeDelta(size);
+        auto* t = o->addComponent<Text>();
+        t->fontSize = fontSize;
+        t->setText(s);
+        return t;
+    }
+};
+
+TEST_F(TextFixture, LaysOutOneQuadPerVisibleCharacterWithTheFontsMetrics) {
+    Text* t = text("Hi you");
+    const TextInfo& info = t->textInfo();
+    ASSERT_EQ(info.characterCount, 6);
+    ASSERT_EQ(info.meshInfo.size(), 1u);
+    EXPECT_EQ(info.meshInfo[0].vertices.size(), 20u) << "the blank has no quad";
+    EXPECT_FALSE(info.characterInfo[2].isVisible);
+    const auto face = FontFace::defaultFace();
+    const float scale = 100.f / static_cast<float>(face->unitsPerEm());
+    float previousRight = -1e9f;
+    for (int i = 0; i < info.characterCount; ++i) {
+        const CharacterInfo& ch = info.characterInfo[static_cast<std::size_t>(i)];
+        EXPECT_FLOAT_EQ(ch.baseLine, 100 - static_cast<float>(face->ascent()) * scale) << "top-left: first line under the top";
+        if (!ch.isVisible) continue;
+        const auto& v = info.meshInfo[0].vertices;
+        const std::size_t k = static_cast<std::size_t>(ch.vertexIndex);
+        EXPECT_EQ(v[k], ch.bottomLeft);
+        EXPECT_EQ(v[k + 2], ch.topRight) << "the first and third vertices are opposite corners";
+        EXPECT_FLOAT_EQ(v[k + 1].x, v[k].x);
+        EXPECT_FLOAT_EQ(v[k + 3].y, v[k].y);
+        EXPECT_GT(v[k].x, previousRight - 5) << "characters run left to right";
+        previousRight = v[k + 2].x;
+    }
+    // 'H' starts at the rectangle's left edge plus its bearing and is as tall as the font says.
+    int x0, y0, x1, y1;
+    ASSERT_TRUE(face->box(face->glyphIndex(U'H'), x0, y0, x1, y1));
+    EXPECT_NEAR(info.characterInfo[0].bottomLeft.x, -500 + static_cast<float>(x0) * scale, 1e-3);
+    EXPECT_NEAR(info.characterInfo[0].topRight.y - info.characterInfo[0].bottomLeft.y,
+                static_cast<float>(y1 - y0) * scale, 1e-3);
+    const Bounds b = t->bounds();
+    EXPECT_GT(b.size.x, 200);
+    EXPECT_FALSE(face->outline(face->glyphIndex(U'o')).empty()) << "glyph outlines come from the font";
+}
+
+TEST_F(TextFixture, WrapsAtTheRectangleWidthAndAligns) {
+    Text* t = text("one two three four", {300, 400}, 60);
+    EXPECT_GT(t->textInfo().lineCount, 1);
+    EXPECT_EQ(t->textInfo().characterInfo[0].lineNumber, 0);
+    EXPECT_GT(t->textInfo().characterInfo[17].lineNumber, 0);
+    for (const auto& ch : t->textInfo().characterInfo)
+        if (ch.isVisible) {
+            EXPECT_LE(ch.topRight.x, 150.5f) << "no character passes the right edge";
+        }
+    t->setWrapping(false);
+    t->ForceMeshUpdate();
+    EXPECT_EQ(t->textInfo().lineCount, 1);
+
+    Text* r = text("edge", {600, 200}, 60);
+    r->setAlignment(TextAlignment::Right);
+    r->ForceMeshUpdate();
+    const float right = r->textInfo().characterInfo[3].bottomLeft.x + r->textInfo().characterInfo[3].xAdvance;
+    EXPECT_NEAR(right, 300, 10) << "right-aligned: the last character ends near the right edge";
+    r->setAlignment(TextAlignment::Center);
+    r->ForceMeshUpdate();
+    EXPECT_NEAR(r->bounds().center.x, 0, 5);
+    EXPECT_NEAR(r->bounds().center.y, 0, 25) << "centred lines sit around the middle";
+}
+
+TEST_F(TextFixture, PropertiesChangedFlagRegenerationAndPushedVertices) {
+    Text* t = text("Curve");
+    EXPECT_TRUE(t->havePropertiesChanged());
+    t->ForceMeshUpdate();
+    EXPECT_FALSE(t->havePropertiesChanged());
+    t->mutableTextInfo().meshInfo[0].vertices[0].y += 42;
+    t->UpdateVertexData();
+    EXPECT_EQ(t->vertexPushes(), 1);
+    engine.step(0.02);
+    EXPECT_FLOAT_EQ(t->textInfo().meshInfo[0].vertices[0].y, t->textInfo().characterInfo[0].bottomLeft.y + 42)
+        << "an unchanged text keeps its edited vertices through a frame";
+    t->setText("Curves");
+    EXPECT_TRUE(t->havePropertiesChanged());
+    engine.step(0.02);
+    EXPECT_FALSE(t->havePropertiesChanged()) << "the frame's layout pass regenerates and clears the flag";
+    EXPECT_EQ(t->textInfo().characterCount, 6);
+    EXPECT_FLOAT_EQ(t->textInfo().meshInfo[0].vertices[0].y, t->textInfo().characterInfo[0].bottomLeft.y);
+    EXPECT_EQ(t->dumpState()["text"], "Curves");
+}
+
+TEST_F(TextFixture, MarkupAndCharactersTheFontLacksNeverBreakTheLayout) {
+    const auto face = FontFace::defaultFace();
+    const int replacement = face->replacementGlyph();
+    ASSERT_NE(replacement, 0) << "DejaVu Sans has U+FFFD";
+    struct Case {
+        std::string in;
+        std::string shown;
+        int replaced;  // characters drawn with the replacement glyph
+    } cases[] = {
+        {"<b>Bold</b> and <color=#ff0000>red</color>", "Bold and red", 0},
+        {"Level <b>7", "Level 7", 0},
+        {"a < b > c", "a < b > c", 0},
+        {"<unknown>tag</unknown>", "<unknown>tag</unknown>", 0},
+        {"broken <b", "broken <b", 0},
+        {"\xF0\x9F\x9B\xB8 ufo", "\xF0\x9F\x9B\xB8 ufo", 1},        // U+1F6F8: not in the font
+        {"bad \xC3 byte", "bad \xEF\xBF\xBD byte", 1},               // a cut-off sequence
+        {"\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD\xE6\x96\x87", 2},  // CJK: not in DejaVu Sans
+    };
+    for (const Case& k : cases) {
+        Text* t = text(k.in);
+        EXPECT_EQ(t->shownText(), k.shown) << k.in;
+        const auto& shown = t->shownCharacters();
+        int replaced = 0;
+        for (char32_t c : shown)
+            if (c == 0xFFFD || !face->hasGlyph(c)) ++replaced;
+        EXPECT_EQ(replaced, k.replaced) << k.in;
+        const TextInfo& info = t->textInfo();
+        EXPECT_EQ(info.characterCount, static_cast<int>(shown.size())) << k.in;
+        for (const auto& ch : info.characterInfo)
+            if (ch.character == 0xFFFD || !face->hasGlyph(ch.character)) {
+                EXPECT_TRUE(ch.isVisible) << k.in;
+            }
+    }
+}
+
+TEST_F(TextFixture, AFontThatIsMissingOrNotAFontIsAnErrorNamingIt) {
+    content.writeRaw("Fonts/Broken.ttf", "this is not a font at all, just some words");
+    content.writeRaw("Fonts/Short.ttf", std::string("\0\1\0\0\0\4", 6));
+    // A real font's header whose one table claims to lie far past the end of the file.
+    std::string lying("\0\1\0\0\0\1\0\0\0\0\0\0" "glyf\0\0\0\0\0\0\x10\0\0\0\x10\0", 28);
+    content.writeRaw("Fonts/Lying.ttf", lying);
+    const std::string broken = content.file("Fonts/Broken.ttf");
+    struct Case {
+        std::string file, message;
+    } cases[] = {{content.file("Fonts/Missing.ttf"), "font file not found"},
+                 {broken, "not a TrueType font"},
+                 {content.file("Fonts/Short.ttf"), "not a TrueType font"},
+                 {content.file("Fonts/Lying.ttf"), "not a TrueType font"}};
+    for (const Case& k : cases) {
+        try {
+            FontFace::open(k.file);
+            ADD_FAILURE() << k.file;
+        } catch (const Error& e) {
+            EXPECT_EQ(e.file(), k.file);
+            EXPECT_NE(std::string(e.what()).find(k.message), std::string::npos) << e.what();
+        }
+    }
+    content.write("Fonts/Title", R"({"type": "Font", "fields": {"file": "Fonts/Broken.ttf"}})");
+    try {
+        engine.assets().load("Fonts/Title");
+        ADD_FAILURE() << "a bad font loaded";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("Broken.ttf"), std::string::npos) << e.what();
+    }
+    content.write("Fonts/Default", R"({"type": "Font", "fields": {"file": ""}})");
+    EXPECT_EQ(engine.assets().load<Font>("Fonts/Default")->face(), FontFace::defaultFace());
+}
+
+TEST_F(TextFixture, ContentSizeFitterFollowsTheTextUntilDisabled) {
+    Text* t = text("Tap to play", {10, 10}, 50);
+    auto* fitter = t->object().addComponent<ContentSizeFitter>();
+    fitter->horizontalFit = FitMode::PreferredSize;
+    engine.step(0.02);
+    const Vec2 preferred = t->preferredSize();
+    EXPECT_GT(preferred.x, 200);
+    EXPECT_EQ(t->rectTransform()->size(), preferred);
+    fitter->setEnabled(false);
+    t->rectTransform()->setSizeDelta({300, 50});
+    t->setText("A much longer title than before");
+    engine.step(0.02);
+    EXPECT_EQ(t->rectTransform()->size(), Vec2(300, 50));
+}
