@@ -112,7 +112,8 @@ private:
     void runDelayed();
     void runEndOfFrame();
     std::vector<Ref<Component>> liveComponents() const;
-    void destroyNow(Object* target);
+    void runDestroys(const std::vector<PendingDestroy>& due);
+    void runTreeDestroyHooks(SceneObject* root, bool retire);
     void destroyTree(std::unique_ptr<SceneObject> root);
     void unloadScene(Scene& s);
     void resumeRoutine(RoutineEntry& e);
