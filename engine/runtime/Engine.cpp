@@ -24,10 +24,12 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
 }
 
 Engine::~Engine() {
-    // Components see their disabled and destroyed hooks, as at the end of a run.
-    for (auto& s : scenes_) unloadScene(*s);
+    // Components see their disabled and destroyed hooks, as at the end of a run. Every scene, the
+    // surviving one included, and the active-scene pointer stay valid until the last hook has run.
+    shuttingDown_ = true;
+    unloadEverything();
+    active_ = nullptr;
     scenes_.clear();
-    unloadScene(*surviving_);
     for (auto& r : routines_)
         if (r.handle) r.handle.destroy();
     routines_.clear();
@@ -51,7 +53,13 @@ void Engine::boot(const std::string& firstScene) {
 
 // --- scenes ---------------------------------------------------------------------------------
 
-void Engine::loadScene(const std::string& name, LoadMode mode) { loads_.push_back({name, mode}); }
+void Engine::loadScene(const std::string& name, LoadMode mode) {
+    if (shuttingDown_) {
+        Log::info("scene load of \"" + name + "\" asked for during shutdown; ignored");
+        return;
+    }
+    loads_.push_back({name, mode});
+}
 
 Scene& Engine::loadSceneNow(const std::string& name, LoadMode mode) {
     // Built before anything is unloaded: a broken scene file leaves the current scenes alone.
@@ -110,6 +118,20 @@ void Engine::unloadScene(Scene& s) {
         s.roots_.pop_back();
         destroyTree(std::move(r));
     }
+}
+
+void Engine::unloadEverything() {
+    // A destroyed hook may still make objects; they go the same way, for a few rounds at most, and
+    // whatever a hook keeps making after that is freed without hooks.
+    auto anyLeft = [this] {
+        if (!surviving_->roots_.empty()) return true;
+        return std::any_of(scenes_.begin(), scenes_.end(), [](auto& s) { return !s->roots_.empty(); });
+    };
+    for (int round = 0; round < 4 && anyLeft(); ++round) {
+        for (std::size_t i = 0; i < scenes_.size(); ++i) unloadScene(*scenes_[i]);
+        unloadScene(*surviving_);
+    }
+    if (anyLeft()) Log::warning("destroyed hooks kept making objects during shutdown; the last ones get no hooks");
 }
 
 // --- objects --------------------------------------------------------------------------------

@@ -40,7 +40,8 @@ public:
 
     // --- scenes ---------------------------------------------------------------------------
     // Asked for during a frame, a load happens at the end of it; between frames, at the end of
-    // the next one. A single load replaces every loaded scene except the surviving one.
+    // the next one. A single load replaces every loaded scene except the surviving one. Asked for
+    // while the engine shuts down (from a destroyed hook), a load is ignored with a log line.
     void loadScene(const std::string& name, LoadMode mode = LoadMode::Single);
     // Loads right now; not to be called from inside a frame's callbacks.
     Scene& loadSceneNow(const std::string& name, LoadMode mode = LoadMode::Single);
@@ -116,6 +117,7 @@ private:
     void runTreeDestroyHooks(SceneObject* root, bool retire);
     void destroyTree(std::unique_ptr<SceneObject> root);
     void unloadScene(Scene& s);
+    void unloadEverything();
     void resumeRoutine(RoutineEntry& e);
     std::unique_ptr<SceneObject> makeCopy(const SceneObject& original);
     SceneObject* place(std::unique_ptr<SceneObject> copy, SceneObject* parent);
@@ -131,6 +133,7 @@ private:
     int nextHandler_ = 1;
     Clock clock_;
     bool inFrame_ = false;
+    bool shuttingDown_ = false;
     std::vector<RoutineEntry> routines_;
     Routine::Handle currentRoutine_{};
     std::vector<DelayedCall> delayed_;
