@@ -58,6 +58,9 @@ void Engine::loadScene(const std::string& name, LoadMode mode) {
         Log::info("scene load of \"" + name + "\" asked for during shutdown; ignored");
         return;
     }
+    // A single load would unload whatever the loads asked for before it in this frame make, before
+    // any of it started: those scenes would be built and woken and get the per-scene pass for nothing.
+    if (mode == LoadMode::Single) loads_.clear();
     loads_.push_back({name, mode});
 }
 

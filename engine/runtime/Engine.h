@@ -40,7 +40,8 @@ public:
 
     // --- scenes ---------------------------------------------------------------------------
     // Asked for during a frame, a load happens at the end of it; between frames, at the end of
-    // the next one. A single load replaces every loaded scene except the surviving one. Asked for
+    // the next one. A single load replaces every loaded scene except the surviving one, and
+    // supersedes every load asked for before it in the same frame, single or additive. Asked for
     // while the engine shuts down (from a destroyed hook), a load is ignored with a log line.
     void loadScene(const std::string& name, LoadMode mode = LoadMode::Single);
     // Loads right now; not to be called from inside a frame's callbacks.
