@@ -9,6 +9,7 @@ at the look sensitivity of 50 degrees per second per axis unit, 0.1 axis units p
 0.02 s frames, a drag of 10 px turns the view 1 degree. Shots go segment by segment, nearest
 first. Run it again after changing a level, a segment, the cameras or anything that draws from
 the shared random generator before the level is built (levels 8 to 10 pick segments at random).
+With AIM_DEBUG=1 it prints each aim point and keeps each level's last dump in BUILD/aim-levelN.json.
 """
 import json, math, os, shutil, subprocess, sys, tempfile
 
