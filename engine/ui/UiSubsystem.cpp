@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "engine/input/Input.h"
 #include "engine/object/SceneObject.h"
@@ -77,11 +79,24 @@ void deliver(SceneObject* o, Call call) {
         if (Component* c = r.get(); c && c->isActiveAndEnabled()) call(*dynamic_cast<I*>(c));
 }
 
+// Whether a component is a fitter or a text, remembered per dynamic type: the pass visits every
+// object of every scene each frame, and two failing casts per component of a level full of
+// enemies cost more than the layout itself.
+bool mayLayOut(const Component& c) {
+    static std::unordered_map<const std::type_info*, bool> known;
+    const std::type_info* type = &typeid(c);
+    auto it = known.find(type);
+    if (it == known.end())
+        it = known.emplace(type, dynamic_cast<const ContentSizeFitter*>(&c) || dynamic_cast<const Text*>(&c)).first;
+    return it->second;
+}
+
 void fitAndLayout(SceneObject& root, bool walkInactiveRoot) {
     std::vector<Ref<ContentSizeFitter>> fitters;
     std::vector<Ref<Text>> texts;
     auto collect = [&](SceneObject& o) {
         for (auto& c : o.components()) {
+            if (!mayLayOut(*c)) continue;
             if (auto* f = dynamic_cast<ContentSizeFitter*>(c.get())) fitters.emplace_back(f);
             if (auto* t = dynamic_cast<Text*>(c.get())) texts.emplace_back(t);
         }
