@@ -105,6 +105,24 @@ TEST_F(CurvedTextFixture, RewarpsOnlyWhenTheTextTheScaleOrTheSecondKeyChanged) {
     EXPECT_EQ(ct->textComponent()->textInfo().characterCount, 4);
 }
 
+TEST_F(CurvedTextFixture, AChangeWhileTheRoutineSleepsIsStillWarped) {
+    CurvedText* ct = curved("Level 1");
+    engine::Text* text = ct->textComponent();
+    frames(3);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        text->setText("Level " + std::to_string(10 + attempt));
+        frames(1);  // warped now, and the routine waits 0.025 s
+        const int before = ct->warps();
+        text->setText("Level " + std::to_string(20 + attempt));
+        frames(1);  // while it waits, the frame's text pass lays the new text out straight
+        frames(3);
+        EXPECT_EQ(ct->warps(), before + 1) << attempt;
+        const auto& ch = text->textInfo().characterInfo[2];
+        EXPECT_NE(text->textInfo().meshInfo[0].vertices[static_cast<std::size_t>(ch.vertexIndex)], ch.bottomLeft)
+            << "warped, not straight " << attempt;
+    }
+}
+
 TEST_F(CurvedTextFixture, TextsWithNothingToBendAreLeftStraight) {
     struct Case {
         const char* text;
