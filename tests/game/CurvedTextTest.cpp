@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/Application.h"
+#include "engine/core/Error.h"
 #include "engine/core/Log.h"
 #include "engine/runtime/Engine.h"
 #include "engine/text/Text.h"
@@ -159,4 +160,41 @@ TEST_F(CurvedTextFixture, EditModeWarpsWithoutChangingTheStoredScale) {
     engine::runEditModePass(ct->object());
     EXPECT_FLOAT_EQ(ct->CurveScale, 1);
     EXPECT_EQ(ct->warps(), 2);
+}
+
+TEST_F(CurvedTextFixture, TheCurveComesFromDataAndABadKeyNamesItsPlace) {
+    content.write("Scenes/Title", R"({"objects": [{"id": "t", "name": "Title", "components": [
+        {"type": "UiRect"}, {"type": "Text", "fields": {"text": "Arc"}},
+        {"type": "CurvedText", "fields": {"CurveScale": 2, "VertexCurve": {
+            "keys": [[1, 0], {"time": 0, "value": 1, "outTangent": -1}, [0.5, 3, 0, 0]],
+            "postWrapMode": "PingPong"}}}]}]})");
+    engine.loadSceneNow("Title", engine::LoadMode::Additive);
+    auto* ct = engine.activeScene()->roots()[0]->getComponent<CurvedText>();
+    ASSERT_NE(ct, nullptr);
+    ASSERT_EQ(ct->VertexCurve.length(), 3);
+    EXPECT_FLOAT_EQ(ct->VertexCurve[0].time, 0) << "keys sorted by time";
+    EXPECT_FLOAT_EQ(ct->VertexCurve[1].value, 3);
+    EXPECT_EQ(ct->VertexCurve.postWrapMode, engine::WrapMode::PingPong);
+
+    struct Case {
+        const char* curve;
+        const char* place;
+    } cases[] = {{R"({"keys": [[0]]})", "/VertexCurve/keys/0"},
+                 {R"({"keys": [{"time": 0}]})", "/VertexCurve/keys/0"},
+                 {R"({"keys": [{"time": 0, "value": 1, "slope": 2}]})", "/VertexCurve/keys/0/slope"},
+                 {R"({"keys": [], "wrap": "Loop"})", "/VertexCurve/wrap"},
+                 {R"({"keys": [], "preWrapMode": "Sideways"})", "/VertexCurve/preWrapMode"},
+                 {R"([0, 1])", "/VertexCurve"}};
+    for (const Case& k : cases) {
+        content.write("Scenes/Bad", std::string(R"({"objects": [{"name": "T", "components": [{"type": "UiRect"},
+            {"type": "Text"}, {"type": "CurvedText", "fields": {"VertexCurve": )") + k.curve + "}}]}]}");
+        try {
+            engine.loadSceneNow("Bad", engine::LoadMode::Additive);
+            ADD_FAILURE() << k.curve;
+        } catch (const engine::Error& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string("/objects/0/components/2/fields") + k.place),
+                      std::string::npos)
+                << e.what();
+        }
+    }
 }
