@@ -168,8 +168,9 @@ TEST_F(CurvedTextFixture, TheCurveComesFromDataAndABadKeyNamesItsPlace) {
         {"type": "CurvedText", "fields": {"CurveScale": 2, "VertexCurve": {
             "keys": [[1, 0], {"time": 0, "value": 1, "outTangent": -1}, [0.5, 3, 0, 0]],
             "postWrapMode": "PingPong"}}}]}]})");
-    engine.loadSceneNow("Title", engine::LoadMode::Additive);
-    auto* ct = engine.activeScene()->roots()[0]->getComponent<CurvedText>();
+    engine::Scene& loaded = engine.loadSceneNow("Title", engine::LoadMode::Additive);
+    ASSERT_EQ(loaded.roots().size(), 1u);
+    auto* ct = loaded.roots()[0]->getComponent<CurvedText>();
     ASSERT_NE(ct, nullptr);
     ASSERT_EQ(ct->VertexCurve.length(), 3);
     EXPECT_FLOAT_EQ(ct->VertexCurve[0].time, 0) << "keys sorted by time";
