@@ -63,6 +63,7 @@ private:
     float smallestHalf_ = 0;
     Vec3 lastPos_{0};
     Quat lastRot_{1, 0, 0, 0};
+    Body* body_ = nullptr;  // the body it belongs to in the world, kept by the world for the step's hot paths
     bool registered_ = false;
     std::uint64_t order_ = 0;  // registration order, so queries answer in a stable order
 };

@@ -84,7 +84,7 @@ void PhysicsWorld::shutdown(Engine&) {
 }
 
 PhysicsWorld::Kind PhysicsWorld::kindOf(const Collider& c) {
-    Body* b = c.attachedBody();
+    Body* b = c.bulletObject_ ? c.body_ : c.attachedBody();
     if (!b) return Kind::Static;
     return b->isKinematic ? Kind::Kinematic : Kind::Dynamic;
 }
@@ -150,8 +150,10 @@ void PhysicsWorld::detach(SceneObject& o) {
             b->primary_ = nullptr;
         } else if (auto* c = dynamic_cast<Collider*>(comp.get())) {
             if (c->own_ && c->own_->getBroadphaseHandle()) world_->removeCollisionObject(c->own_.get());
+            if (c->own_ && c->body_) --riders_;
             c->own_.reset();
             c->bulletObject_ = nullptr;
+            c->body_ = nullptr;
         }
     }
 }
@@ -169,6 +171,7 @@ void PhysicsWorld::rebuild(SceneObject& o) {
     const Quat rot = o.rotation();
     const btTransform pose(bt(rot), bt(pos));
     for (Collider* c : cols) {
+        c->body_ = body;
         c->buildShape(scale);
         c->lastPos_ = pos;
         c->lastRot_ = rot;
@@ -236,8 +239,10 @@ void PhysicsWorld::rebuild(SceneObject& o) {
     body->lastScale_ = scale;
     body->sweepFromSet_ = false;
     // Further colliders ride along with the body: they report contacts but do not push.
-    for (std::size_t i = 1; i < cols.size(); ++i)
+    for (std::size_t i = 1; i < cols.size(); ++i) {
         placeAlone(cols[i], kind, btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        ++riders_;
+    }
 }
 
 // --- the step ---------------------------------------------------------------------------------
@@ -259,9 +264,11 @@ void PhysicsWorld::pushTransforms() {
         Body* b = r.get();
         if (!b || !b->inWorld_) continue;
         SceneObject& o = b->object();
-        const Vec3 pos = o.position();
+        const Mat4 m = o.worldMatrix();
+        const Vec3 pos(m[3]);
         const Quat rot = o.rotation();
-        if (b->primary_ && worldScale(o) != b->lastScale_) {
+        const Vec3 scale(glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2])));
+        if (b->primary_ && scale != b->lastScale_) {
             rebuild(o);
             continue;
         }
@@ -289,7 +296,7 @@ void PhysicsWorld::pushTransforms() {
         const Vec3 pos = o.position();
         const Quat rot = o.rotation();
         if (pos == c->lastPos_ && rot == c->lastRot_) continue;
-        if (!c->attachedBody() && worldScale(o) != c->builtScale_) {
+        if (!c->body_ && worldScale(o) != c->builtScale_) {
             dirty_.emplace_back(&o);
             continue;
         }
@@ -312,15 +319,30 @@ void PhysicsWorld::pullTransforms() {
         if (!b || !b->inWorld_ || b->isKinematic || !b->rigid_->isActive()) continue;
         SceneObject& o = b->object();
         const btTransform& t = b->rigid_->getWorldTransform();
-        o.setPosition(vec(t.getOrigin()));
-        o.setRotation(quat(t.getRotation()));
-        b->lastPos_ = o.position();
-        b->lastRot_ = o.rotation();
+        const Vec3 p = vec(t.getOrigin());
+        const Quat q = quat(t.getRotation());
+        // What setPosition/setRotation and position()/rotation() would do, with the parent's
+        // pose worked out once instead of four times; the read-back must be bit-exact with
+        // position() so that the next push sees no move.
+        if (SceneObject* parent = o.parent()) {
+            const Mat4 pw = parent->worldMatrix();
+            const Quat pr = parent->rotation();
+            o.setLocalPosition(Vec3(glm::inverse(pw) * Vec4(p, 1)));
+            o.setLocalRotation(glm::inverse(pr) * q);
+            b->lastPos_ = Vec3(pw * Vec4(o.localPosition(), 1));
+            b->lastRot_ = pr * o.localRotation();
+        } else {
+            o.setLocalPosition(p);
+            o.setLocalRotation(q);
+            b->lastPos_ = p;
+            b->lastRot_ = q;
+        }
     }
+    if (riders_ == 0) return;
     // Riders follow their body to where the step left it.
     for (auto& r : colliders_) {
         Collider* c = r.get();
-        if (!c || !c->own_ || !c->attachedBody()) continue;
+        if (!c || !c->own_ || !c->body_) continue;
         SceneObject& o = c->object();
         c->own_->setWorldTransform(btTransform(bt(o.rotation()), bt(o.position())));
         world_->updateSingleAabb(c->own_.get());
@@ -352,8 +374,8 @@ PhysicsWorld::PairKey PhysicsWorld::keyOf(const Collider& a, const Collider& b) 
     return a.order_ < b.order_ ? PairKey{a.order_, b.order_} : PairKey{b.order_, a.order_};
 }
 
-std::map<PhysicsWorld::PairKey, PhysicsWorld::Contact> PhysicsWorld::gatherContacts() {
-    std::map<PairKey, Contact> now;
+PhysicsWorld::Contacts PhysicsWorld::gatherContacts() {
+    Contacts now;
     const int n = dispatcher_->getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
@@ -382,8 +404,9 @@ std::map<PhysicsWorld::PairKey, PhysicsWorld::Contact> PhysicsWorld::gatherConta
         // Bullet's normal points from body 1 towards body 0.
         const Vec3 n01 = vec(pt.m_normalWorldOnB);
         c.normal = swap ? -n01 : n01;
-        now[keyOf(*ca, *cb)] = c;
+        now.emplace_back(keyOf(*ca, *cb), c);
     }
+    std::sort(now.begin(), now.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     return now;
 }
 
@@ -405,7 +428,7 @@ struct SweepAll : btCollisionWorld::ConvexResultCallback {
 };
 }  // namespace
 
-void PhysicsWorld::sweepFastMovers(std::map<PairKey, Contact>& now) {
+void PhysicsWorld::sweepFastMovers(Contacts& now) {
     for (auto& r : bodies_) {
         Body* b = r.get();
         if (!b || !b->inWorld_ || !b->primary_ || !b->sweepFromSet_) continue;
@@ -427,7 +450,8 @@ void PhysicsWorld::sweepFastMovers(std::map<PairKey, Contact>& now) {
         for (auto& [other, hit] : cb.hits) {
             if (!other) continue;
             const PairKey k = keyOf(*mover, *other);
-            if (now.count(k)) continue;
+            auto at = std::lower_bound(now.begin(), now.end(), k, [](const auto& e, const PairKey& key) { return e.first < key; });
+            if (at != now.end() && at->first == k) continue;
             Contact c;
             const bool moverFirst = mover->order_ < other->order_;
             c.a = moverFirst ? mover : other;
@@ -437,37 +461,43 @@ void PhysicsWorld::sweepFastMovers(std::map<PairKey, Contact>& now) {
             // The hit normal points from the other party towards the mover.
             const Vec3 n = vec(hit.m_hitNormalLocal);
             c.normal = moverFirst ? n : -n;
-            now[k] = c;
+            now.insert(at, {k, c});
         }
     }
 }
 
-void PhysicsWorld::deliver(const std::map<PairKey, Contact>& now) {
+void PhysicsWorld::deliver(Contacts now) {
     enum class Phase { Enter, Stay, Exit };
     std::vector<std::pair<Phase, Contact>> events;
-    for (auto& [k, c] : now) events.emplace_back(contacts_.count(k) ? Phase::Stay : Phase::Enter, c);
-    for (auto& [k, c] : contacts_)
-        if (!now.count(k)) events.emplace_back(Phase::Exit, c);
-    contacts_ = now;
+    events.reserve(now.size() + contacts_.size());
+    // Both lists are sorted by pair: one walk finds what started, continued and ended.
+    auto was = contacts_.begin();
+    for (auto& [k, c] : now) {
+        while (was != contacts_.end() && was->first < k) events.emplace_back(Phase::Exit, (was++)->second);
+        const bool continued = was != contacts_.end() && was->first == k;
+        if (continued) ++was;
+        events.emplace_back(continued ? Phase::Stay : Phase::Enter, c);
+    }
+    for (; was != contacts_.end(); ++was) events.emplace_back(Phase::Exit, was->second);
+    contacts_ = std::move(now);
 
     auto send = [](Collider& self, Collider& other, Phase phase, const Contact& c, bool selfIsA) {
         if (!self.registered_ || !other.registered_) return;
-        SceneObject& o = self.object();
-        std::vector<Ref<Component>> receivers;
-        for (auto& comp : o.components()) receivers.emplace_back(comp.get());
         Collision col;
         if (!c.trigger) {
             col.collider = &other;
-            col.body = other.attachedBody();
+            col.body = other.body_;
             col.gameObject = &other.object();
             col.point = c.point;
             col.normal = selfIsA ? c.normal : -c.normal;
-            Body* mine = self.attachedBody();
-            col.relativeVelocity = (mine ? mine->velocity() : Vec3(0)) - (col.body ? col.body->velocity() : Vec3(0));
+            col.relativeVelocity = (self.body_ ? self.body_->velocity() : Vec3(0)) - (col.body ? col.body->velocity() : Vec3(0));
         }
-        for (auto& rc : receivers) {
-            Component* k = rc.get();
-            if (!k || !k->isActiveAndEnabled() || !other.registered_) continue;
+        // By index: a hook may add components (they hear the next contact), and removals wait
+        // for the end of the frame.
+        SceneObject& o = self.object();
+        for (std::size_t i = 0; i < o.components().size(); ++i) {
+            Component* k = o.components()[i].get();
+            if (!k->isActiveAndEnabled() || !self.registered_ || !other.registered_) continue;
             if (c.trigger) {
                 if (phase == Phase::Enter) k->onTriggerEnter(other);
                 else if (phase == Phase::Stay) k->onTriggerStay(other);

@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -66,14 +65,16 @@ private:
         Vec3 normal{0, 1, 0};  // from b towards a
     };
     using PairKey = std::pair<std::uint64_t, std::uint64_t>;
+    // Sorted by key: the step compares this step's pairs with the last step's in one pass.
+    using Contacts = std::vector<std::pair<PairKey, Contact>>;
 
     void rebuild(SceneObject& o);
     void detach(SceneObject& o);
     void pushTransforms();
     void pullTransforms();
-    void sweepFastMovers(std::map<PairKey, Contact>& now);
-    std::map<PairKey, Contact> gatherContacts();
-    void deliver(const std::map<PairKey, Contact>& now);
+    void sweepFastMovers(Contacts& now);
+    Contacts gatherContacts();
+    void deliver(Contacts now);
     static PairKey keyOf(const Collider& a, const Collider& b);
 
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
@@ -84,7 +85,8 @@ private:
     std::vector<Ref<Collider>> colliders_;
     std::vector<Ref<Body>> bodies_;
     std::vector<Ref<SceneObject>> dirty_;
-    std::map<PairKey, Contact> contacts_;
+    Contacts contacts_;
+    int riders_ = 0;  // colliders riding along with a body they are not the shape of
     std::uint64_t nextOrder_ = 1;
     std::uint64_t steps_ = 0;
     double dt_ = 0.02;

@@ -21,6 +21,7 @@ engine::Routine Bomb::Explode() {
     if (hasCalledExplosion) co_return;
     hasCalledExplosion = true;
     co_await engine::WaitSeconds{timeToExplode};
+    ++blasts_;
     const engine::Vec3 center = object().position();
     for (engine::Collider* c : engine::Physics::OverlapSphere(center, radiusOfExplosion)) {
         // Earlier pushes may have set off removals; those happen later, so every collider is still here.
@@ -33,6 +34,8 @@ engine::Routine Bomb::Explode() {
         else AppLogs::Warning("Bomb " + object().path() + ": \"" + o.path() + "\" is tagged enemy but has no EnemyHealth; not removed", true);
     }
 }
+
+nlohmann::json Bomb::dumpState() const { return {{"armed", !hasCalledExplosion}, {"blasts", blasts_}}; }
 
 void Button::onTriggerEnter(engine::Collider& other) {
     if (other.object().tag() != "Bullet") return;

@@ -16,10 +16,12 @@ public:
 
     void ExplodeObject();
     bool exploded() const { return hasCalledExplosion; }
+    nlohmann::json dumpState() const override;
 
 private:
     engine::Routine Explode();
     bool hasCalledExplosion = false;
+    int blasts_ = 0;  // for the dump: how many times the blast itself ran
 };
 
 // A switch for bullets: a bullet entering its trigger volume sets its interactable sliding.

@@ -13,6 +13,7 @@ using engine::SceneObject;
 void LevelCreator::Create() {
     _startZ = StartDistance_;
     _index = 0;
+    _placed.clear();
     _endIndex = 1;
     for (const LevelMidList& list : MiddleLists_) _endIndex += list.slotCount();
 }
@@ -47,6 +48,7 @@ SceneObject* LevelCreator::_getMiddle() {
 
 SceneObject* LevelCreator::_Instantiate(SceneObject* templ) {
     SceneObject* copy = nullptr;
+    _placed.emplace_back(templ ? templ->name() : std::string(), _startZ);
     if (templ) {
         const engine::Vec3 p = templ->localPosition();
         copy = engine::Engine::current().instantiate(*templ, {p.x, p.y, _startZ}, engine::Quat(1, 0, 0, 0));
@@ -77,7 +79,10 @@ void LevelCreator::onLoaded() {
 }
 
 nlohmann::json LevelCreator::dumpState() const {
-    return {{"LevelNumber", LevelNumber}, {"startZ", _startZ}, {"index", _index}, {"endIndex", _endIndex}};
+    nlohmann::json placed = nlohmann::json::array();
+    for (const auto& [name, z] : _placed) placed.push_back({{"segment", name.empty() ? nlohmann::json(nullptr) : nlohmann::json(name)}, {"z", z}});
+    return {{"LevelNumber", LevelNumber}, {"startZ", _startZ}, {"index", _index}, {"endIndex", _endIndex},
+            {"placed", placed}};
 }
 
 }  // namespace game

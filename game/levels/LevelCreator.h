@@ -1,5 +1,7 @@
 #pragma once
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/data/Asset.h"
@@ -45,6 +47,9 @@ public:
     float startZ() const { return _startZ; }
     int index() const { return _index; }
     int endIndex() const { return _endIndex; }
+    // What the last build placed, slot by slot: the template's name (empty for an empty slot) and
+    // the depth it was placed at.
+    const std::vector<std::pair<std::string, float>>& placed() const { return _placed; }
 
     void onLoaded() override;
     nlohmann::json dumpState() const override;
@@ -61,6 +66,7 @@ private:
     float _startZ = 0;
     int _index = 0;
     int _endIndex = 0;
+    std::vector<std::pair<std::string, float>> _placed;
 };
 
 }  // namespace game

@@ -97,6 +97,8 @@ TEST_F(Sounds, AnAbsentSoundDescriptionIsRefusedWithAWarning) {
     engine::LogCapture log;
     EXPECT_EQ(audio->PlaySoundWithReturn(nullptr), nullptr);
     EXPECT_TRUE(log.contains("no sound description to play")) << (log.lines().empty() ? "" : log.lines()[0].message);
+    EXPECT_EQ(audio->PlaySoundWithReturn(sound("Sounds/Default")), nullptr);
+    EXPECT_TRUE(log.contains("\"Sounds/Default\" has no clip; nothing played."));
     for (auto* s : audio->sources()) EXPECT_FALSE(s->isPlaying());
 }
 

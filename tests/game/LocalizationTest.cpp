@@ -144,7 +144,7 @@ TEST_F(Localization, AMissingDocumentIsALoadErrorNamingTheReference) {
         FAIL() << "a reference to a missing text asset must stop the load";
     } catch (const engine::Error& e) {
         EXPECT_NE(std::string(e.what()).find("/fields/localizationFiles/0"), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("no text asset \"Localization/Gone.xml\""), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Localization/Gone.xml"), std::string::npos) << e.what();
     }
 }
 

@@ -434,7 +434,9 @@ TEST(ShippedContent, BootsItsFirstSceneWithoutWarnings) {
     EXPECT_EQ(run.dump.at("sceneLoads"), 1);
     EXPECT_EQ(run.dump.at("scenes").at(0).at("name"), "Game");
     EXPECT_EQ(raised(run.dump, "Events/LevelStarted"), 1);
-    EXPECT_EQ(variable(run.dump, "Variables/Bullets"), 3);
+    // The first level's start segment sets its bullet supply; its two enemies count themselves in.
+    EXPECT_EQ(variable(run.dump, "Variables/Bullets"), 4);
+    EXPECT_EQ(variable(run.dump, "Variables/Enemies"), 2);
     EXPECT_EQ(prefText(run.dump, "Ads_StartDate"), kNowStored);
 }
 

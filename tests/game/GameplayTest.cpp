@@ -1,0 +1,482 @@
+// The observers, the gun and bullets, enemies and props, in an engine built in code.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/animation/Animator.h"
+#include "engine/core/Log.h"
+#include "engine/physics2d/Physics2D.h"
+#include "engine/physics3d/Body.h"
+#include "engine/physics3d/Collider.h"
+#include "engine/runtime/Engine.h"
+#include "engine/runtime/Time.h"
+#include "game/GameModule.h"
+#include "game/events/ObservableColliders.h"
+#include "game/gameplay/Enemies.h"
+#include "game/gameplay/Props.h"
+#include "game/gameplay/Shooting.h"
+#include "tests/support/TempContent.h"
+
+using namespace game;
+using engine::SceneObject;
+using engine::Vec3;
+using Names = std::vector<std::string>;
+
+namespace {
+
+// Writes down the objects its callback lists hand it, with the game time.
+class Catcher : public engine::Component {
+public:
+    std::vector<std::pair<std::string, double>> got;
+    void Take(SceneObject* o) { got.emplace_back(o ? o->name() : "(null)", engine::Time::time()); }
+    Names names() const {
+        Names n;
+        for (auto& [name, t] : got) n.push_back(name);
+        return n;
+    }
+};
+
+class Gameplay : public ::testing::Test {
+protected:
+    bool registered = (game::registerGameModule(),
+                       engine::reflect<Catcher>("Catcher").base<engine::Component>().method("Take", &Catcher::Take), true);
+    TempContent content;
+    bool written = [this] {
+        TempContent& c = content;
+        c.write("Bullets", R"({"type": "SharedInt", "fields": {"initialValue": 2}})");
+        c.write("Enemies", R"({"type": "SharedInt", "fields": {"initialValue": 1}})");
+        c.write("Aiming", R"({"type": "SharedBool"})");
+        c.write("Playing", R"({"type": "SharedBool"})");
+        c.write("Destination", R"({"type": "SharedVector3", "fields": {"initialValue": [0, 0, 5]}})");
+        c.write("Speed", R"({"type": "SharedFloat", "fields": {"initialValue": 10}})");
+        c.write("Two", R"({"type": "SharedFloat", "fields": {"initialValue": 2}})");
+        c.write("Three", R"({"type": "SharedFloat", "fields": {"initialValue": 3}})");
+        c.write("Failed", R"({"type": "GameEvent"})");
+        c.write("Completed", R"({"type": "GameEvent"})");
+        c.write("Enemy", R"({"type": "AnimatorController", "fields": {
+            "states": [{"name": "Idle"}, {"name": "Walk"}, {"name": "Turn"}, {"name": "Sit"}],
+            "transitions": [{"from": "*", "to": "Walk", "trigger": "Walk"}, {"from": "*", "to": "Turn", "trigger": "Turn"},
+                            {"from": "*", "to": "Idle", "trigger": "Idle"}, {"from": "*", "to": "Sit", "trigger": "Sit"}]}})");
+        return true;
+    }();
+    engine::Engine engine{engine::EngineOptions{content.dir()}};
+    engine::Scene& scene = engine.createScene("Test");
+    Catcher* catcher = engine.createObject("Catcher")->addComponent<Catcher>();
+
+    template <class T>
+    T* asset(const std::string& path) {
+        return engine.assets().load<T>(path);
+    }
+    SceneObject* solid(const std::string& name, const Vec3& at, bool body, bool kinematic = false, bool trigger = false,
+                       const std::string& tag = "Untagged") {
+        SceneObject* o = engine.createObject(name);
+        o->setPosition(at);
+        o->setTag(tag);
+        if (body) {
+            auto* b = o->addComponent<engine::Body>();
+            b->isKinematic = kinematic;
+            b->useGravity = false;
+        }
+        o->addComponent<engine::Collider>()->isTrigger = trigger;
+        return o;
+    }
+    void seconds(double s) {
+        const int frames = static_cast<int>(s / 0.02 + 0.5);
+        for (int i = 0; i < frames; ++i) engine.step(0.02);
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) engine.step(0.02);
+    }
+};
+
+// --- observers ---------------------------------------------------------------------------------
+
+TEST_F(Gameplay, AnExitObserverFiresOnceWhenTheTaggedPartyLeaves) {
+    SceneObject* target = solid("Target", Vec3(0), true);
+    auto* obs = target->addComponent<ObservableCollision>();
+    obs->tagToCheck = "Bullet";
+    obs->collidedType = IObservableColliderWithTag::ColliderType::Exit;
+    obs->onEvent.add(catcher, "Take");
+    SceneObject* shot = solid("Shot", Vec3(0.5f, 0, 0), true, true, false, "Bullet");
+    frames(3);
+    EXPECT_TRUE(catcher->got.empty()) << "entering and staying are not the observed phase";
+    shot->setPosition(Vec3(10, 0, 0));
+    frames(3);
+    EXPECT_EQ(catcher->names(), Names{"Shot"});
+}
+
+TEST_F(Gameplay, TagsMatchExactlyAndStayFiresEveryPhysicsStep) {
+    struct Case {
+        std::string tagToCheck, tag;
+        int expected;
+    };
+    const Case cases[] = {{"Bullet", "Bullet", 5}, {"Bullet", "bullet", 0}, {"", "Bullet", 0}};
+    float x = 0;
+    for (auto& c : cases) {
+        catcher->got.clear();
+        SceneObject* zone = solid("Zone", Vec3(x, 0, 0), false, false, true);
+        auto* obs = zone->addComponent<ObservableTrigger>();
+        obs->tagToCheck = c.tagToCheck;
+        obs->collidedType = IObservableColliderWithTag::ColliderType::Stay;
+        obs->onEvent.add(catcher, "Take");
+        SceneObject* visitor = solid("Visitor", Vec3(x, 0, 0), true, true, false, c.tag);
+        frames(6);  // the first step starts the contact, five more continue it
+        EXPECT_EQ(static_cast<int>(catcher->got.size()), c.expected) << c.tagToCheck << " vs " << c.tag;
+        engine.destroy(zone);
+        engine.destroy(visitor);
+        frames(1);
+        x += 10;
+    }
+}
+
+TEST_F(Gameplay, ADelayedTriggerResponseComesLaterWithTheSameObjectOrNotAtAll) {
+    auto make = [&](const Vec3& at, bool delayed) {
+        SceneObject* zone = solid("Zone", at, false, false, true);
+        auto* obs = zone->addComponent<ObservableTrigger>();
+        obs->tagToCheck = "Bullet";
+        obs->WithDelayedResponse = delayed;
+        obs->millisecondsDelay = 300;
+        obs->onEvent.add(catcher, "Take");
+        obs->onEventDelay.add(catcher, "Take");
+    };
+    make(Vec3(0), true);
+    solid("Shot", Vec3(0), true, true, false, "Bullet");
+    frames(1);
+    ASSERT_EQ(catcher->names(), Names{"Shot"});
+    const double at = catcher->got[0].second;
+    seconds(0.5);
+    ASSERT_EQ(catcher->names(), (Names{"Shot", "Shot"}));
+    EXPECT_NEAR(catcher->got[1].second - at, 0.3, 0.021);
+
+    catcher->got.clear();
+    make(Vec3(20, 0, 0), false);
+    solid("Other", Vec3(20, 0, 0), true, true, false, "Bullet");
+    seconds(0.5);
+    EXPECT_EQ(catcher->names(), Names{"Other"}) << "no delayed call when delays are off";
+
+    // The other party destroyed before the delay ends: the delayed call is skipped.
+    catcher->got.clear();
+    make(Vec3(40, 0, 0), true);
+    SceneObject* gone = solid("Gone", Vec3(40, 0, 0), true, true, false, "Bullet");
+    frames(1);
+    engine.destroy(gone);
+    seconds(0.5);
+    EXPECT_EQ(catcher->names(), Names{"Gone"});
+}
+
+TEST_F(Gameplay, The2DObserversHearBox2DContacts) {
+    SceneObject* ground = engine.createObject("Ground");
+    ground->addComponent<engine::Collider2D>()->size = engine::Vec2(20, 1);
+    auto* obs = ground->addComponent<ObservableCollision2D>();
+    obs->tagToCheck = "Ball";
+    obs->onEvent.add(catcher, "Take");
+    SceneObject* zone = engine.createObject("Zone");
+    zone->setPosition(Vec3(0, 3, 0));
+    zone->addComponent<engine::Collider2D>()->isTrigger = true;
+    auto* trig = zone->addComponent<ObservableTrigger2D>();
+    trig->tagToCheck = "Ball";
+    trig->collidedType = IObservableColliderWithTag::ColliderType::Exit;
+    trig->onEvent.add(catcher, "Take");
+    SceneObject* ball = engine.createObject("Ball");
+    ball->setTag("Ball");
+    ball->setPosition(Vec3(0, 5, 0));
+    ball->addComponent<engine::Body2D>();
+    ball->addComponent<engine::Collider2D>()->shape = engine::Collider2DShape::Circle;
+    seconds(2);
+    EXPECT_EQ(catcher->names(), (Names{"Ball", "Ball"})) << "left the trigger, then landed";
+}
+
+// --- shooting ----------------------------------------------------------------------------------
+
+class Shooting : public Gameplay {
+protected:
+    SceneObject* templ = nullptr;
+    Gun* gun = nullptr;
+    SceneObject* aim = nullptr;
+    GameController* controller = nullptr;
+
+    void SetUp() override {
+        content.write("Templates/Shot", R"({"name": "Shot", "tag": "Bullet", "components": [
+            {"type": "Body", "fields": {"isKinematic": true, "useGravity": false}},
+            {"type": "Collider", "fields": {"shape": "Sphere", "radius": 0.1}},
+            {"type": "Bullet", "fields": {"bulletSpeed": {"asset": "Speed"}, "BulletDestination": {"asset": "Destination"}}}]})");
+        templ = engine.assets().loadTemplate("Templates/Shot");
+        aim = engine.createObject("Aim");
+        gun = engine.createObject("Gun")->addComponent<Gun>();
+        gun->amountOfBullets = asset<engine::SharedInt>("Bullets");
+        gun->aiming = asset<engine::SharedBool>("Aiming");
+        gun->aim = aim;
+        gun->bullet = templ;
+        gun->BulletDestination = asset<engine::SharedVector3>("Destination");
+        controller = engine.createObject("Controller")->addComponent<GameController>();
+        controller->amountOfBullets = asset<engine::SharedInt>("Bullets");
+        controller->amountOfEnemies = asset<engine::SharedInt>("Enemies");
+        controller->Failed = asset<GameEvent>("Failed");
+        controller->Completed = asset<GameEvent>("Completed");
+        frames(1);
+    }
+    Vec3 destination() { return asset<engine::SharedVector3>("Destination")->Value(); }
+    std::vector<SceneObject*> shots() {
+        std::vector<SceneObject*> out;
+        for (auto& r : scene.roots())
+            if (r->name() == "Shot(Clone)") out.push_back(r.get());
+        return out;
+    }
+};
+
+TEST_F(Shooting, TheAimRayWritesTheDestinationOnlyWhileAimingAndOnlyOnAHit) {
+    solid("Wall", Vec3(0, 0, 8), false);
+    frames(2);
+    EXPECT_EQ(destination(), Vec3(0, 0, 5)) << "not aiming";
+    asset<engine::SharedBool>("Aiming")->SetValue(true);
+    frames(1);
+    EXPECT_NEAR(destination().z, 7.5f, 1e-3f);
+    aim->setRotation(engine::eulerToQuat(Vec3(0, 180, 0)));  // facing nothing
+    frames(1);
+    EXPECT_NEAR(destination().z, 7.5f, 1e-3f) << "a miss keeps the last hit";
+}
+
+TEST_F(Shooting, ShotsSpendBulletsAndTheLastOneFailsALevelWithEnemiesLeft) {
+    auto failed = [&] { return asset<GameEvent>("Failed")->raiseCount(); };
+    gun->Shoot();
+    EXPECT_EQ(asset<engine::SharedInt>("Bullets")->Value(), 1);
+    EXPECT_EQ(failed(), 0);
+    gun->Shoot();
+    EXPECT_EQ(asset<engine::SharedInt>("Bullets")->Value(), 0);
+    EXPECT_EQ(failed(), 1) << "Failed raised at once, bullet still in the air";
+    gun->Shoot();
+    EXPECT_EQ(asset<engine::SharedInt>("Bullets")->Value(), 0);
+    EXPECT_EQ(failed(), 1) << "no bullet: nothing happens, no check";
+    EXPECT_EQ(shots().size(), 2u);
+}
+
+TEST_F(Shooting, TheOutcomeChecks) {
+    struct Case {
+        int bullets, enemies;
+        bool failed, completed;
+    };
+    const Case cases[] = {{0, 0, false, true}, {0, 1, true, false}, {1, 1, false, false}, {1, -1, false, true}};
+    for (auto& c : cases) {
+        asset<engine::SharedInt>("Bullets")->SetValue(c.bullets);
+        asset<engine::SharedInt>("Enemies")->SetValue(c.enemies);
+        const int failedBefore = asset<GameEvent>("Failed")->raiseCount();
+        const int completedBefore = asset<GameEvent>("Completed")->raiseCount();
+        controller->CountOfBullets();
+        controller->CountOfEnemies();
+        EXPECT_EQ(asset<GameEvent>("Failed")->raiseCount() - failedBefore, c.failed ? 1 : 0) << c.bullets << "/" << c.enemies;
+        EXPECT_EQ(asset<GameEvent>("Completed")->raiseCount() - completedBefore, c.completed ? 1 : 0) << c.bullets << "/" << c.enemies;
+    }
+}
+
+TEST_F(Shooting, ABulletFliesStraightAtItsSpeedAndSwitchesOffAfterArriving) {
+    gun->Shoot();
+    SceneObject* shot = shots().at(0);
+    asset<engine::SharedVector3>("Destination")->SetValue(Vec3(0, 9, 0));  // does not bend the flight
+    frames(10);
+    EXPECT_NEAR(shot->position().z, 2.0f, 1e-4f) << "10 units per second for 0.2 s";
+    EXPECT_NEAR(shot->position().y, 0.0f, 1e-6f);
+    engine::Time::setTimeScale(0);
+    frames(5);
+    EXPECT_NEAR(shot->position().z, 2.0f, 1e-4f) << "stands still with time stopped";
+    engine::Time::setTimeScale(1);
+    seconds(0.32);
+    EXPECT_EQ(shot->position(), Vec3(0, 0, 5));
+    EXPECT_TRUE(shot->activeSelf());
+    seconds(0.1);
+    EXPECT_FALSE(shot->activeSelf()) << "0.1 s after arriving";
+
+    // A destination at the spawn point: off 0.1 s after it appears.
+    asset<engine::SharedVector3>("Destination")->SetValue(Vec3(0));
+    gun->Shoot();
+    SceneObject* second = shots().at(1);
+    seconds(0.08);
+    EXPECT_TRUE(second->activeSelf());
+    seconds(0.04);
+    EXPECT_FALSE(second->activeSelf());
+}
+
+// --- enemies -----------------------------------------------------------------------------------
+
+class Enemies : public Gameplay {
+protected:
+    // An enemy with a body, three skins (the one at `activeSkin` shown) and the two components.
+    EnemyMovement* enemy(EnemyMovement::Movement m, EnemyMovement::Posture p = EnemyMovement::Posture::Standing,
+                         int activeSkin = 0) {
+        SceneObject* o = engine.createObject("Enemy");
+        o->setTag("enemy");
+        auto* body = o->addComponent<engine::Body>();
+        body->useGravity = false;
+        body->freezeRotation = true;
+        o->addComponent<engine::Collider>();
+        SceneObject* skins = engine.createObject("Skins", o);
+        for (int i = 0; i < 3; ++i) {
+            SceneObject* skin = engine.createObject("Skin" + std::to_string(i), skins);
+            skin->addComponent<engine::Animator>()->controller = asset<engine::AnimatorController>("Enemy");
+            if (i != activeSkin) skin->setActive(false);
+        }
+        auto* anim = o->addComponent<EnemyAnimation>();
+        anim->Skins = skins;
+        auto* move = o->addComponent<EnemyMovement>();
+        move->speedToWalk = asset<engine::SharedFloat>("Two");
+        move->playing = asset<engine::SharedBool>("Playing");
+        move->timeToCycleWalk = 1;
+        move->TimeToTurnAround = 1;
+        move->movement = m;
+        move->posture = p;
+        return move;
+    }
+    static std::string state(EnemyMovement* e, int skin) {
+        return e->object().findChild("Skins")->child(static_cast<std::size_t>(skin))->getComponent<engine::Animator>()->currentStateName();
+    }
+};
+
+TEST_F(Enemies, AStandingEnemyPosesOnceWhenPlayBegins) {
+    EnemyMovement* sitting = enemy(EnemyMovement::Movement::Stand, EnemyMovement::Posture::Sitting);
+    EnemyMovement* standing = enemy(EnemyMovement::Movement::Stand, EnemyMovement::Posture::Standing, 1);
+    frames(3);
+    EXPECT_FALSE(sitting->hasStarted());
+    EXPECT_EQ(state(sitting, 0), "Idle") << "the controller's entry state";
+    asset<engine::SharedBool>("Playing")->SetValue(true);
+    frames(1);
+    EXPECT_TRUE(sitting->hasStarted());
+    EXPECT_EQ(state(sitting, 0), "Sit");
+    EXPECT_EQ(state(standing, 1), "Idle");
+    asset<engine::SharedBool>("Playing")->SetValue(false);
+    frames(1);
+    asset<engine::SharedBool>("Playing")->SetValue(true);
+    frames(1);
+    EXPECT_EQ(state(sitting, 0), "Sit");
+}
+
+TEST_F(Enemies, AWalkingEnemyCyclesWalkTurnWalkBackTurnOnTheVisibleSkin) {
+    asset<engine::SharedBool>("Playing")->SetValue(true);
+    EnemyMovement* e = enemy(EnemyMovement::Movement::Walk, EnemyMovement::Posture::Standing, 1);
+    e->object().setRotation(engine::eulerToQuat(Vec3(0, 90, 0)));  // its right axis is world -z
+    frames(2);
+    EXPECT_EQ(state(e, 1), "Walk");
+    EXPECT_EQ(state(e, 0), "Idle") << "hidden skins get nothing";
+    seconds(1);
+    EXPECT_NEAR(e->object().position().z, -2.0f, 0.1f);
+    EXPECT_EQ(state(e, 1), "Turn");
+    seconds(1);
+    EXPECT_NEAR(e->object().position().z, -2.0f, 0.1f);
+    EXPECT_EQ(state(e, 1), "Walk");
+    seconds(1);
+    EXPECT_NEAR(e->object().position().z, 0.0f, 0.1f);
+    EXPECT_EQ(state(e, 1), "Turn");
+    seconds(1.1);
+    EXPECT_EQ(state(e, 1), "Walk") << "and again";
+    EXPECT_NEAR(e->object().position().x, 0.0f, 1e-3f);
+}
+
+// --- props -------------------------------------------------------------------------------------
+
+TEST_F(Gameplay, ABombExplodesOnceAndRemovesOnlyEnemiesWithABodyInReach) {
+    SceneObject* bombObject = engine.createObject("Bomb");
+    auto* bomb = bombObject->addComponent<Bomb>();
+    bomb->radiusOfExplosion = 4;
+    bomb->timeToExplode = 0.5f;
+    bomb->powerOfExplosion = 1000;
+    auto withHealth = [&](SceneObject* o) {
+        o->addComponent<EnemyHealth>()->timeToDisableAfterExplosion = asset<engine::SharedFloat>("Two");
+        return o;
+    };
+    SceneObject* near = withHealth(solid("Near", Vec3(2, 0, 0), true, false, false, "enemy"));
+    SceneObject* bare = withHealth(solid("Bare", Vec3(-2, 0, 0), false, false, false, "enemy"));
+    SceneObject* crate = solid("Crate", Vec3(0, 0, 2), true);
+    SceneObject* out = withHealth(solid("Out", Vec3(0, 0, -5.1f), true, false, false, "enemy"));
+    SceneObject* orphan = solid("Orphan", Vec3(0, 2, 0), true, false, false, "enemy");
+    frames(1);
+    engine::LogCapture log;
+    bomb->ExplodeObject();
+    bomb->ExplodeObject();
+    seconds(0.4);
+    EXPECT_EQ(near->getComponent<engine::Body>()->velocity(), Vec3(0)) << "still on its fuse";
+    seconds(0.2);
+    EXPECT_TRUE(bomb->exploded());
+    EXPECT_GT(near->getComponent<engine::Body>()->velocity().x, 0);
+    EXPECT_GT(near->getComponent<engine::Body>()->velocity().y, 0);
+    EXPECT_GT(crate->getComponent<engine::Body>()->velocity().z, 0);
+    EXPECT_EQ(out->getComponent<engine::Body>()->velocity(), Vec3(0));
+    EXPECT_TRUE(log.contains("\"/Orphan\" is tagged enemy but has no EnemyHealth")) << "skipped, not a crash";
+    const float pushed = glm::length(near->getComponent<engine::Body>()->velocity());
+    seconds(2.1);
+    EXPECT_EQ(scene.findRoot("Near"), nullptr) << "removed 2 s after the blast";
+    EXPECT_NE(scene.findRoot("Bare"), nullptr);
+    EXPECT_NE(scene.findRoot("Out"), nullptr);
+    EXPECT_NE(scene.findRoot("Orphan"), nullptr);
+    EXPECT_NEAR(pushed, 1000.0f * 0.5f * 0.02f, 0.5f) << "force x fall-off x step / mass";
+    (void)bare;
+    (void)orphan;
+}
+
+TEST_F(Gameplay, OnlyABulletSetsAButtonsInteractableSlidingForOneSecond) {
+    SceneObject* door = engine.createObject("Door");
+    auto* slide = door->addComponent<Interactable>();
+    slide->amountToDeslocate = 2;
+    slide->moveDirection = Interactable::Direction::right;
+    SceneObject* button = solid("Button", Vec3(0, 0, 10), false, false, true);
+    button->addComponent<Button>()->interactable = door;
+    frames(1);
+    EXPECT_EQ(slide->endPoint(), Vec3(0, 0, 2));
+    SceneObject* wrong = solid("Wrong", Vec3(0, 0, 10), true, true, false, "bullet");
+    frames(2);
+    EXPECT_FALSE(slide->sliding());
+    engine.destroy(wrong);
+    solid("Shot", Vec3(0, 0, 10), true, true, false, "Bullet");
+    frames(1);
+    EXPECT_TRUE(slide->sliding());
+    seconds(0.5);
+    EXPECT_NEAR(door->position().z, 1.0f, 0.05f);
+    seconds(0.52);
+    EXPECT_EQ(door->position(), Vec3(0, 0, 2));
+    EXPECT_FALSE(slide->sliding());
+}
+
+TEST_F(Gameplay, InteractableDirectionsMoveAlongTheirWorldAxes) {
+    const std::pair<Interactable::Direction, Vec3> cases[] = {
+        {Interactable::Direction::up, Vec3(0, 3, 0)},   {Interactable::Direction::down, Vec3(0, -3, 0)},
+        {Interactable::Direction::left, Vec3(0, 0, -3)}, {Interactable::Direction::right, Vec3(0, 0, 3)},
+        {Interactable::Direction::forward, Vec3(3, 0, 0)}, {Interactable::Direction::back, Vec3(-3, 0, 0)}};
+    for (auto& [dir, end] : cases) {
+        auto* s = engine.createObject("Prop")->addComponent<Interactable>();
+        s->amountToDeslocate = 3;
+        s->moveDirection = dir;
+        frames(1);
+        EXPECT_EQ(s->endPoint(), end);
+    }
+}
+
+TEST_F(Gameplay, ObjectDropSinksByItsDistanceAndThenLetsGo) {
+    SceneObject* o = engine.createObject("Drop");
+    o->setPosition(Vec3(0, 5, 0));
+    auto* drop = o->addComponent<ObjectDrop>();
+    drop->dropDistance = asset<engine::SharedFloat>("Three");
+    drop->dropSpeed = asset<engine::SharedFloat>("Two");
+    frames(1);
+    drop->Drop();
+    seconds(1);
+    EXPECT_NEAR(o->position().y, 3.0f, 0.05f);
+    seconds(0.6);
+    EXPECT_EQ(o->position(), Vec3(0, 2, 0));
+    frames(1);
+    EXPECT_FALSE(drop->dropping());
+    o->setPosition(Vec3(0, 1, 0));
+    frames(5);
+    EXPECT_EQ(o->position(), Vec3(0, 1, 0)) << "not pulled back";
+}
+
+TEST_F(Gameplay, MoveFowardAdvancesHalfAUnitPerPhysicsStepWhilePlaying) {
+    SceneObject* o = engine.createObject("Mover");
+    o->setRotation(engine::eulerToQuat(Vec3(0, 90, 0)));  // forward is +x
+    o->addComponent<MoveFoward>()->IsPlaying = asset<engine::SharedBool>("Playing");
+    frames(3);
+    EXPECT_EQ(o->position(), Vec3(0));
+    asset<engine::SharedBool>("Playing")->SetValue(true);
+    frames(4);
+    EXPECT_NEAR(o->position().x, 2.0f, 1e-4f);
+    EXPECT_NEAR(o->position().z, 0.0f, 1e-4f);
+}
+
+}  // namespace
