@@ -208,7 +208,32 @@ void UiSubsystem::layoutPass() {
 void UiSubsystem::lateUpdate(Engine&) { layoutPass(); }
 
 nlohmann::json UiSubsystem::dump() const {
-    return {{"pointerDowns", downs_}, {"pointerUps", ups_}, {"clicks", clicks_}};
+    // Every text and rectangle of the loaded scenes, inactive and hidden ones included: screens live
+    // under a root hidden from the hierarchy, which the hierarchy part of the dump leaves out.
+    nlohmann::json texts = nlohmann::json::array(), rects = nlohmann::json::array();
+    if (Engine::exists()) {
+        std::function<void(const SceneObject&, const std::string&)> walk = [&](const SceneObject& o,
+                                                                               const std::string& parent) {
+            const std::string path = parent + "/" + o.name();
+            for (auto& c : o.components()) {
+                if (auto* t = dynamic_cast<const Text*>(c.get())) {
+                    nlohmann::json entry = {{"path", path}, {"activeInHierarchy", o.activeInHierarchy()}};
+                    entry.update(t->dumpState());
+                    texts.push_back(std::move(entry));
+                }
+                if (auto* rt = dynamic_cast<const UiRect*>(c.get())) {
+                    const Rect r = rt->screenRect();
+                    rects.push_back({{"path", path},
+                                     {"activeInHierarchy", o.activeInHierarchy()},
+                                     {"screenRect", {r.min.x, r.min.y, r.width(), r.height()}}});
+                }
+            }
+            for (std::size_t i = 0; i < o.childCount(); ++i) walk(*o.child(i), path);
+        };
+        for (Scene* s : Engine::current().loadedScenes())
+            for (std::size_t i = 0; i < s->roots().size(); ++i) walk(*s->roots()[i], "");
+    }
+    return {{"pointerDowns", downs_}, {"pointerUps", ups_}, {"clicks", clicks_}, {"texts", texts}, {"rects", rects}};
 }
 
 void runEditModePass(SceneObject& root) {
