@@ -18,12 +18,23 @@
 namespace engine {
 namespace {
 
-// Depth first over active objects only: an inactive object hides its whole subtree.
+// Depth first, in hierarchy order, over the objects `enter` lets in: a refused object hides its
+// whole subtree. The stack is our own, so a deep hierarchy costs memory, not the call stack.
+template <class Enter, class Visit>
+void walkTree(SceneObject& root, Enter&& enter, Visit& visit) {
+    std::vector<SceneObject*> stack{&root};
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        if (!enter(*o)) continue;
+        visit(*o);
+        for (std::size_t i = o->childCount(); i-- > 0;) stack.push_back(o->child(i));
+    }
+}
+
 template <class Visit>
-void walkActive(SceneObject& o, Visit& visit) {
-    if (!o.activeInHierarchy()) return;
-    visit(o);
-    for (std::size_t i = 0; i < o.childCount(); ++i) walkActive(*o.child(i), visit);
+void walkActive(SceneObject& root, Visit& visit) {
+    walkTree(root, [](const SceneObject& o) { return o.activeInHierarchy(); }, visit);
 }
 
 template <class Visit>
@@ -102,12 +113,7 @@ void fitAndLayout(SceneObject& root, bool walkInactiveRoot) {
         }
     };
     if (walkInactiveRoot) {
-        std::function<void(SceneObject&)> walk = [&](SceneObject& o) {
-            if (!o.activeSelf()) return;
-            collect(o);
-            for (std::size_t i = 0; i < o.childCount(); ++i) walk(*o.child(i));
-        };
-        walk(root);
+        walkTree(root, [](const SceneObject& o) { return o.activeSelf(); }, collect);
     } else {
         walkActive(root, collect);
     }
@@ -212,9 +218,10 @@ nlohmann::json UiSubsystem::dump() const {
     // under a root hidden from the hierarchy, which the hierarchy part of the dump leaves out.
     nlohmann::json texts = nlohmann::json::array(), rects = nlohmann::json::array();
     if (Engine::exists()) {
-        std::function<void(const SceneObject&, const std::string&)> walk = [&](const SceneObject& o,
-                                                                               const std::string& parent) {
-            const std::string path = parent + "/" + o.name();
+        // Our own stack, as everywhere the whole hierarchy is walked: depth is not bounded by the
+        // call stack. Texts and rectangles sit high in small UI trees, so the paths stay short.
+        std::vector<std::pair<const SceneObject*, std::string>> stack;
+        auto visit = [&](const SceneObject& o, const std::string& path) {
             for (auto& c : o.components()) {
                 if (auto* t = dynamic_cast<const Text*>(c.get())) {
                     nlohmann::json entry = {{"path", path}, {"activeInHierarchy", o.activeInHierarchy()}};
@@ -228,23 +235,28 @@ nlohmann::json UiSubsystem::dump() const {
                                      {"screenRect", {r.min.x, r.min.y, r.width(), r.height()}}});
                 }
             }
-            for (std::size_t i = 0; i < o.childCount(); ++i) walk(*o.child(i), path);
         };
         for (Scene* s : Engine::current().loadedScenes())
-            for (std::size_t i = 0; i < s->roots().size(); ++i) walk(*s->roots()[i], "");
+            for (auto& r : s->roots()) stack.emplace_back(r.get(), "");
+        std::reverse(stack.begin(), stack.end());  // the first root on top
+        while (!stack.empty()) {
+            auto [o, parent] = std::move(stack.back());
+            stack.pop_back();
+            const std::string path = parent + "/" + o->name();
+            visit(*o, path);
+            for (std::size_t i = o->childCount(); i-- > 0;) stack.emplace_back(o->child(i), path);
+        }
     }
     return {{"pointerDowns", downs_}, {"pointerUps", ups_}, {"clicks", clicks_}, {"texts", texts}, {"rects", rects}};
 }
 
 void runEditModePass(SceneObject& root) {
     std::vector<std::pair<Ref<Component>, EditModeUpdate*>> targets;
-    std::function<void(SceneObject&)> walk = [&](SceneObject& o) {
-        if (!o.activeSelf()) return;
+    auto collect = [&](SceneObject& o) {
         for (auto& c : o.components())
             if (auto* e = dynamic_cast<EditModeUpdate*>(c.get()); e && c->enabled()) targets.emplace_back(c.get(), e);
-        for (std::size_t i = 0; i < o.childCount(); ++i) walk(*o.child(i));
     };
-    walk(root);
+    walkTree(root, [](const SceneObject& o) { return o.activeSelf(); }, collect);
     for (auto& [ref, e] : targets)
         if (ref.get()) e->editModeUpdate();
     fitAndLayout(root, true);
