@@ -24,6 +24,46 @@ Vec3 worldScale(const SceneObject& o) {
     return {glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))};
 }
 
+// World poses of the objects of one pass, with the last parent's pose kept: the bodies of a level
+// share a few segment parents, and working a parent's pose out again for each child is most of
+// the cost of finding that nothing moved. The products are those of SceneObject::position(),
+// rotation() and worldMatrix(), in the same order, so the results match them bit for bit.
+class PoseCache {
+public:
+    struct Pose {
+        Vec3 position;
+        Quat rotation;
+        Vec3 scale;
+    };
+    Pose of(const SceneObject& o) {
+        const SceneObject* parent = o.parent();
+        if (!parent) return {o.localPosition(), o.localRotation(), lengths(o.localMatrix())};
+        if (parent != parent_) {
+            parent_ = parent;
+            world_ = parent->worldMatrix();
+            rotation_ = parent->rotation();
+        }
+        return {Vec3(world_ * Vec4(o.localPosition(), 1)), rotation_ * o.localRotation(), lengths(world_ * o.localMatrix())};
+    }
+    // Forget the parent: something under it may have moved.
+    void reset() { parent_ = nullptr; }
+    const Mat4& parentWorld() const { return world_; }
+    const Quat& parentRotation() const { return rotation_; }
+    // Makes `parent` the cached one (for writing a child's pose).
+    void use(const SceneObject& parent) {
+        if (&parent == parent_) return;
+        parent_ = &parent;
+        world_ = parent.worldMatrix();
+        rotation_ = parent.rotation();
+    }
+
+private:
+    static Vec3 lengths(const Mat4& m) { return {glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))}; }
+    const SceneObject* parent_ = nullptr;
+    Mat4 world_{1};
+    Quat rotation_{1, 0, 0, 0};
+};
+
 Collider* colliderOf(const btCollisionObject* o) { return o ? static_cast<Collider*>(o->getUserPointer()) : nullptr; }
 
 // Solid contacts count from this distance on (Bullet keeps points a little apart as touching);
@@ -260,14 +300,12 @@ void PhysicsWorld::syncFromScene() {
 }
 
 void PhysicsWorld::pushTransforms() {
+    PoseCache poses;
     for (auto& r : bodies_) {
         Body* b = r.get();
         if (!b || !b->inWorld_) continue;
         SceneObject& o = b->object();
-        const Mat4 m = o.worldMatrix();
-        const Vec3 pos(m[3]);
-        const Quat rot = o.rotation();
-        const Vec3 scale(glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2])));
+        const auto [pos, rot, scale] = poses.of(o);
         if (b->primary_ && scale != b->lastScale_) {
             rebuild(o);
             continue;
@@ -293,10 +331,9 @@ void PhysicsWorld::pushTransforms() {
         Collider* c = r.get();
         if (!c || !c->own_) continue;
         SceneObject& o = c->object();
-        const Vec3 pos = o.position();
-        const Quat rot = o.rotation();
+        const auto [pos, rot, scale] = poses.of(o);
         if (pos == c->lastPos_ && rot == c->lastRot_) continue;
-        if (!c->body_ && worldScale(o) != c->builtScale_) {
+        if (!c->body_ && scale != c->builtScale_) {
             dirty_.emplace_back(&o);
             continue;
         }
@@ -314,6 +351,7 @@ void PhysicsWorld::pushTransforms() {
 }
 
 void PhysicsWorld::pullTransforms() {
+    PoseCache poses;
     for (auto& r : bodies_) {
         Body* b = r.get();
         if (!b || !b->inWorld_ || b->isKinematic || !b->rigid_->isActive()) continue;
@@ -325,8 +363,9 @@ void PhysicsWorld::pullTransforms() {
         // pose worked out once instead of four times; the read-back must be bit-exact with
         // position() so that the next push sees no move.
         if (SceneObject* parent = o.parent()) {
-            const Mat4 pw = parent->worldMatrix();
-            const Quat pr = parent->rotation();
+            poses.use(*parent);
+            const Mat4& pw = poses.parentWorld();
+            const Quat& pr = poses.parentRotation();
             o.setLocalPosition(Vec3(glm::inverse(pw) * Vec4(p, 1)));
             o.setLocalRotation(glm::inverse(pr) * q);
             b->lastPos_ = Vec3(pw * Vec4(o.localPosition(), 1));
@@ -337,6 +376,7 @@ void PhysicsWorld::pullTransforms() {
             b->lastPos_ = p;
             b->lastRot_ = q;
         }
+        if (o.childCount() > 0) poses.reset();
     }
     if (riders_ == 0) return;
     // Riders follow their body to where the step left it.

@@ -356,12 +356,23 @@ void Engine::step(double dt) {
 }
 
 std::vector<Ref<Component>> Engine::liveComponents() const {
+    // Runs three times a frame over every object: its own walk, which also skips inactive
+    // subtrees, and room for last time's count, instead of a visitor call per object.
     std::vector<Ref<Component>> out;
-    forEachObject([&](SceneObject& o) {
-        if (!o.activeInHierarchy()) return;
-        for (auto& c : o.components())
-            if (c->isActiveAndEnabled()) out.emplace_back(c.get());
-    });
+    out.reserve(liveCountHint_);
+    std::vector<SceneObject*> stack;
+    for (Scene* s : loadedScenes()) {
+        for (auto it = s->roots().rbegin(); it != s->roots().rend(); ++it) stack.push_back(it->get());
+        while (!stack.empty()) {
+            SceneObject* o = stack.back();
+            stack.pop_back();
+            if (!o->activeInHierarchy()) continue;
+            for (auto& c : o->components())
+                if (c->isActiveAndEnabled()) out.emplace_back(c.get());
+            for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(it->get());
+        }
+    }
+    liveCountHint_ = out.size();
     return out;
 }
 

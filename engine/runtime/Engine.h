@@ -159,6 +159,7 @@ private:
     std::uint64_t delayedOrder_ = 0;
     std::vector<PendingDestroy> destroys_;
     std::vector<PendingLoad> loads_;
+    mutable std::size_t liveCountHint_ = 0;
 };
 
 // Facades for game code.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "engine/input/Input.h"
 #include "engine/object/SceneObject.h"
@@ -77,11 +79,24 @@ void deliver(SceneObject* o, Call call) {
         if (Component* c = r.get(); c && c->isActiveAndEnabled()) call(*dynamic_cast<I*>(c));
 }
 
+// Whether a component is a fitter or a text, remembered per dynamic type: the pass visits every
+// object of every scene each frame, and two failing casts per component of a level full of
+// enemies cost more than the layout itself.
+bool mayLayOut(const Component& c) {
+    static std::unordered_map<const std::type_info*, bool> known;
+    const std::type_info* type = &typeid(c);
+    auto it = known.find(type);
+    if (it == known.end())
+        it = known.emplace(type, dynamic_cast<const ContentSizeFitter*>(&c) || dynamic_cast<const Text*>(&c)).first;
+    return it->second;
+}
+
 void fitAndLayout(SceneObject& root, bool walkInactiveRoot) {
     std::vector<Ref<ContentSizeFitter>> fitters;
     std::vector<Ref<Text>> texts;
     auto collect = [&](SceneObject& o) {
         for (auto& c : o.components()) {
+            if (!mayLayOut(*c)) continue;
             if (auto* f = dynamic_cast<ContentSizeFitter*>(c.get())) fitters.emplace_back(f);
             if (auto* t = dynamic_cast<Text*>(c.get())) texts.emplace_back(t);
         }
@@ -193,7 +208,32 @@ void UiSubsystem::layoutPass() {
 void UiSubsystem::lateUpdate(Engine&) { layoutPass(); }
 
 nlohmann::json UiSubsystem::dump() const {
-    return {{"pointerDowns", downs_}, {"pointerUps", ups_}, {"clicks", clicks_}};
+    // Every text and rectangle of the loaded scenes, inactive and hidden ones included: screens live
+    // under a root hidden from the hierarchy, which the hierarchy part of the dump leaves out.
+    nlohmann::json texts = nlohmann::json::array(), rects = nlohmann::json::array();
+    if (Engine::exists()) {
+        std::function<void(const SceneObject&, const std::string&)> walk = [&](const SceneObject& o,
+                                                                               const std::string& parent) {
+            const std::string path = parent + "/" + o.name();
+            for (auto& c : o.components()) {
+                if (auto* t = dynamic_cast<const Text*>(c.get())) {
+                    nlohmann::json entry = {{"path", path}, {"activeInHierarchy", o.activeInHierarchy()}};
+                    entry.update(t->dumpState());
+                    texts.push_back(std::move(entry));
+                }
+                if (auto* rt = dynamic_cast<const UiRect*>(c.get())) {
+                    const Rect r = rt->screenRect();
+                    rects.push_back({{"path", path},
+                                     {"activeInHierarchy", o.activeInHierarchy()},
+                                     {"screenRect", {r.min.x, r.min.y, r.width(), r.height()}}});
+                }
+            }
+            for (std::size_t i = 0; i < o.childCount(); ++i) walk(*o.child(i), path);
+        };
+        for (Scene* s : Engine::current().loadedScenes())
+            for (std::size_t i = 0; i < s->roots().size(); ++i) walk(*s->roots()[i], "");
+    }
+    return {{"pointerDowns", downs_}, {"pointerUps", ups_}, {"clicks", clicks_}, {"texts", texts}, {"rects", rects}};
 }
 
 void runEditModePass(SceneObject& root) {

@@ -197,4 +197,15 @@ TEST_F(Ui, TheDumpShowsEveryTextsStringAndEveryRectanglesPlaceOnScreen) {
     EXPECT_EQ(text, "Level 7");
     EXPECT_EQ(screen, nlohmann::json::array({240.0, 1770.0, 600.0, 100.0}));
     EXPECT_EQ(dump["subsystems"]["ui"]["clicks"], 0);
+
+    // The ui part lists texts and rectangles under roots hidden from the hierarchy too.
+    c->setHideFlags(HideFlags::HideInHierarchy);
+    const auto hidden = dumpRun(engine);
+    for (const auto& o : hidden["scenes"][0]["objects"]) EXPECT_NE(o["path"], "/Canvas/Title");
+    const auto& ui = hidden["subsystems"]["ui"];
+    ASSERT_EQ(ui["texts"].size(), 1u);
+    EXPECT_EQ(ui["texts"][0]["path"], "/Canvas/Title");
+    EXPECT_EQ(ui["texts"][0]["text"], "Level 7");
+    EXPECT_EQ(ui["rects"].size(), 2u);
+    EXPECT_EQ(ui["rects"][1]["screenRect"], nlohmann::json::array({240.0, 1770.0, 600.0, 100.0}));
 }
