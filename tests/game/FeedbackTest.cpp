@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 
 #include "engine/audio/AudioSubsystem.h"
@@ -112,6 +114,8 @@ struct HapticCase {
     bool withClip;
     std::string played;   // "clip:<name>" or "preset:<name>" or "" for nothing
     std::string warning;  // the decorated warning, or ""
+    // Names the row in test listings instead of dumping its bytes, which vary from run to run.
+    friend void PrintTo(const HapticCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Haptics : public ::testing::TestWithParam<HapticCase> {};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -101,6 +103,8 @@ struct BadDocument {
     const char* name;
     const char* text;
     const char* message;
+    // Names the row in test listings instead of dumping its bytes, which vary from run to run.
+    friend void PrintTo(const BadDocument& c, std::ostream* os) { *os << c.name; }
 };
 
 class BadDocuments : public Localization, public ::testing::WithParamInterface<BadDocument> {};

@@ -2,6 +2,8 @@
 // back from the run's dump.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -135,6 +137,8 @@ struct LanguageCase {
     std::vector<std::string> flags;
     const char* title;
     const char* play;
+    // Names the row in test listings instead of dumping its bytes, which vary from run to run.
+    friend void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class StartScreenLanguages : public Screens, public ::testing::WithParamInterface<LanguageCase> {};
