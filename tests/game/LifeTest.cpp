@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,8 @@ TEST_F(LifeTest, GainsRespectTheCapAndAreReportedEvenWhenCapped) {
     open->AddLife(10);
     EXPECT_EQ(open->lifes(), 14);
     EXPECT_EQ(open->_currentLifesWithoutMaxLife, 14);
+    open->AddLife(std::numeric_limits<int>::max());
+    EXPECT_EQ(open->lifes(), std::numeric_limits<int>::max()) << "a huge gain saturates instead of wrapping";
 }
 
 TEST_F(LifeTest, StartingAtZeroIsOutOfLivesWithoutAnyCall) {

@@ -127,3 +127,22 @@ TEST_F(LevelRun, AScriptedDragTurnsTheAimCameraOnlyWhilePlayingWithPriorityOneAn
         EXPECT_EQ(g.state("/Main Camera", "Camera")["following"], c.following);
     }
 }
+
+// Two Life components driven by events: one of 3 lives, one of 5 capped at 3. Each callback list
+// marks the log, so the order of the calls shows.
+TEST_F(LevelRun, LivesFollowTheirCasesThroughTheirCallbackLists) {
+    const auto g = run(timeline(R"([{"t": 0.05, "raise": "Events/Hurt"}, {"t": 0.1, "raise": "Events/Heal"},
+                                     {"t": 0.15, "raise": "Events/NoOp"}, {"t": 0.2, "raise": "Events/HurtBadly"},
+                                     {"t": 0.25, "raise": "Events/Heal"}, {"t": 0.3, "raise": "Events/Hurt"}])",
+                                {"--frames", "20", "--dt", "0.02"}));
+    ASSERT_TRUE(g.ok()) << g.describe();
+    std::vector<std::string> marks;
+    for (const auto& line : g.logWith("probe /"))
+        if (line.find("/Lives ") != std::string::npos || line.find("/Capped ") != std::string::npos) marks.push_back(line);
+    EXPECT_THAT(marks, ElementsAre(HasSubstr("/Lives lost"),                                  // 3 -> 2
+                                   HasSubstr("/Lives add"), HasSubstr("/Capped add"),         // 3; the cap keeps 3
+                                   HasSubstr("/Lives lost"), HasSubstr("/Lives without"),     // 0, in that order
+                                   HasSubstr("/Capped add")));                                // no life comes back at 0
+    EXPECT_EQ(g.state("/Lives", "Life")["lifes"], 0);
+    EXPECT_EQ(g.state("/Capped", "Life")["lifes"], 3);
+}
