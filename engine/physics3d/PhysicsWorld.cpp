@@ -596,7 +596,13 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxD
     if (len < 1e-9f || !(maxDistance > 0)) return false;
     const float reach = std::min(maxDistance, Physics::kUnlimited);
     const Vec3 to = origin + direction / len * reach;
-    btCollisionWorld::ClosestRayResultCallback cb(bt(origin), bt(to));
+    struct FirstCastable : btCollisionWorld::ClosestRayResultCallback {
+        using ClosestRayResultCallback::ClosestRayResultCallback;
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            Collider* c = colliderOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+            return c && !c->ignoreRaycast && ClosestRayResultCallback::needsCollision(proxy);
+        }
+    } cb(bt(origin), bt(to));
     cb.m_collisionFilterGroup = groupOf(Kind::Dynamic);
     cb.m_collisionFilterMask = kAll;
     world_->rayTest(bt(origin), bt(to), cb);
