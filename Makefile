@@ -16,8 +16,11 @@ PACKAGES += libbullet-dev
 PACKAGES += libbox2d-dev
 PACKAGES += libsdl2-dev
 PACKAGES += libpcre2-dev
+# Only `make fuzz` needs these: clang with libFuzzer and its sanitizer run-times.
+FUZZ_PACKAGES := clang libclang-rt-14-dev
+FUZZ_BUILD ?= build-fuzz
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test bench fuzz clean
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -49,5 +52,13 @@ test: build
 bench: build
 	bench/run.sh $(BUILD)
 
+# The libFuzzer targets, built by clang in a build of their own, each run for FUZZ_SECONDS (30).
+fuzz: PACKAGES += $(FUZZ_PACKAGES)
+fuzz: deps
+	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSATCHEL_FUZZ=ON \
+	  -DSATCHEL_BENCH=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) --target fuzz_targets
+	fuzz/run.sh $(FUZZ_BUILD)
+
 clean:
-	rm -rf $(BUILD) build-asan build-release
+	rm -rf $(BUILD) build-asan build-release $(FUZZ_BUILD)

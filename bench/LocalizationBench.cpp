@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
@@ -76,5 +77,29 @@ void BM_SetLanguageId_200LiveTexts(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 200);
 }
 BENCHMARK(BM_SetLanguageId_200LiveTexts)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// The same switch followed by the re-layout of every text into its glyph quads, which the UI does
+// after the frame's updates: the whole cost a player's language change puts on one frame.
+void BM_SetLanguageId_200LiveTexts_WithLayout(benchmark::State& state) {
+    Loaded l(500);
+    std::vector<game::LocalizedText*> texts;
+    for (int i = 0; i < 200; ++i) {
+        auto* t = l.engine.createObject("Text" + std::to_string(i))->addComponent<game::LocalizedText>();
+        t->ChangeKey("Key" + std::to_string(i * 2));
+        texts.push_back(t);
+    }
+    bool english = false;
+    for (auto _ : state) {
+        game::LocalizationManager::SetLanguageId(english ? 10 : 28);
+        for (auto* t : texts) t->ForceMeshUpdate();
+        english = !english;
+    }
+    state.SetItemsProcessed(state.iterations() * 200);
+}
+BENCHMARK(BM_SetLanguageId_200LiveTexts_WithLayout)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

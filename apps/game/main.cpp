@@ -52,6 +52,28 @@ bool parseScreen(const std::string& text, int& width, int& height) {
     return true;
 }
 
+// Written beside the target and moved over it once complete, so that a dump that fails half-way
+// leaves no empty or cut-off file behind. Streamed rather than made into one string first: a big
+// scene's dump is big.
+void writeDump(engine::Engine& engine, const std::string& file) {
+    const std::string partial = file + ".partial";
+    try {
+        {
+            std::ofstream out(partial, std::ios::binary);
+            out << std::setw(2) << engine::dumpRun(engine) << "\n";
+            out.close();
+            if (!out) throw engine::Error(file, "", "cannot write the dump");
+        }
+        std::error_code ec;
+        std::filesystem::rename(partial, file, ec);
+        if (ec) throw engine::Error(file, "", "cannot write the dump: " + ec.message());
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove(partial, ignored);
+        throw;
+    }
+}
+
 int run(const Options& o) {
     auto project = engine::ProjectSettings::read(o.content);
     auto& app = engine::Application::settings();
@@ -91,12 +113,7 @@ int run(const Options& o) {
     else if (o.seconds) frames = static_cast<long long>(std::ceil(*o.seconds / o.dt - 1e-9));
     for (long long i = 0; i < frames; ++i) engine.step(o.dt);
 
-    if (!o.dump.empty()) {
-        std::ofstream out(o.dump, std::ios::binary);
-        // Streamed rather than made into one string first: a big scene's dump is big.
-        out << std::setw(2) << engine::dumpRun(engine) << "\n";
-        if (!out) throw engine::Error(o.dump, "", "cannot write the dump");
-    }
+    if (!o.dump.empty()) writeDump(engine, o.dump);
     // One line on standard output, so that a run started by hand visibly did something.
     if (!o.quiet) {
         const engine::Scene* scene = engine.activeScene();

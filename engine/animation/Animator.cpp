@@ -67,7 +67,7 @@ void Animator::advance(double dt) {
     AnimatorController* c = controller.get();
     const AnimatorState* s = state();
     if (!c || !s) return;
-    current_ = c->find(s->name);
+    if (current_ < 0) current_ = c->entryState();
     // One transition per frame, in list order, as designers read the list.
     for (auto& t : c->transitions) {
         if (t.trigger.empty() || !triggers_.count(t.trigger)) continue;

@@ -101,6 +101,7 @@ std::vector<SynthRecipe> readSynthRecipes(const nlohmann::json& doc, const std::
         SynthRecipe r;
         r.name = name;
         r.rate = rate;
+        if (!s.contains("seconds")) fail(at + "/seconds", "every sound needs its length in seconds");
         r.seconds = number(s, "seconds", 0, at, 0.001f, 30);
         r.seed = static_cast<std::uint32_t>(number(s, "seed", 1, at, 1, 1e9f));
         r.gain = number(s, "gain", 0.8f, at, 0, 1);

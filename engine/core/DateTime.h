@@ -41,6 +41,11 @@ public:
     std::string formatGeneral() const;
     // Reads the form above; one-digit fields and surrounding whitespace are fine, nothing else is.
     static std::optional<DateTime> parseGeneral(std::string_view text);
+    // Every form of the invariant culture's lenient reading, month before day; see
+    // docs/data-format.md for the list. A date without a year takes this year's, a time without a
+    // date is today's (WallClock::nowLocal), and a time with a zone ("Z", "GMT", "UTC", "+02:00")
+    // is turned into the device's local time. Anything else gives std::nullopt.
+    static std::optional<DateTime> parseInvariant(std::string_view text);
     // "YYYY-MM-DDTHH:MM:SS", for command lines.
     static std::optional<DateTime> parseIso(std::string_view text);
 

@@ -1,5 +1,6 @@
 #include "engine/core/Math.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace engine {
@@ -35,6 +36,16 @@ Vec3 quatToEuler(const Quat& qIn) {
 
 void Bounds::encapsulate(const Bounds& other) {
     *this = fromMinMax(glm::min(min(), other.min()), glm::max(max(), other.max()));
+}
+
+double asWritten(float value) {
+    if (!std::isfinite(value)) return value;
+    // The shortest text that reads back as this float is the value as written.
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    double out = value;
+    std::from_chars(text, written.ptr, out);
+    return out;
 }
 
 }  // namespace engine

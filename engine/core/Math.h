@@ -23,6 +23,11 @@ Quat eulerToQuat(const Vec3& degrees);
 // Inverse of eulerToQuat; angles in [0, 360).
 Vec3 quatToEuler(const Quat& q);
 
+// A float taken at the decimal value it was written as (0.1f gives 0.1), rather than widened bit
+// for bit (0.100000001490116...). Delays given in float then fall due on the frame the same delay
+// written in double does; widened, 0.1 s at 60 frames per second landed a frame late.
+double asWritten(float value);
+
 // Axis-aligned box in world space.
 struct Bounds {
     Vec3 center{0};

@@ -52,4 +52,22 @@ RandomGenerator& Random::shared() {
     return g;
 }
 
+namespace {
+RandomGenerator& seedStream() {
+    static RandomGenerator g(~std::uint64_t{0x5eed});
+    return g;
+}
+}  // namespace
+
+void Random::seed(std::uint64_t s) {
+    shared().reseed(s);
+    // Another starting point of the same seed, so the two streams never line up.
+    seedStream().reseed(~s);
+}
+
+std::uint64_t Random::nextSeed() {
+    const std::uint64_t high = seedStream().next(), low = seedStream().next();
+    return (high << 32) | low;
+}
+
 }  // namespace engine

@@ -38,12 +38,16 @@ Object::Object() {
     generation_ = t.slots[slot_].generation;
 }
 
-Object::~Object() {
+Object::~Object() { retire(); }
+
+void Object::retire() {
+    if (slot_ == 0) return;  // slot 0 is never handed out: given up already
     auto& t = table();
     auto& s = t.slots[slot_];
     s.object = nullptr;
     if (++s.generation == 0) s.generation = 1;  // generation 0 marks an unset Ref
     t.free.push_back(slot_);
+    slot_ = 0;
 }
 
 Object* Object::resolve(std::uint32_t slot, std::uint32_t generation) {

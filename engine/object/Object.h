@@ -31,6 +31,11 @@ public:
     static Object* resolve(std::uint32_t slot, std::uint32_t generation);
 
 private:
+    friend class Engine;
+    // Gives the slot up before the object is freed: references read as missing from now on,
+    // while the memory stays until the engine frees a whole frame's destroys at once.
+    void retire();
+
     std::uint32_t slot_ = 0;
     std::uint32_t generation_ = 0;
     std::string name_;

@@ -27,10 +27,12 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
 }
 
 Engine::~Engine() {
-    // Components see their disabled and destroyed hooks, as at the end of a run.
-    for (auto& s : scenes_) unloadScene(*s);
+    // Components see their disabled and destroyed hooks, as at the end of a run. Every scene, the
+    // surviving one included, and the active-scene pointer stay valid until the last hook has run.
+    shuttingDown_ = true;
+    unloadEverything();
+    active_ = nullptr;
     scenes_.clear();
-    unloadScene(*surviving_);
     for (auto& r : routines_)
         if (r.handle) r.handle.destroy();
     routines_.clear();
@@ -56,7 +58,16 @@ void Engine::boot(const std::string& firstScene) {
 
 // --- scenes ---------------------------------------------------------------------------------
 
-void Engine::loadScene(const std::string& name, LoadMode mode) { loads_.push_back({name, mode}); }
+void Engine::loadScene(const std::string& name, LoadMode mode) {
+    if (shuttingDown_) {
+        Log::info("scene load of \"" + name + "\" asked for during shutdown; ignored");
+        return;
+    }
+    // A single load would unload whatever the loads asked for before it in this frame make, before
+    // any of it started: those scenes would be built and woken and get the per-scene pass for nothing.
+    if (mode == LoadMode::Single) loads_.clear();
+    loads_.push_back({name, mode});
+}
 
 Scene& Engine::loadSceneNow(const std::string& name, LoadMode mode) {
     // Built before anything is unloaded: a broken scene file leaves the current scenes alone.
@@ -115,6 +126,20 @@ void Engine::unloadScene(Scene& s) {
         s.roots_.pop_back();
         destroyTree(std::move(r));
     }
+}
+
+void Engine::unloadEverything() {
+    // A destroyed hook may still make objects; they go the same way, for a few rounds at most, and
+    // whatever a hook keeps making after that is freed without hooks.
+    auto anyLeft = [this] {
+        if (!surviving_->roots_.empty()) return true;
+        return std::any_of(scenes_.begin(), scenes_.end(), [](auto& s) { return !s->roots_.empty(); });
+    };
+    for (int round = 0; round < 4 && anyLeft(); ++round) {
+        for (std::size_t i = 0; i < scenes_.size(); ++i) unloadScene(*scenes_[i]);
+        unloadScene(*surviving_);
+    }
+    if (anyLeft()) Log::warning("destroyed hooks kept making objects during shutdown; the last ones get no hooks");
 }
 
 // --- objects --------------------------------------------------------------------------------
@@ -211,33 +236,80 @@ void Engine::destroy(Object* target, double delaySeconds) {
     destroys_.push_back({clock_.time + std::max(0.0, delaySeconds), Ref<Object>(target)});
 }
 
-void Engine::destroyTree(std::unique_ptr<SceneObject> root) {
-    // Every hook of the tree runs while the whole tree still exists; then it is freed at once.
+void Engine::runTreeDestroyHooks(SceneObject* root, bool retire) {
+    // Every hook of the tree runs while the whole tree still exists. A subtree whose hooks ran
+    // earlier in the same frame is passed over.
     std::vector<SceneObject*> order;
-    std::vector<SceneObject*> stack{root.get()};
+    std::vector<SceneObject*> stack{root};
     while (!stack.empty()) {
         SceneObject* o = stack.back();
         stack.pop_back();
+        if (o->destroyPending_) continue;
+        o->destroyPending_ = true;
         order.push_back(o);
         for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
     }
     for (SceneObject* o : order)
         for (std::size_t i = 0; i < o->components_.size(); ++i) o->components_[i]->runDestroy();
+    if (!retire) return;
+    for (SceneObject* o : order) {
+        for (auto& c : o->components_) c->retire();
+        o->retire();
+    }
 }
 
-void Engine::destroyNow(Object* target) {
-    if (auto* obj = dynamic_cast<SceneObject*>(target)) {
-        if (!obj->scene() && !obj->parent()) {
-            Log::error("\"" + obj->name() + "\" is the root of a template; templates are not destroyed");
-            return;
+void Engine::destroyTree(std::unique_ptr<SceneObject> root) {
+    runTreeDestroyHooks(root.get(), false);
+}
+
+void Engine::runDestroys(const std::vector<PendingDestroy>& due) {
+    // In the order asked, each tree's hooks run and then references to it read as missing, as if it
+    // were gone. The objects themselves leave their lists and are freed together afterwards: one
+    // pass over each list that lost entries, where a search and an erase per destroy made a frame
+    // that destroys many objects quadratic.
+    std::vector<SceneObject*> trees;
+    std::vector<SceneObject*> owners;  // objects that lost components
+    for (const PendingDestroy& d : due) {
+        Object* target = d.target.get();
+        if (!target) continue;
+        if (auto* obj = dynamic_cast<SceneObject*>(target)) {
+            if (!obj->scene() && !obj->parent()) {
+                Log::error("\"" + obj->name() + "\" is the root of a template; templates are not destroyed");
+                continue;
+            }
+            runTreeDestroyHooks(obj, true);
+            trees.push_back(obj);
+        } else if (auto* comp = dynamic_cast<Component*>(target)) {
+            comp->runDestroy();
+            comp->retire();
+            if (SceneObject* owner = comp->objectPtr()) owners.push_back(owner);
+        } else {
+            Log::error("assets live for the whole run and are not destroyed");
         }
-        destroyTree(obj->detach());
-    } else if (auto* comp = dynamic_cast<Component*>(target)) {
-        SceneObject* owner = comp->objectPtr();
-        comp->runDestroy();
-        if (owner) owner->removeDestroyedComponents();
-    } else {
-        Log::error("assets live for the whole run and are not destroyed");
+    }
+
+    std::sort(owners.begin(), owners.end());
+    owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
+    for (SceneObject* owner : owners)
+        if (!owner->destroyPending_) owner->removeDestroyedComponents();
+
+    // A tree whose parent goes too leaves with it. The lists are found from where each tree
+    // stands now, since a hook may have moved it.
+    std::vector<std::vector<std::unique_ptr<SceneObject>>*> lists;
+    for (SceneObject* obj : trees) {
+        if (obj->parent_) {
+            if (!obj->parent_->destroyPending_) lists.push_back(&obj->parent_->children_);
+        } else if (obj->scene_) {
+            lists.push_back(&obj->scene_->roots_);
+        }
+    }
+    std::sort(lists.begin(), lists.end());
+    lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
+    std::vector<std::unique_ptr<SceneObject>> freed;
+    for (auto* list : lists) {
+        for (auto& entry : *list)
+            if (entry->destroyPending_) freed.push_back(std::move(entry));
+        std::erase(*list, nullptr);
     }
 }
 
@@ -398,8 +470,7 @@ void Engine::runDelayed() {
 }
 
 void Engine::runEndOfFrame() {
-    for (auto& d : takeDue(destroys_, clock_.time))
-        if (Object* o = d.target.get()) destroyNow(o);
+    runDestroys(takeDue(destroys_, clock_.time));
     auto loads = std::move(loads_);
     loads_.clear();
     for (auto& l : loads) loadSceneNow(l.name, l.mode);

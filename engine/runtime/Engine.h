@@ -41,7 +41,9 @@ public:
 
     // --- scenes ---------------------------------------------------------------------------
     // Asked for during a frame, a load happens at the end of it; between frames, at the end of
-    // the next one. A single load replaces every loaded scene except the surviving one.
+    // the next one. A single load replaces every loaded scene except the surviving one, and
+    // supersedes every load asked for before it in the same frame, single or additive. Asked for
+    // while the engine shuts down (from a destroyed hook), a load is ignored with a log line.
     void loadScene(const std::string& name, LoadMode mode = LoadMode::Single);
     // Loads right now; not to be called from inside a frame's callbacks.
     Scene& loadSceneNow(const std::string& name, LoadMode mode = LoadMode::Single);
@@ -124,9 +126,11 @@ private:
     void runDelayed();
     void runEndOfFrame();
     std::vector<Ref<Component>> liveComponents() const;
-    void destroyNow(Object* target);
+    void runDestroys(const std::vector<PendingDestroy>& due);
+    void runTreeDestroyHooks(SceneObject* root, bool retire);
     void destroyTree(std::unique_ptr<SceneObject> root);
     void unloadScene(Scene& s);
+    void unloadEverything();
     void resumeRoutine(RoutineEntry& e);
     std::unique_ptr<SceneObject> makeCopy(const SceneObject& original);
     SceneObject* place(std::unique_ptr<SceneObject> copy, SceneObject* parent);
@@ -148,6 +152,7 @@ private:
     int nextHandler_ = 1;
     Clock clock_;
     bool inFrame_ = false;
+    bool shuttingDown_ = false;
     std::vector<RoutineEntry> routines_;
     Routine::Handle currentRoutine_{};
     std::vector<DelayedCall> delayed_;

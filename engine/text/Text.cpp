@@ -282,6 +282,7 @@ Vec2 Text::preferredSize() {
 void Text::layout() {
     laidOut_ = true;
     pushes_ = 0;
+    ++serial_;
     const auto f = face();
     const float scale = fontSize / static_cast<float>(f->unitsPerEm());
     const std::u32string& chars = shownCharacters();

@@ -85,6 +85,9 @@ public:
     void UpdateVertexData();
     // How often the vertices were pushed since the last layout, for tests and tools.
     int vertexPushes() const { return pushes_; }
+    // Counts layouts: an effect that edits the vertices can tell that someone laid the text out
+    // straight again since its own edit.
+    long long layoutSerial() const { return serial_; }
 
     // The size the text needs: the widest line (unwrapped) and the height of its lines.
     Vec2 preferredSize();
@@ -107,6 +110,7 @@ private:
     bool changed_ = true;
     bool laidOut_ = false;
     int pushes_ = 0;
+    long long serial_ = 0;
 };
 
 }  // namespace engine

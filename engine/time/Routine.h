@@ -2,6 +2,8 @@
 #include <coroutine>
 #include <exception>
 
+#include "engine/core/Math.h"
+
 namespace engine {
 
 // A timed routine: a coroutine owned by a component and resumed by the frame loop.
@@ -48,9 +50,13 @@ private:
     Handle h_{};
 };
 
-// Resume after this many seconds of scaled game time.
+// Resume after this many seconds of scaled game time. A float is taken at the value it was
+// written as, so WaitSeconds{0.1f} falls due on the same frame as WaitSeconds{0.1}.
 struct WaitSeconds {
     double seconds;
+    WaitSeconds(double s) : seconds(s) {}
+    WaitSeconds(float s) : seconds(asWritten(s)) {}
+    WaitSeconds(int s) : seconds(s) {}
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const noexcept;
     void await_resume() const noexcept {}

@@ -12,13 +12,16 @@ void ContentSizeFitter::fit() {
     Text* text = object().getComponent<Text>();
     if (!rt || !text) return;
     const Vec2 preferred = text->preferredSize();
+    // A text has no minimum of its own: it can always be cut or wrapped.
+    auto target = [](FitMode mode, float wanted) { return mode == FitMode::PreferredSize ? wanted : 0.f; };
     bool resized = false;
-    if (horizontalFit != FitMode::Unconstrained && rt->size().x != preferred.x) {
-        rt->setSizeWithCurrentAnchors(Axis::Horizontal, horizontalFit == FitMode::PreferredSize ? preferred.x : 0.f);
+    const Vec2 size = rt->size();
+    if (horizontalFit != FitMode::Unconstrained && size.x != target(horizontalFit, preferred.x)) {
+        rt->setSizeWithCurrentAnchors(Axis::Horizontal, target(horizontalFit, preferred.x));
         resized = true;
     }
-    if (verticalFit != FitMode::Unconstrained && rt->size().y != preferred.y) {
-        rt->setSizeWithCurrentAnchors(Axis::Vertical, verticalFit == FitMode::PreferredSize ? preferred.y : 0.f);
+    if (verticalFit != FitMode::Unconstrained && size.y != target(verticalFit, preferred.y)) {
+        rt->setSizeWithCurrentAnchors(Axis::Vertical, target(verticalFit, preferred.y));
         resized = true;
     }
     // The characters sit relative to the rectangle, so a new size means a new layout.

@@ -38,24 +38,27 @@ bool isHandler(const Component& c) {
            dynamic_cast<const IPointerClickHandler*>(&c);
 }
 
+// A rectangle with graphics is hit where a raycast-target graphic is (inside an image's rounded
+// shape); one without any graphic is hit over its whole rectangle when it has a handler.
 bool hittableAt(const SceneObject& o, const UiRect& rt, Vec2 screen) {
     const UiSpace space = rt.space();
     const Rect onScreen = space.toScreen(space.rect);
     if (!onScreen.contains(screen)) return false;
-    bool any = false;
+    bool hasGraphic = false, handler = false;
     for (auto& c : o.components()) {
         if (!c->isActiveAndEnabled()) continue;
-        if (auto* g = dynamic_cast<const Graphic*>(c.get()); g && g->raycastTarget) {
-            if (auto* img = dynamic_cast<const Image*>(g); img && img->cornerRadius > 0) {
-                const Vec2 local = (screen - space.origin) / glm::max(space.scale, Vec2(1e-6f));
-                if (!img->containsLocal(local)) continue;
-            }
-            any = true;
+        if (auto* g = dynamic_cast<const Graphic*>(c.get())) {
+            if (!g->raycastTarget) continue;
+            hasGraphic = true;
+            const auto* img = dynamic_cast<const Image*>(g);
+            if (!img || img->cornerRadius <= 0) return true;
+            const Vec2 local = (screen - space.origin) / glm::max(space.scale, Vec2(1e-6f));
+            if (img->containsLocal(local)) return true;
         } else if (isHandler(*c)) {
-            any = true;
+            handler = true;
         }
     }
-    return any;
+    return !hasGraphic && handler;
 }
 
 template <class I>
@@ -205,7 +208,32 @@ void UiSubsystem::layoutPass() {
 void UiSubsystem::lateUpdate(Engine&) { layoutPass(); }
 
 nlohmann::json UiSubsystem::dump() const {
-    return {{"pointerDowns", downs_}, {"pointerUps", ups_}, {"clicks", clicks_}};
+    // Every text and rectangle of the loaded scenes, inactive and hidden ones included: screens live
+    // under a root hidden from the hierarchy, which the hierarchy part of the dump leaves out.
+    nlohmann::json texts = nlohmann::json::array(), rects = nlohmann::json::array();
+    if (Engine::exists()) {
+        std::function<void(const SceneObject&, const std::string&)> walk = [&](const SceneObject& o,
+                                                                               const std::string& parent) {
+            const std::string path = parent + "/" + o.name();
+            for (auto& c : o.components()) {
+                if (auto* t = dynamic_cast<const Text*>(c.get())) {
+                    nlohmann::json entry = {{"path", path}, {"activeInHierarchy", o.activeInHierarchy()}};
+                    entry.update(t->dumpState());
+                    texts.push_back(std::move(entry));
+                }
+                if (auto* rt = dynamic_cast<const UiRect*>(c.get())) {
+                    const Rect r = rt->screenRect();
+                    rects.push_back({{"path", path},
+                                     {"activeInHierarchy", o.activeInHierarchy()},
+                                     {"screenRect", {r.min.x, r.min.y, r.width(), r.height()}}});
+                }
+            }
+            for (std::size_t i = 0; i < o.childCount(); ++i) walk(*o.child(i), path);
+        };
+        for (Scene* s : Engine::current().loadedScenes())
+            for (std::size_t i = 0; i < s->roots().size(); ++i) walk(*s->roots()[i], "");
+    }
+    return {{"pointerDowns", downs_}, {"pointerUps", ups_}, {"clicks", clicks_}, {"texts", texts}, {"rects", rects}};
 }
 
 void runEditModePass(SceneObject& root) {

@@ -23,7 +23,8 @@ public:
     nlohmann::json dump() const override;
 
     // The top-most hittable rectangle's object at `screen` (pixels, origin lower left), or null.
-    // Hittable: active, with an enabled raycast-target graphic or an enabled pointer handler.
+    // Hittable: active, with an enabled raycast-target graphic under the point, or with no such
+    // graphic but an enabled pointer handler.
     static SceneObject* hitTest(Vec2 screen);
     // Every hittable object under `screen`, top-most first.
     static std::vector<SceneObject*> hitAll(Vec2 screen);

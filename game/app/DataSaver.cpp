@@ -1,6 +1,8 @@
 #include "game/app/DataSaver.h"
 
 #include <charconv>
+#include <optional>
+#include <string_view>
 
 namespace game {
 
@@ -23,19 +25,38 @@ bool DataSaver::GetBool(const std::string& key, bool defaultValue) {
 
 void DataSaver::SetBool(const std::string& key, bool value) { Prefs::store().setInt(key, value ? 1 : 0); }
 
+namespace {
+bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// A whole number as the invariant culture reads one: blanks around it and a sign in front are
+// fine ("+60", " 60 "), nothing else is.
+std::optional<int64_t> readInteger(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+    }
+    int64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+}  // namespace
+
 DateTime DataSaver::GetDateTime(const std::string& key, DateTime defaultValue) {
     auto& store = Prefs::store();
     std::string text = store.getString(key, "");
     if (text.empty()) return defaultValue;
-    if (auto parsed = DateTime::parseGeneral(text)) return *parsed;
+    // Any form the invariant culture reads is kept as it is stored: the game writes its own form
+    // the next time it writes the date, and a player's first-start date is never lost to a form.
+    if (auto parsed = DateTime::parseInvariant(text)) return *parsed;
 
-    // Not the general form; the other form a date may have been saved in is a count of seconds
-    // since 1970, UTC.
+    // Not a date; the other form a date may have been saved in is a count of seconds since 1970,
+    // UTC, which is turned into the general form the first time it is read.
     text = store.getString(key, std::to_string(defaultValue.toUnixSeconds()));
-    int64_t seconds = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-    if (error == std::errc() && end == text.data() + text.size()) {
-        if (auto converted = DateTime::fromUnixSeconds(seconds)) {
+    if (auto seconds = readInteger(text)) {
+        if (auto converted = DateTime::fromUnixSeconds(*seconds)) {
             store.setString(key, converted->formatGeneral());
             return *converted;
         }

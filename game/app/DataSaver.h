@@ -26,8 +26,9 @@ public:
     static bool GetBool(const std::string& key, bool defaultValue = false);
     static void SetBool(const std::string& key, bool value);
 
-    // Stored as "MM/dd/yyyy HH:mm:ss", so whole seconds only. A stored count of seconds since 1970
-    // is turned into that form; anything unreadable is replaced by the default.
+    // Stored as "MM/dd/yyyy HH:mm:ss", so whole seconds only. Read in every form the invariant
+    // culture reads (DateTime::parseInvariant), which stays as stored; a stored count of seconds
+    // since 1970 is turned into the written form; only what is neither is replaced by the default.
     static engine::DateTime GetDateTime(const std::string& key, engine::DateTime defaultValue);
     static void SetDateTime(const std::string& key, engine::DateTime value);
 

@@ -1,18 +1,12 @@
 #include "game/app/Extensions.h"
 
-#include <cstdint>
-#include <random>
 #include <string_view>
 
 #include "engine/core/Error.h"
 
 namespace game {
 
-engine::RandomGenerator detail::freshlySeededGenerator() {
-    std::random_device device;
-    const std::uint64_t high = device(), low = device();
-    return engine::RandomGenerator((high << 32) | low);
-}
+engine::RandomGenerator detail::freshlySeededGenerator() { return engine::RandomGenerator(engine::Random::nextSeed()); }
 
 std::string AppIntExtensions::IntToTwoDigits(int number) {
     return number <= 9 ? "0" + std::to_string(number) : std::to_string(number);

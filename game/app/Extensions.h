@@ -12,8 +12,10 @@
 namespace game {
 
 namespace detail {
-// A generator of its own for each shuffle: drawing from the shared one would shift every later
-// seeded draw of a headless run, and a shuffle is meant to come out different on every call.
+// A generator of its own for each shuffle, seeded afresh from the engine's seed stream
+// (engine::Random::nextSeed): a shuffle comes out different on every call, a seeded headless run
+// repeats its shuffles, and drawing from the shared generator instead would shift every later
+// seeded draw of the run.
 engine::RandomGenerator freshlySeededGenerator();
 }  // namespace detail
 

@@ -141,7 +141,8 @@ ValidationReport validateContent(const std::string& contentDir) {
     report.problems = loaded.errors;
     if (!fs::is_directory(contentDir)) return report;
     std::set<std::string> failedFiles;
-    for (auto& e : loaded.errors) failedFiles.insert(e.substr(0, e.find(".json:") + 5));
+    for (auto& e : loaded.errors)
+        if (const auto at = e.find(".json:"); at != std::string::npos) failedFiles.insert(e.substr(0, at + 5));
 
     for (const fs::path& p : filesWith(contentDir, ".wav")) {
         ++report.files;

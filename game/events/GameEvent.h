@@ -59,6 +59,25 @@ private:
     std::uint64_t version_ = 0;
 };
 
+// Raises under way, of every event together. An event raised from its own response, or a ring of
+// events raising each other, would recurse until the stack ran out; past kMaxDepth nested raises
+// the raise is stopped instead, the event is logged as an error once, and every further raise of
+// that event is stopped until the outermost raise returns. Other events go on raising meanwhile,
+// and the game goes on running.
+class RaiseNesting {
+public:
+    static constexpr int kMaxDepth = 64;
+    explicit RaiseNesting(const engine::Asset& event);
+    ~RaiseNesting();
+    RaiseNesting(const RaiseNesting&) = delete;
+    RaiseNesting& operator=(const RaiseNesting&) = delete;
+    // False when this raise is stopped and must do nothing.
+    bool admitted() const { return admitted_; }
+
+private:
+    bool admitted_ = false;
+};
+
 // An event asset: components and callback lists raise it, listeners registered while enabled
 // answer. Also a scene-bound service that can raise itself after every scene load.
 class GameEvent : public engine::Asset, public ILoadableByScene {

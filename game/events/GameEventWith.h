@@ -41,6 +41,8 @@ public:
     void Load() override {}
 
     void Raise(T item) {
+        const RaiseNesting nested(*this);
+        if (!nested.admitted()) return;
         ++raised_;
         Response.invoke(item);
         eventListeners.walk([&](GameEventListenerWith<T>& l) { l.OnEventRaised(item); });

@@ -38,6 +38,10 @@ engine::AudioSource* PlayAudio::PlaySoundWithReturn(AudioClipScriptable* audio) 
         AppLogs::Warning("PlayAudio: \"" + audio->path() + "\" asked for before the sound service loaded; nothing played.", true);
         return nullptr;
     }
+    if (!audio->clip) {
+        AppLogs::Warning("PlayAudio: \"" + audio->path() + "\" has no clip; nothing played.", true);
+        return nullptr;
+    }
     // Free means not playing: a finished one-shot frees its source, a looping sound keeps it.
     engine::AudioSource* source = nullptr;
     for (auto& s : audioSources)

@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "engine/core/Application.h"
+#include "engine/runtime/Engine.h"
 #include "game/app/AppLogs.h"
 #include "game/ui/LocalizedText.h"
 
@@ -109,15 +110,15 @@ std::optional<Language> LocalizationManager::ParseDocument(const std::string& te
 void LocalizationManager::Load() {
     auto& s = state();
     s.Languages.clear();
-    for (const TextFile& f : localizationFiles) {
-        std::string text;
-        try {
-            text = readTextFile(f);
-        } catch (const engine::Error& e) {
-            AppLogs::Error(e.what(), true);
+    for (std::size_t i = 0; i < localizationFiles.size(); ++i) {
+        const engine::TextAsset* doc = localizationFiles[i].get();
+        if (!doc) {
+            AppLogs::Error(path() + ": localizationFiles/" + std::to_string(i) + " names no document", true);
             continue;
         }
-        if (auto language = ParseDocument(text, displayTextFile(f))) s.Languages.push_back(std::move(*language));
+        const std::string file =
+            engine::Engine::exists() ? engine::Engine::current().assets().displayFile(doc->path()) : doc->path();
+        if (auto language = ParseDocument(doc->text(), file)) s.Languages.push_back(std::move(*language));
     }
     s.CurrentLanguageID = GetSystemLanguageId();
 }

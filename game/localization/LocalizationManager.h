@@ -6,7 +6,7 @@
 #include "engine/data/Asset.h"
 #include "engine/object/Object.h"
 #include "game/loader/Loadable.h"
-#include "game/localization/TextFile.h"
+#include "engine/data/TextAsset.h"
 
 namespace game {
 
@@ -31,7 +31,7 @@ public:
     static constexpr int English = 10;
 
     // Set in the editor: one XML document per language, loaded in this order.
-    std::vector<TextFile> localizationFiles;
+    std::vector<engine::Ref<engine::TextAsset>> localizationFiles;
 
     int priority() const override { return -1; }
     void Load() override;

@@ -1,5 +1,7 @@
 #include "game/ui/Buttons.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/Log.h"
 #include "engine/runtime/Time.h"
 #include "engine/text/Text.h"
@@ -24,6 +26,8 @@ void StateButton::State(bool value) {
     if (missing(*this, "StateButton", "ForegroundOpacity", overlay)) return;
     overlay->SetActive(!value);
 }
+
+nlohmann::json StateButton::dumpState() const { return {{"state", state}}; }
 
 // --- PressButton --------------------------------------------------------------------------------
 

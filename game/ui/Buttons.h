@@ -20,6 +20,7 @@ public:
     // Bindable forms of the setter.
     void SetState(bool value) { State(value); }
     void ToggleState() { State(!State()); }
+    nlohmann::json dumpState() const override;
 
 protected:
     bool state = true;

@@ -27,6 +27,22 @@ std::string replaceRegion(const std::string& file, const std::string& marker, co
     return file.substr(0, start) + code + file.substr(end);
 }
 
+// The root is kept out of the hierarchy the run's dump walks, so the manager shows its panels itself.
+void dumpTree(const engine::SceneObject& o, nlohmann::json& out) {
+    nlohmann::json comps = nlohmann::json::array();
+    for (auto& c : o.components()) {
+        nlohmann::json k = {{"type", c->typeName()}};
+        if (!c->enabled()) k["enabled"] = false;
+        if (nlohmann::json state = c->dumpState(); !state.is_null()) k["state"] = std::move(state);
+        comps.push_back(std::move(k));
+    }
+    out.push_back({{"path", o.path()},
+                   {"activeSelf", o.activeSelf()},
+                   {"activeInHierarchy", o.activeInHierarchy()},
+                   {"components", comps}});
+    for (std::size_t i = 0; i < o.childCount(); ++i) dumpTree(*o.child(i), out);
+}
+
 }  // namespace
 
 // --- CanvasScreen -------------------------------------------------------------------------------
@@ -147,7 +163,10 @@ nlohmann::json CanvasManager::dumpState() const {
         }
         screens.push_back({{"name", s.name}, {"layer", s.layer}, {"visible", visible}, {"objects", objects}});
     }
-    return {{"screens", screens}, {"root", parent ? parent->path() : ""}};
+    nlohmann::json panels = nlohmann::json::array();
+    if (parent)
+        for (std::size_t i = 0; i < parent->childCount(); ++i) dumpTree(*parent->child(i), panels);
+    return {{"screens", screens}, {"root", parent ? parent->path() : ""}, {"panels", panels}};
 }
 
 // --- CanvasManager: the generator -----------------------------------------------------------------

@@ -38,6 +38,7 @@ bool CurvedText::warpOnce(float scale) {
     if (!text) return false;
     // A fresh straight layout every time, so warps never pile up.
     text->ForceMeshUpdate();
+    warpedLayout_ = text->layoutSerial();
     engine::TextInfo& info = text->mutableTextInfo();
     if (info.characterCount == 0) return false;
     const engine::Bounds bounds = text->bounds();
@@ -78,7 +79,10 @@ engine::Routine CurvedText::WarpText() {
     while (true) {
         engine::Text* text = m_TextComponent.get();
         if (!text) co_return;
-        if (!text->havePropertiesChanged() && old_CurveScale == CurveScale) {
+        // A text changed while the routine slept is laid out straight by the frame's text pass,
+        // which clears its flag; a layout that is not this component's own counts as a change too.
+        const bool relaidOut = text->layoutSerial() != warpedLayout_ && warpedLayout_ >= 0;
+        if (!text->havePropertiesChanged() && !relaidOut && old_CurveScale == CurveScale) {
             // Only the second key is compared: a curve needs two keys to be compared at all.
             if (old_curve.length() < 2 || VertexCurve.length() < 2) {
                 engine::Log::error(object().path() + ": CurvedText's VertexCurve needs at least two keys; "

@@ -37,6 +37,7 @@ private:
     float old_CurveScale = 0;
     engine::AnimationCurve old_curve;
     int warps_ = 0;
+    long long warpedLayout_ = -1;  // the text's layout serial this component's last pass left
 };
 
 }  // namespace game

@@ -79,6 +79,41 @@ void StartBoostItem::SetBoostPrice(int price) {
     else engine::Log::error("StartBoostItem " + object().path() + ": no boostPrice text");
 }
 
+void CounterDisplay::onEnabled() {
+    if (engine::SharedInt* v = source.get()) SetCount(v->Value());
+}
+
+void CounterDisplay::SetCount(int count) {
+    if (engine::SceneObject* row = icons.get())
+        for (std::size_t i = 0; i < row->childCount(); ++i) row->child(i)->SetActive(static_cast<int>(i) < count);
+    if (engine::Text* t = label.get()) t->setText(std::to_string(count));
+}
+
+void KillProgress::onEnabled() {
+    engine::SharedInt* v = enemies.get();
+    if (!v) {
+        engine::Log::error("KillProgress " + object().path() + ": no enemies counter");
+        return;
+    }
+    total_ = 0;
+    engine::Ref<KillProgress> self(this);
+    subscription_ = v->subscribe([self] {
+        if (KillProgress* k = self.get()) k->refresh();
+    });
+    refresh();
+}
+
+void KillProgress::onDisabled() { subscription_ = {}; }
+
+void KillProgress::refresh() {
+    engine::SharedInt* v = enemies.get();
+    LevelProgressionStyle2* p = progress.get();
+    if (!v || !p) return;
+    const int left = std::max(v->Value(), 0);
+    total_ = std::max(total_, left);
+    p->ChangeProgression(total_ == 0 ? 0.f : static_cast<float>(total_ - left) / static_cast<float>(total_));
+}
+
 void StartLevelCanvas::onEnabled() {
     LocalizedText* text = LevelNumber.get();
     if (!text) {

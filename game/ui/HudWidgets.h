@@ -6,6 +6,7 @@
 #include "engine/object/Object.h"
 #include "engine/text/Text.h"
 #include "engine/ui/UiRect.h"
+#include "engine/vars/SharedVariable.h"
 #include "game/app/Singleton.h"
 #include "game/ui/LocalizedText.h"
 
@@ -59,6 +60,38 @@ public:
 
     void SetBoostLevel(int level);
     void SetBoostPrice(int price);
+};
+
+// Shows a count: the first `count` children of `icons` switched on (a row of bullet icons) and/or
+// the number in `label`. Fed by a variable listener; `source`, when set, is read each time the
+// display is enabled so a screen shown later starts from the current value.
+class CounterDisplay : public engine::Component {
+public:
+    engine::Ref<engine::SceneObject> icons;
+    engine::Ref<engine::Text> label;
+    engine::Ref<engine::SharedInt> source;
+
+    void SetCount(int count);
+
+protected:
+    void onEnabled() override;
+};
+
+// Feeds a progress track with killed / total from the enemies counter: the total is the highest
+// count seen since the widget was enabled, so enemies that appear later raise it.
+class KillProgress : public engine::Component {
+public:
+    engine::Ref<engine::SharedInt> enemies;
+    engine::Ref<LevelProgressionStyle2> progress;
+
+protected:
+    void onEnabled() override;
+    void onDisabled() override;
+
+private:
+    void refresh();
+    int total_ = 0;
+    engine::Subscription subscription_;
 };
 
 // Shows the player's level in the level-start title: "{NUMBER}" in the translation becomes the

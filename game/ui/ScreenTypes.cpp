@@ -57,6 +57,21 @@ void registerScreenTypes() {
         .tooltip("Shows the boost's price.")
         .method("SetBoostLevel", &StartBoostItem::SetBoostLevel)
         .method("SetBoostPrice", &StartBoostItem::SetBoostPrice);
+    reflect<CounterDisplay>("CounterDisplay")
+        .base<engine::Component>()
+        .field("icons", &CounterDisplay::icons)
+        .tooltip("Parent of the icons; the first count of its children are shown.")
+        .field("label", &CounterDisplay::label)
+        .tooltip("Text that shows the number.")
+        .field("source", &CounterDisplay::source)
+        .tooltip("Counter read each time the display is enabled.")
+        .method("SetCount", &CounterDisplay::SetCount);
+    reflect<KillProgress>("KillProgress")
+        .base<engine::Component>()
+        .field("enemies", &KillProgress::enemies)
+        .tooltip("The enemies-left counter.")
+        .field("progress", &KillProgress::progress)
+        .tooltip("The track that shows killed / total.");
     reflect<StartLevelCanvas>("StartLevelCanvas")
         .base<engine::Component>()
         .field("LevelNumber", &StartLevelCanvas::LevelNumber)

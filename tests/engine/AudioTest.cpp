@@ -3,11 +3,14 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "engine/EngineModule.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSubsystem.h"
+#include "engine/audio/Synth.h"
 #include "engine/audio/Wav.h"
+#include "engine/core/Application.h"
 #include "engine/core/Error.h"
 #include "engine/runtime/Engine.h"
 #include "tests/support/TempContent.h"
@@ -178,6 +181,60 @@ TEST_F(Audio, AClipFieldLoadsItsWavAndABadOneNamesBothFiles) {
             const std::string m = e.what();
             EXPECT_NE(m.find("Scenes/B.json: /objects/0/components/0/fields/clip"), std::string::npos) << m;
             EXPECT_NE(m.find(fragment), std::string::npos) << m;
+        }
+    }
+}
+
+// With a window the speaker backend is used; SDL's dummy driver stands in for a sound card here,
+// pulling frames on its own thread as real hardware would.
+TEST(AudioDevices, WithAWindowTheSdlDeviceMixesOnItsOwnThread) {
+    engine::registerEngineTypes();
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    engine::Application::reset();
+    engine::Application::settings().headless = false;
+    {
+        TempContent content;
+        engine::Engine e{engine::EngineOptions{content.dir()}};
+        e.createScene("S");
+        auto* audio = e.subsystem<engine::AudioSubsystem>();
+        ASSERT_EQ(audio->device().kind(), "sdl");
+        auto* s = e.createObject("Speaker")->addComponent<engine::AudioSource>();
+        s->setClip(std::make_shared<const engine::AudioClip>("t.wav", tone(48000, 2, 0.05)));
+        s->Play();
+        // Real time, not game time, moves a speaker on: the clip ends without a single frame stepped.
+        for (int i = 0; i < 200 && s->isPlaying(); ++i) ::usleep(5000);
+        EXPECT_FALSE(s->isPlaying());
+    }
+    engine::Application::reset();
+    ::unsetenv("SDL_AUDIODRIVER");
+}
+
+TEST(Synth, LayersAreShapedByTheirEnvelopeAndTheSameRecipeGivesTheSameSamples) {
+    const auto recipes = engine::readSynthRecipes(nlohmann::json::parse(R"({"rate": 8000, "sounds": {"T": {
+        "seconds": 0.5, "gain": 1, "seed": 3, "layers": [
+        {"wave": "square", "freq": 100, "gain": 0.5, "from": 0.1, "length": 0.2, "attack": 0, "decay": 0, "sustain": 1, "release": 0},
+        {"wave": "noise", "freq": 2000, "gain": 0.5, "from": 0.3, "length": 0.1, "attack": 0.05, "release": 0}]}}})"),
+                                                  "t.synth");
+    ASSERT_EQ(recipes.size(), 1u);
+    const PcmData a = engine::synthesize(recipes[0]);
+    EXPECT_EQ(a.frames(), 4000u);
+    EXPECT_EQ(a.samples[400], 0);               // before the first layer
+    EXPECT_EQ(std::abs(a.samples[1000]), 16384);  // the square at half gain, full sustain
+    EXPECT_EQ(a.samples[3900], 0);              // after the last layer
+    EXPECT_EQ(engine::synthesize(recipes[0]).samples, a.samples);
+
+    const std::pair<const char*, const char*> bad[] = {
+        {R"({"sounds": {"X": {"seconds": 1, "layers": [{"wave": "sine", "freq": 30000}]}}})", "/sounds/X/layers/0/freq"},
+        {R"({"sounds": {"X": {"seconds": 1, "layers": [{"wave": "sine", "gain": 2}]}}})", "/sounds/X/layers/0/gain"},
+        {R"({"sounds": {"X": {"seconds": 1, "layers": [{"wave": "sine", "volume": 1}]}}})", "/sounds/X/layers/0/volume"},
+        {R"({"sounds": {"X": {"layers": []}}})", "/sounds/X/seconds"},
+    };
+    for (auto& [doc, place] : bad) {
+        try {
+            (void)engine::readSynthRecipes(nlohmann::json::parse(doc), "t.synth");
+            ADD_FAILURE() << place;
+        } catch (const engine::Error& e) {
+            EXPECT_EQ(e.place(), place) << e.what();
         }
     }
 }

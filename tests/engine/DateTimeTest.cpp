@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "engine/core/DateTime.h"
 
@@ -136,4 +139,90 @@ TEST(WallClock, FixedTimeWinsUntilCleared) {
     auto after = local(std::time(nullptr));
     EXPECT_LE(before, now);
     EXPECT_LE(now, after);
+}
+
+namespace {
+// Fixes the wall clock (for forms without a date or a year) and the time zone (for forms with
+// one) for as long as it lives.
+class InvariantReading : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* tz = std::getenv("TZ")) savedTz_ = tz;
+        WallClock::setFixed(civil(2026, 3, 4, 5, 6, 7));
+        zone("UTC0");
+    }
+    void TearDown() override {
+        WallClock::setFixed(std::nullopt);
+        if (savedTz_) setenv("TZ", savedTz_->c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+    }
+    static void zone(const char* tz) {
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+
+private:
+    std::optional<std::string> savedTz_;
+};
+
+DateTime withTicks(DateTime d, int64_t ticks) { return DateTime::fromTicks(d.ticks() + ticks).value(); }
+}  // namespace
+
+TEST_F(InvariantReading, ReadsEveryFormTheInvariantCultureReadsMonthBeforeDay) {
+    struct Case {
+        const char* text;
+        DateTime expected;
+    } cases[] = {
+        {"01/02/2025 03:04:05", civil(2025, 1, 2, 3, 4, 5)},
+        {" \t01/02/2025 03:04:05 \n", civil(2025, 1, 2, 3, 4, 5)},
+        {"1/2/2025 3:04:05 PM", civil(2025, 1, 2, 15, 4, 5)},
+        {"12/31/1999 11:59:59 pm", civil(1999, 12, 31, 23, 59, 59)},
+        {"1/2/2025 12:30 AM", civil(2025, 1, 2, 0, 30, 0)},
+        {"1/2/2025 12 PM", civil(2025, 1, 2, 12, 0, 0)},
+        {"01/02/2025", civil(2025, 1, 2)},
+        {"1-2-2025", civil(2025, 1, 2)},
+        {"1.2.2025 7:08", civil(2025, 1, 2, 7, 8, 0)},
+        {"1/2/25", civil(2025, 1, 2)},
+        {"1/2/49", civil(2049, 1, 2)},
+        {"1/2/50", civil(1950, 1, 2)},
+        {"2025-01-02T10:00:00", civil(2025, 1, 2, 10, 0, 0)},
+        {"2025-01-02 10:00", civil(2025, 1, 2, 10, 0, 0)},
+        {"2025/1/2", civil(2025, 1, 2)},
+        {"2025-01-02T10:00:00.25", withTicks(civil(2025, 1, 2, 10, 0, 0), 2'500'000)},
+        {"2025-01-02T10:00:00.1234567", withTicks(civil(2025, 1, 2, 10, 0, 0), 1'234'567)},
+        {"Jan 2, 2025", civil(2025, 1, 2)},
+        {"january 2 2025 3 PM", civil(2025, 1, 2, 15, 0, 0)},
+        {"2 January 2025", civil(2025, 1, 2)},
+        {"02-Jan-2025 10:00", civil(2025, 1, 2, 10, 0, 0)},
+        {"January 2025", civil(2025, 1, 1)},
+        {"Thursday, 02 January 2025 10:00:00", civil(2025, 1, 2, 10, 0, 0)},
+        {"Thu, 02 Jan 2025 10:00:00 GMT", civil(2025, 1, 2, 10, 0, 0)},
+        {"10:00 1/2/2025", civil(2025, 1, 2, 10, 0, 0)},
+        // Without a year: this year's; without a date: today's.
+        {"1/2", civil(2026, 1, 2)},
+        {"Jan 2", civil(2026, 1, 2)},
+        {"3:04 PM", civil(2026, 3, 4, 15, 4, 0)},
+        {"15:04:05", civil(2026, 3, 4, 15, 4, 5)},
+        // With a zone: the device's local time at that instant (UTC here).
+        {"2025-01-02T10:00:00Z", civil(2025, 1, 2, 10, 0, 0)},
+        {"2025-01-02T10:00:00+02:00", civil(2025, 1, 2, 8, 0, 0)},
+        {"2025-01-02T10:00:00-0530", civil(2025, 1, 2, 15, 30, 0)},
+        {"1/2/2025 10:00 PM UTC", civil(2025, 1, 2, 22, 0, 0)},
+    };
+    for (auto& c : cases) EXPECT_EQ(DateTime::parseInvariant(c.text), c.expected) << '"' << c.text << '"';
+
+    zone("XYZ-2");  // two hours east of UTC
+    EXPECT_EQ(DateTime::parseInvariant("2025-01-02T10:00:00Z"), civil(2025, 1, 2, 12, 0, 0));
+    EXPECT_EQ(DateTime::parseInvariant("2025-01-02T10:00:00"), civil(2025, 1, 2, 10, 0, 0)) << "no zone, no change";
+}
+
+TEST_F(InvariantReading, RefusesWhatTheInvariantCultureRefuses) {
+    for (const char* text :
+         {"", "  ", "60", "+60", "-60", "2025", "1e3", "10", "10 30", "yesterday", "13/01/2025", "02/30/2024",
+          "02/29/2023", "1/2/000", "1/2/2025 13:00 PM", "1/2/2025 24:00", "1/2/2025 10:60", "1/2/2025 10:00:60",
+          "1/2/2025 10:00:00.12345678", "2025-01-02T", "2025-01-02T10", "1/2/2025 3:04:05 PM x", "1/2/2025 10:00 +15:00",
+          "Jan 32", "Jan 2, 2025 ~", "Friday, 02 January 2025", "Monday 10:00", "1//2/2025", "1/2-2025",
+          "01/02/2025 03:04:05\x01", "\xff\xfe"})
+        EXPECT_FALSE(DateTime::parseInvariant(text)) << '"' << text << '"';
 }

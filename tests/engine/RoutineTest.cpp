@@ -85,3 +85,38 @@ TEST_F(Routines, DelayedCallsRunAfterScaledMillisecondsInOrder) {
     for (int i = 0; i < 3; ++i) engine.step(0.02);
     EXPECT_EQ(calls.back(), "fast") << "0.06 s of real time is 0.12 s of game time at scale 2";
 }
+
+namespace {
+// Writes down the frame on which a wait of `seconds` (float or double) ends.
+struct FrameOfWait : Component {
+    long long frame = -1;
+    template <class Seconds>
+    Routine wait(Seconds seconds) {
+        co_await WaitSeconds{seconds};
+        frame = Time::frameCount();
+    }
+};
+
+struct FloatDelayCase {
+    float seconds;
+    double fps;
+    long long frame;
+};
+}  // namespace
+
+TEST_F(Routines, ADelayGivenAsAFloatEndsOnTheFrameTheSameDelayAsADoubleDoes) {
+    const FloatDelayCase cases[] = {{0.1f, 60, 6}, {0.05f, 60, 3}, {0.3f, 60, 18}, {1.7f, 60, 102},
+                                    {0.02f, 50, 1}, {0.7f, 30, 21}, {0.15f, 20, 3}};
+    for (const FloatDelayCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.seconds << " s at " << c.fps << " frames per second");
+        Engine::current().clock() = Engine::Clock{};
+        auto* asFloat = engine.createObject("float")->addComponent<FrameOfWait>();
+        auto* asDouble = engine.createObject("double")->addComponent<FrameOfWait>();
+        asFloat->startRoutine(asFloat->wait(c.seconds));
+        asDouble->startRoutine(asDouble->wait(std::stod(std::to_string(c.seconds))));
+        for (int i = 0; i < 200 && asFloat->frame < 0; ++i) engine.step(1.0 / c.fps);
+        for (int i = 0; i < 5; ++i) engine.step(1.0 / c.fps);
+        EXPECT_EQ(asDouble->frame, c.frame);
+        EXPECT_EQ(asFloat->frame, asDouble->frame);
+    }
+}

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <utility>
+
 #include "engine/EngineModule.h"
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/Startup.h"
@@ -85,3 +88,50 @@ TEST_F(Scenes, StartupHooksRunInStageOrderThenTheFirstScene) {
     EXPECT_EQ(Recorder::log(), (Log{"earliest", "before", "B.created", "B.enabled", "loaded Two single"}));
     Startup::clear();
 }
+
+// Loads asked for in one frame, and what the end of the frame makes of them.
+struct LoadsCase {
+    const char* name;
+    friend void PrintTo(const LoadsCase& c, std::ostream* os) { *os << c.name; }
+    std::vector<std::pair<std::string, LoadMode>> asked;
+    Log loaded;                      // the scene-loaded notifications of the frame
+    std::vector<std::string> after;  // the loaded scenes after it
+};
+
+class LoadsInOneFrame : public Scenes, public ::testing::WithParamInterface<LoadsCase> {};
+
+TEST_P(LoadsInOneFrame, ASingleLoadSupersedesTheLoadsAskedForBeforeIt) {
+    const LoadsCase& c = GetParam();
+    engine.loadSceneNow("One");
+    engine.step(0.02);
+    const int loadsBefore = engine.sceneLoadCount();
+    Recorder::log().clear();
+    for (auto& [scene, mode] : c.asked) engine.loadScene(scene, mode);
+    engine.step(0.02);
+    Log loaded;
+    for (auto& line : Recorder::log())
+        if (line.rfind("loaded ", 0) == 0) loaded.push_back(line);
+    EXPECT_EQ(loaded, c.loaded);
+    EXPECT_EQ(engine.sceneLoadCount() - loadsBefore, static_cast<int>(c.loaded.size()));
+    std::vector<std::string> after;
+    for (Scene* s : engine.loadedScenes()) after.push_back(s->name());
+    EXPECT_EQ(after, c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, LoadsInOneFrame,
+    ::testing::Values(
+        LoadsCase{"TwoSingleLoads", {{"One", LoadMode::Single}, {"Two", LoadMode::Single}}, {"loaded Two single"}, {"Two"}},
+        LoadsCase{"AnAdditiveLoadThenASingleOne",
+                  {{"Two", LoadMode::Additive}, {"One", LoadMode::Single}},
+                  {"loaded One single"},
+                  {"One"}},
+        LoadsCase{"ASingleLoadThenAnAdditiveOne",
+                  {{"Two", LoadMode::Single}, {"One", LoadMode::Additive}},
+                  {"loaded Two single", "loaded One additive"},
+                  {"Two", "One"}},
+        LoadsCase{"TwoAdditiveLoads",
+                  {{"Two", LoadMode::Additive}, {"Two", LoadMode::Additive}},
+                  {"loaded Two additive", "loaded Two additive"},
+                  {"One", "Two", "Two"}}),
+    [](const ::testing::TestParamInfo<LoadsCase>& row) { return std::string(row.param.name); });

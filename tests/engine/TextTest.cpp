@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include "engine/EngineModule.h"
 #include "engine/core/Application.h"
 #include "engine/core/Error.h"
@@ -144,6 +147,28 @@ TEST_F(TextFixture, MarkupAndCharactersTheFontLacksNeverBreakTheLayout) {
             if (ch.character == 0xFFFD || !face->hasGlyph(ch.character)) {
                 EXPECT_TRUE(ch.isVisible) << k.in;
             }
+    }
+}
+
+TEST_F(TextFixture, AnyBytesLayOutWithoutFailing) {
+    // Whatever a damaged file or store hands over: every byte value, cut sequences, lone tag signs.
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    Text* t = text("", {400, 400}, 40);
+    for (int round = 0; round < 200; ++round) {
+        std::string bytes(next() % 64, '\0');
+        for (auto& b : bytes) {
+            const std::uint32_t r = next() >> 24;
+            b = static_cast<char>(r % 7 == 0 ? '<' : r % 11 == 0 ? '>' : r % 13 == 0 ? '\n' : r);
+        }
+        t->setText(bytes);
+        t->ForceMeshUpdate();
+        const TextInfo& info = t->textInfo();
+        ASSERT_EQ(info.characterCount, static_cast<int>(t->shownCharacters().size())) << round;
+        int visible = 0;
+        for (const auto& ch : info.characterInfo) visible += ch.isVisible ? 1 : 0;
+        ASSERT_EQ(info.meshInfo[0].vertices.size(), static_cast<std::size_t>(visible) * 4) << round;
+        for (const auto& v : info.meshInfo[0].vertices) ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y));
     }
 }
 

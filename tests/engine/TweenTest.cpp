@@ -131,8 +131,9 @@ TEST_F(TweenFixture, TweenAnimationFromDataReplaysOnEveryRestart) {
         {"type": "UiRect", "fields": {"offsetMin": [-50, -150], "offsetMax": [50, -50]}},
         {"type": "TweenAnimation", "fields": {"animationType": "Move", "endValue": [0, 0, 0],
           "duration": 0.2, "easeType": "Linear", "autoPlay": false, "autoKill": false, "isRecyclable": true}}]}]})");
-    engine.loadSceneNow("Panel");
-    SceneObject* p = engine.activeScene()->roots()[0].get();
+    Scene& loaded = engine.loadSceneNow("Panel");
+    ASSERT_EQ(loaded.roots().size(), 1u);
+    SceneObject* p = loaded.roots()[0].get();
     auto* anim = p->getComponent<TweenAnimation>();
     auto* rt = p->getComponent<UiRect>();
     run(0.1);

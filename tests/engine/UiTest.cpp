@@ -3,7 +3,9 @@
 #include "engine/EngineModule.h"
 #include "engine/core/Application.h"
 #include "engine/input/Input.h"
+#include "engine/runtime/Dump.h"
 #include "engine/runtime/Engine.h"
+#include "engine/text/Text.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Clickable.h"
 #include "engine/ui/Graphic.h"
@@ -177,4 +179,33 @@ TEST_F(Ui, ClickableInvokesItsCallbacksWhileInteractable) {
     press({540, 960}, PointerEvent::Kind::Down);
     press({540, 960}, PointerEvent::Kind::Up);
     EXPECT_EQ(click->clickCount(), 1);
+}
+
+TEST_F(Ui, TheDumpShowsEveryTextsStringAndEveryRectanglesPlaceOnScreen) {
+    SceneObject* c = canvas();
+    UiRect* title = rect(c, "Title", {0.5f, 1}, {0, -100}, {600, 100});
+    title->object().addComponent<Text>()->setText("<b>Level</b> 7");
+    engine.step(0.02);
+    const auto dump = dumpRun(engine);
+    nlohmann::json text, screen;
+    for (const auto& o : dump["scenes"][0]["objects"])
+        if (o["path"] == "/Canvas/Title")
+            for (const auto& comp : o["components"]) {
+                if (comp["type"] == "Text") text = comp["state"]["text"];
+                if (comp["type"] == "UiRect") screen = comp["state"]["screenRect"];
+            }
+    EXPECT_EQ(text, "Level 7");
+    EXPECT_EQ(screen, nlohmann::json::array({240.0, 1770.0, 600.0, 100.0}));
+    EXPECT_EQ(dump["subsystems"]["ui"]["clicks"], 0);
+
+    // The ui part lists texts and rectangles under roots hidden from the hierarchy too.
+    c->setHideFlags(HideFlags::HideInHierarchy);
+    const auto hidden = dumpRun(engine);
+    for (const auto& o : hidden["scenes"][0]["objects"]) EXPECT_NE(o["path"], "/Canvas/Title");
+    const auto& ui = hidden["subsystems"]["ui"];
+    ASSERT_EQ(ui["texts"].size(), 1u);
+    EXPECT_EQ(ui["texts"][0]["path"], "/Canvas/Title");
+    EXPECT_EQ(ui["texts"][0]["text"], "Level 7");
+    EXPECT_EQ(ui["rects"].size(), 2u);
+    EXPECT_EQ(ui["rects"][1]["screenRect"], nlohmann::json::array({240.0, 1770.0, 600.0, 100.0}));
 }

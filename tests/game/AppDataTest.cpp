@@ -74,6 +74,15 @@ TEST_F(AppDataTest, TheFirstRunReadsTheDefaultsAndRecordsItsStartDateForLaterRun
     EXPECT_EQ(store().getString("Ads_StartDate", ""), "03/04/2026 05:06:07");
 }
 
+TEST_F(AppDataTest, AStartDateStoredInAnotherReadableFormIsKept) {
+    // Written by another build or by hand: still the player's first start, so it stays.
+    store().setString("Ads_StartDate", "1/2/2025 3:04:05 PM");
+    engine::WallClock::setFixed(civil(2026, 5, 6, 7, 8, 9));
+    run.boot();
+    EXPECT_EQ(AppData::Ads()->StartDate.Value(), civil(2025, 1, 2, 15, 4, 5));
+    EXPECT_EQ(store().getString("Ads_StartDate", ""), "1/2/2025 3:04:05 PM");
+}
+
 TEST_F(AppDataTest, IncreaseLevelThreeTimesStoresFourForThisRunAndTheNext) {
     run.boot();
     for (int i = 0; i < 3; ++i) increaseLevel();

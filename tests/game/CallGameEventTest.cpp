@@ -121,3 +121,22 @@ TEST_F(CallGameEvents, ReloadSceneWithoutAnActiveSceneLogsAnError) {
     EXPECT_EQ(log.lines()[0].severity, engine::LogSeverity::Error);
     EXPECT_EQ(engine.sceneLoadCount(), 0);
 }
+
+// The screen manager and the sound player keep their objects across scene loads, so a reload
+// wired to a destroyed hook of such an object meets the engine's shutdown at the end of every run.
+TEST(CallGameEventAtShutdown, AReloadFromASurvivingObjectsDestroyedHookIsIgnored) {
+    game::registerGameModule();
+    engine::LogCapture log;
+    {
+        TempContent content;
+        content.write("ReloadScene", R"({"type": "ReloadScene"})");
+        content.write("Scenes/Main", R"({"objects": [{"id": "keeper", "components": [
+            {"type": "CallGameEvent", "fields": {"callOn": "Destroyed",
+             "gameEvent": [{"target": {"asset": "ReloadScene"}, "method": "Raise"}]}}]}]})");
+        engine::Engine engine{engine::EngineOptions{content.dir()}};
+        engine::Scene& scene = engine.loadSceneNow("Main");
+        engine.dontDestroyOnLoad(scene.roots().front().get());
+        engine.step(0.02);
+    }
+    EXPECT_TRUE(log.contains("scene load of \"Main\" asked for during shutdown; ignored"));
+}

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/Application.h"
+#include "engine/core/Error.h"
 #include "engine/core/Log.h"
 #include "engine/runtime/Engine.h"
 #include "engine/text/Text.h"
@@ -105,6 +106,24 @@ TEST_F(CurvedTextFixture, RewarpsOnlyWhenTheTextTheScaleOrTheSecondKeyChanged) {
     EXPECT_EQ(ct->textComponent()->textInfo().characterCount, 4);
 }
 
+TEST_F(CurvedTextFixture, AChangeWhileTheRoutineSleepsIsStillWarped) {
+    CurvedText* ct = curved("Level 1");
+    engine::Text* text = ct->textComponent();
+    frames(3);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        text->setText("Level " + std::to_string(10 + attempt));
+        frames(1);  // warped now, and the routine waits 0.025 s
+        const int before = ct->warps();
+        text->setText("Level " + std::to_string(20 + attempt));
+        frames(1);  // while it waits, the frame's text pass lays the new text out straight
+        frames(3);
+        EXPECT_EQ(ct->warps(), before + 1) << attempt;
+        const auto& ch = text->textInfo().characterInfo[2];
+        EXPECT_NE(text->textInfo().meshInfo[0].vertices[static_cast<std::size_t>(ch.vertexIndex)], ch.bottomLeft)
+            << "warped, not straight " << attempt;
+    }
+}
+
 TEST_F(CurvedTextFixture, TextsWithNothingToBendAreLeftStraight) {
     struct Case {
         const char* text;
@@ -141,4 +160,42 @@ TEST_F(CurvedTextFixture, EditModeWarpsWithoutChangingTheStoredScale) {
     engine::runEditModePass(ct->object());
     EXPECT_FLOAT_EQ(ct->CurveScale, 1);
     EXPECT_EQ(ct->warps(), 2);
+}
+
+TEST_F(CurvedTextFixture, TheCurveComesFromDataAndABadKeyNamesItsPlace) {
+    content.write("Scenes/Title", R"({"objects": [{"id": "t", "name": "Title", "components": [
+        {"type": "UiRect"}, {"type": "Text", "fields": {"text": "Arc"}},
+        {"type": "CurvedText", "fields": {"CurveScale": 2, "VertexCurve": {
+            "keys": [[1, 0], {"time": 0, "value": 1, "outTangent": -1}, [0.5, 3, 0, 0]],
+            "postWrapMode": "PingPong"}}}]}]})");
+    engine::Scene& loaded = engine.loadSceneNow("Title", engine::LoadMode::Additive);
+    ASSERT_EQ(loaded.roots().size(), 1u);
+    auto* ct = loaded.roots()[0]->getComponent<CurvedText>();
+    ASSERT_NE(ct, nullptr);
+    ASSERT_EQ(ct->VertexCurve.length(), 3);
+    EXPECT_FLOAT_EQ(ct->VertexCurve[0].time, 0) << "keys sorted by time";
+    EXPECT_FLOAT_EQ(ct->VertexCurve[1].value, 3);
+    EXPECT_EQ(ct->VertexCurve.postWrapMode, engine::WrapMode::PingPong);
+
+    struct Case {
+        const char* curve;
+        const char* place;
+    } cases[] = {{R"({"keys": [[0]]})", "/VertexCurve/keys/0"},
+                 {R"({"keys": [{"time": 0}]})", "/VertexCurve/keys/0"},
+                 {R"({"keys": [{"time": 0, "value": 1, "slope": 2}]})", "/VertexCurve/keys/0/slope"},
+                 {R"({"keys": [], "wrap": "Loop"})", "/VertexCurve/wrap"},
+                 {R"({"keys": [], "preWrapMode": "Sideways"})", "/VertexCurve/preWrapMode"},
+                 {R"([0, 1])", "/VertexCurve"}};
+    for (const Case& k : cases) {
+        content.write("Scenes/Bad", std::string(R"({"objects": [{"name": "T", "components": [{"type": "UiRect"},
+            {"type": "Text"}, {"type": "CurvedText", "fields": {"VertexCurve": )") + k.curve + "}}]}]}");
+        try {
+            engine.loadSceneNow("Bad", engine::LoadMode::Additive);
+            ADD_FAILURE() << k.curve;
+        } catch (const engine::Error& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string("/objects/0/components/2/fields") + k.place),
+                      std::string::npos)
+                << e.what();
+        }
+    }
 }

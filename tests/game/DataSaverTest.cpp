@@ -67,9 +67,10 @@ TEST_F(DataSaverTest, ADateReadsBackTruncatedToWholeSeconds) {
     EXPECT_EQ(DataSaver::GetDateTime("lastPlayed", DateTime::minValue()), value.truncatedToSeconds());
 }
 
-// Text that is not the general form is read as seconds since 1970 if it can be, otherwise it is
-// replaced by the default; either way the entry holds the general form afterwards.
-TEST_F(DataSaverTest, UnreadableDatesAreRepairedInPlace) {
+// Any form the invariant culture reads is a date and stays as stored. Other text is read as
+// seconds since 1970 if it can be (and then written in the general form), otherwise it is replaced
+// by the default.
+TEST_F(DataSaverTest, DatesReadInEveryInvariantFormAndOnlyUnreadableOnesAreRewritten) {
     const DateTime fallback = civil(2020, 6, 15, 12, 0, 0);
     const char* fallbackText = "06/15/2020 12:00:00";
     struct Case {
@@ -77,14 +78,23 @@ TEST_F(DataSaverTest, UnreadableDatesAreRepairedInPlace) {
         DateTime expected;
         const char* rewritten;
     } cases[] = {
+        {"1/2/2025 3:04:05 PM", civil(2025, 1, 2, 15, 4, 5), "1/2/2025 3:04:05 PM"},
+        {"01/02/2025", civil(2025, 1, 2), "01/02/2025"},
+        {"2025-01-02T10:00:00", civil(2025, 1, 2, 10, 0, 0), "2025-01-02T10:00:00"},
+        {"01/02/2025 03:04:05", civil(2025, 1, 2, 3, 4, 5), "01/02/2025 03:04:05"},
         {"60", civil(1970, 1, 1, 0, 1, 0), "01/01/1970 00:01:00"},
+        {"+60", civil(1970, 1, 1, 0, 1, 0), "01/01/1970 00:01:00"},
+        {" 60", civil(1970, 1, 1, 0, 1, 0), "01/01/1970 00:01:00"},
+        {"\t-60 \n", civil(1969, 12, 31, 23, 59, 0), "12/31/1969 23:59:00"},
         {"-60", civil(1969, 12, 31, 23, 59, 0), "12/31/1969 23:59:00"},
         {"-62135596800", DateTime::minValue(), "01/01/0001 00:00:00"},
         {"253402300799", civil(9999, 12, 31, 23, 59, 59), "12/31/9999 23:59:59"},
         {"253402300800", fallback, fallbackText},
         {"99999999999999999999", fallback, fallbackText},
         {"yesterday", fallback, fallbackText},
-        {" 60", fallback, fallbackText},
+        {"+-60", fallback, fallbackText},
+        {"+ 60", fallback, fallbackText},
+        {"6 0", fallback, fallbackText},
         {"60s", fallback, fallbackText},
         {"1e3", fallback, fallbackText},
         {"02/30/2024 00:00:00", fallback, fallbackText},
@@ -94,7 +104,7 @@ TEST_F(DataSaverTest, UnreadableDatesAreRepairedInPlace) {
         DataSaver::SetString("day", c.stored);
         EXPECT_EQ(DataSaver::GetDateTime("day", fallback), c.expected);
         EXPECT_EQ(store().getString("day", ""), c.rewritten);
-        // Now in the general form, it reads as itself whatever the default.
+        // Now readable as stored, it reads as itself whatever the default.
         EXPECT_EQ(DataSaver::GetDateTime("day", DateTime::minValue()), c.expected);
     }
 }

@@ -79,6 +79,21 @@ TEST(AppArrayExtensions, ShuffleKeepsTheElementsAndReachesEveryPlace) {
     EXPECT_GT(orders.size(), 12u);
 }
 
+TEST(AppArrayExtensions, ShufflesRepeatWithTheEngineSeed) {
+    std::vector<int> original(20);
+    for (int i = 0; i < 20; ++i) original[static_cast<std::size_t>(i)] = i;
+    auto twoShuffles = [&](std::uint64_t seed) {
+        engine::Random::seed(seed);
+        std::vector<std::vector<int>> out(2, original);
+        for (auto& list : out) AppArrayExtensions::Shuffle(list);
+        return out;
+    };
+    const auto first = twoShuffles(7);
+    EXPECT_EQ(twoShuffles(7), first) << "the same seed gives the same shuffles";
+    EXPECT_NE(first[0], first[1]) << "each shuffle has a generator of its own";
+    EXPECT_NE(twoShuffles(8), first);
+}
+
 TEST(AppArrayExtensions, ShuffleLeavesTheSharedGeneratorAlone) {
     engine::Random::seed(99);
     std::vector<int> list{1, 2, 3, 4, 5, 6};

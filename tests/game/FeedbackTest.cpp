@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 
 #include "engine/audio/AudioSubsystem.h"
@@ -97,6 +99,8 @@ TEST_F(Sounds, AnAbsentSoundDescriptionIsRefusedWithAWarning) {
     engine::LogCapture log;
     EXPECT_EQ(audio->PlaySoundWithReturn(nullptr), nullptr);
     EXPECT_TRUE(log.contains("no sound description to play")) << (log.lines().empty() ? "" : log.lines()[0].message);
+    EXPECT_EQ(audio->PlaySoundWithReturn(sound("Sounds/Default")), nullptr);
+    EXPECT_TRUE(log.contains("\"Sounds/Default\" has no clip; nothing played."));
     for (auto* s : audio->sources()) EXPECT_FALSE(s->isPlaying());
 }
 
@@ -110,6 +114,8 @@ struct HapticCase {
     bool withClip;
     std::string played;   // "clip:<name>" or "preset:<name>" or "" for nothing
     std::string warning;  // the decorated warning, or ""
+    // Names the row in test listings instead of dumping its bytes, which vary from run to run.
+    friend void PrintTo(const HapticCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Haptics : public ::testing::TestWithParam<HapticCase> {};

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -283,3 +285,70 @@ TEST_F(SceneLoadEvents, AMarkedEventRaisesAfterEverySceneLoadIncludingReloads) {
     EXPECT_EQ(value("V/Heard"), 3);
     EXPECT_EQ(value("V/Quiet"), 0) << "an unmarked event is not raised by scene loads";
 }
+
+// Events that raise themselves, or each other, from their responses: the nesting stops at its
+// bound with one error naming the event, and the next raise of the same events behaves the same.
+struct RunawayCase {
+    const char* name;
+    friend void PrintTo(const RunawayCase& c, std::ostream* os) { *os << c.name; }
+    std::vector<std::pair<std::string, std::string>> files;  // event path, its file
+    std::vector<std::pair<std::string, long>> raised;          // per event, after one outer raise
+    std::string stopped;                                       // the event the error names
+};
+
+class RunawayRaises : public GameEvents, public ::testing::WithParamInterface<RunawayCase> {};
+
+TEST_P(RunawayRaises, StopAtTheBoundWithOneErrorAndTheGameGoesOn) {
+    const RunawayCase& c = GetParam();
+    for (auto& [path, text] : c.files) content.write(path, text);
+    engine::Asset* first = engine.assets().load(c.files.front().first);
+    auto raiseFirst = [&] {
+        if (auto* plain = dynamic_cast<GameEvent*>(first)) plain->Raise();
+        else dynamic_cast<game::GameEventWithSceneObject*>(first)->Raise(nullptr);
+    };
+    engine::LogCapture log;
+    for (long round = 1; round <= 2; ++round) {
+        raiseFirst();
+        for (auto& [path, count] : c.raised)
+            EXPECT_EQ(engine.assets().load(path)->dumpState().at("raised"), round * count) << path << ", round " << round;
+        std::vector<std::string> errors;
+        for (auto& l : log.lines())
+            if (l.severity == engine::LogSeverity::Error) errors.push_back(l.message);
+        ASSERT_EQ(errors.size(), static_cast<std::size_t>(round)) << "one error per runaway";
+        EXPECT_EQ(errors.back().rfind("event \"" + c.stopped + "\" raised with 64 raises already under way", 0), 0u)
+            << errors.back();
+    }
+    // Everything else still raises as before.
+    event->Raise();
+    EXPECT_EQ(EventMarks::log(), Marks{"event"});
+    engine.step(0.02);
+}
+
+std::string raising(const char* type, std::vector<std::string> targets) {
+    std::string entries;
+    for (auto& t : targets)
+        entries += (entries.empty() ? "" : ", ") + std::string(R"({"target": {"asset": ")") + t + R"("}, "method": "Raise"})";
+    return std::string(R"({"type": ")") + type + R"(", "fields": {"Response": [)" + entries + "]}}";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, RunawayRaises,
+    ::testing::Values(
+        RunawayCase{"FromItsOwnResponse",
+                    {{"Events/Loop", raising("GameEvent", {"Events/Loop"})}},
+                    {{"Events/Loop", 64}},
+                    "Events/Loop"},
+        RunawayCase{"TwiceFromItsOwnResponse",
+                    {{"Events/Loop", raising("GameEvent", {"Events/Loop", "Events/Loop"})}},
+                    {{"Events/Loop", 64}},
+                    "Events/Loop"},
+        RunawayCase{"ARingOfTwo",
+                    {{"Events/Ping", raising("GameEvent", {"Events/Pong"})},
+                     {"Events/Pong", raising("GameEvent", {"Events/Ping"})}},
+                    {{"Events/Ping", 32}, {"Events/Pong", 32}},
+                    "Events/Ping"},
+        RunawayCase{"ATypedEventFromItsOwnResponse",
+                    {{"Events/Typed", raising("GameEventWithSceneObject", {"Events/Typed"})}},
+                    {{"Events/Typed", 64}},
+                    "Events/Typed"}),
+    [](const ::testing::TestParamInfo<RunawayCase>& row) { return std::string(row.param.name); });

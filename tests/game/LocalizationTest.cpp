@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -101,6 +103,8 @@ struct BadDocument {
     const char* name;
     const char* text;
     const char* message;
+    // Names the row in test listings instead of dumping its bytes, which vary from run to run.
+    friend void PrintTo(const BadDocument& c, std::ostream* os) { *os << c.name; }
 };
 
 class BadDocuments : public Localization, public ::testing::WithParamInterface<BadDocument> {};
@@ -144,7 +148,7 @@ TEST_F(Localization, AMissingDocumentIsALoadErrorNamingTheReference) {
         FAIL() << "a reference to a missing text asset must stop the load";
     } catch (const engine::Error& e) {
         EXPECT_NE(std::string(e.what()).find("/fields/localizationFiles/0"), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("no text asset \"Localization/Gone.xml\""), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Localization/Gone.xml"), std::string::npos) << e.what();
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/runtime/Engine.h"
+#include "engine/text/Font.h"
 #include "game/app/AppData.h"
 #include "game/localization/LocalizationManager.h"
 #include "game/ui/HudWidgets.h"
@@ -105,6 +106,23 @@ TEST_F(LocalizedTexts, DestroyingUnregistersAndANeverStartedElementLeavesTheRegi
     frame();
     EXPECT_EQ(LocalizationManager::liveTextCount(), 0u);
     LocalizationManager::SetLanguageId(28);  // nothing left to refresh, nothing dangling
+}
+
+// A damaged translation is shown as typed, with the replacement glyph where the font has no glyph.
+TEST_F(LocalizedTexts, UnbalancedMarkupAndCharactersTheFontLacksAreShownNotFatal) {
+    LocalizedText* t = text("Play");
+    frame();
+    auto doc = LocalizationManager::ParseDocument("<Language ID=\"10\"><T key=\"k\">&lt;b&gt;A &lt;i \xE6\xBC\xA2</T></Language>", "x");
+    ASSERT_TRUE(doc);
+    t->setText(doc->TextKeyValueList.at(0).value);
+    t->ForceMeshUpdate();
+    EXPECT_EQ(t->shownText(), "A <i \xE6\xBC\xA2");
+    ASSERT_FALSE(t->face()->hasGlyph(U'\u6F22'));
+    const auto& info = t->textInfo();
+    ASSERT_EQ(info.characterCount, 6);
+    const auto& last = info.characterInfo.back();
+    EXPECT_TRUE(last.isVisible) << "the missing character still draws, as the replacement glyph";
+    EXPECT_GT(last.topRight.x, last.bottomLeft.x);
 }
 
 TEST_F(LocalizedTexts, TheLevelStartTitleShowsTheStoredLevel) {

@@ -8,6 +8,7 @@
 #include "engine/core/Error.h"
 #include "engine/render/Drawable.h"
 #include "engine/runtime/Engine.h"
+#include "engine/runtime/Time.h"
 #include "engine/ui/UiRect.h"
 #include "game/GameModule.h"
 #include "game/app/AppUtils.h"
@@ -79,6 +80,16 @@ TEST_F(ObjectHelpers, CallWithDelayCallsOnceAfterTheDelayInGameTime) {
     EXPECT_EQ(calls, 1);
     run(1);
     EXPECT_EQ(calls, 1);
+}
+
+TEST_F(ObjectHelpers, CallWithDelayLandsOnTheFrameItsDelayReaches) {
+    // 0.1 s at 60 frames per second is six frames; the float widened bit for bit made it seven.
+    auto* c = engine.createObject("A")->addComponent<Plain>();
+    long long calledOn = -1;
+    const long long start = engine::Time::frameCount();
+    game::CallWithDelay(*c, 0.1f, [&] { calledOn = engine::Time::frameCount() - start; });
+    for (int i = 0; i < 10; ++i) engine.step(1.0 / 60.0);
+    EXPECT_EQ(calledOn, 6);
 }
 
 TEST_F(ObjectHelpers, CallWithDelayIsDroppedWhenItsObjectOrComponentGoesAway) {

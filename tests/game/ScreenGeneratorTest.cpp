@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -66,6 +68,8 @@ struct Case {
     const char* name;
     std::vector<std::string> screens;
     std::string methods, enums;
+    // Names the row in test listings instead of dumping its bytes, which vary from run to run.
+    friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 };
 
 class ScreenGeneratorCases : public ::testing::TestWithParam<Case> {};

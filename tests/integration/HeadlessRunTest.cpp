@@ -416,6 +416,22 @@ INSTANTIATE_TEST_SUITE_P(
                       std::nullopt, "yes"}),
     CaseName{});
 
+// --- text in the store that is not UTF-8 ------------------------------------------------------------
+
+TEST(HeadlessDump, ForeignTextInTheStoreIsDumpedEscapedWithAWarningNamingTheKey) {
+    TempContent tmp;
+    const std::string prefs = tmp.file("prefs.sqlite");
+    engine::PrefStore::open(prefs)->setString("Foreign", "\xff\xfe");
+    RunArgs a;
+    a.prefs = prefs;
+    GameRun run = runGame(tmp.file("dump.json"), a);
+    ASSERT_CLEAN_RUN(run);
+    EXPECT_EQ(prefText(run.dump, "Foreign"), "\\xff\\xfe");
+    EXPECT_NE(run.process.err.find(prefs + ": Foreign: holds text that is not UTF-8"), std::string::npos)
+        << run.process.err;
+    EXPECT_FALSE(fs::exists(tmp.file("dump.json.partial")));
+}
+
 }  // namespace
 
 // --- the game's own content --------------------------------------------------------------------

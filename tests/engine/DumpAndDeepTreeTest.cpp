@@ -1,12 +1,16 @@
-// Trees far deeper or wider than any level: loading, waking, moving, dumping and tearing them down
-// must not lean on the call stack, and a file nested beyond the documented limit is refused.
+// The dump and the trees it lists: trees far deeper than any level load, wake, move, dump and go
+// away without leaning on the call stack, a file nested beyond the documented limit is refused,
+// and whatever text the dump meets it writes as valid JSON.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <ostream>
 #include <string>
 
 #include "engine/EngineModule.h"
+#include "engine/core/Log.h"
 #include "engine/data/JsonText.h"
+#include "engine/prefs/PrefStore.h"
 #include "engine/runtime/Dump.h"
 #include "engine/runtime/Engine.h"
 #include "tests/support/Recorder.h"
@@ -135,4 +139,31 @@ TEST(DeepChain, TheDumpListsWhatTheObjectsReport) {
     }
 }
 
+}  // namespace
+
+namespace {
+// Text in the store that is not UTF-8 (written by another program, or damaged) is dumped with its
+// bad bytes escaped, and a warning names the entry; good text and good bytes stay as they are.
+TEST(DumpText, BytesThatAreNotUtf8AreEscapedAndTheEntryIsNamed) {
+    registerEngineTypes();
+    Prefs::use(PrefStore::openInMemory());
+    Prefs::store().setString("Foreign", "\xff\xfe");
+    Prefs::store().setString("Mixed", "caf\xc3\xa9 \xe2\x82\xac \xc3( \xed\xa0\x80 \xf4\x90\x80\x80");
+    Prefs::store().setString("Key\x80", "plain");
+    Prefs::store().setString("Fine", "caf\xc3\xa9");
+    LogCapture log;
+    Engine engine;
+    const Json dump = dumpRun(engine);
+    ASSERT_NO_THROW((void)dump.dump());
+    std::map<std::string, std::string> texts;
+    for (auto& e : dump.at("prefs")) texts[e.at("key")] = e.at("text");
+    EXPECT_EQ(texts.at("Foreign"), "\\xff\\xfe");
+    EXPECT_EQ(texts.at("Mixed"), "caf\xc3\xa9 \xe2\x82\xac \\xc3( \\xed\\xa0\\x80 \\xf4\\x90\\x80\\x80");
+    EXPECT_EQ(texts.at("Key\\x80"), "plain");
+    EXPECT_EQ(texts.at("Fine"), "caf\xc3\xa9");
+    for (const char* key : {"Foreign", "Mixed", "Key\\x80"})
+        EXPECT_TRUE(log.contains(std::string(":memory:: ") + key + ": holds text that is not UTF-8")) << key;
+    EXPECT_FALSE(log.contains("Fine"));
+    Prefs::use(nullptr);
+}
 }  // namespace

@@ -1,0 +1,237 @@
+// The shipped screens through the real binary: headless runs with scripted pointer input, read
+// back from the run's dump.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/prefs/PrefStore.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempContent.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+const std::string kGame = TEST_BIN_DIR "/game";
+const std::string kContent = std::string(TEST_CONTENT_DIR) + "/../../content";
+const std::string kRoot = "/CanvasManager --------------------";
+
+// Screen pixels (origin lower left) of the shipped buttons at 1080x1920, once their panel's
+// entry tween has settled.
+constexpr int kPlay[2] = {540, 614};
+constexpr int kVibration[2] = {540, 269};
+constexpr int kAim[2] = {540, 240};
+constexpr int kRetry[2] = {540, 800};
+
+struct ScreenRun {
+    ProgramResult process;
+    Json dump;
+
+    const Json& screens() const { return dump["assets"]["Screens/CanvasManager"]["state"]["screens"]; }
+    bool visible(const std::string& screen) const {
+        for (auto& s : screens())
+            if (s["name"] == screen) return s["visible"];
+        ADD_FAILURE() << "no screen " << screen;
+        return false;
+    }
+    // A panel object by its path under the manager's root, e.g. "StartLevel(Clone)/Content/Title".
+    const Json& object(const std::string& path) const {
+        for (auto& o : dump["assets"]["Screens/CanvasManager"]["state"]["panels"])
+            if (o["path"] == kRoot + "/" + path) return o;
+        ADD_FAILURE() << "no panel object " << path;
+        static const Json none = Json::object();
+        return none;
+    }
+    Json state(const std::string& path, const std::string& type) const {
+        const Json& o = object(path);
+        if (o.contains("components"))
+            for (auto& c : o["components"])
+                if (c["type"] == type) return c.value("state", Json());
+        ADD_FAILURE() << "no " << type << " on " << path;
+        return Json();
+    }
+    std::string text(const std::string& path) const {
+        Json s = state(path, "LocalizedText");
+        return s.is_object() ? s.value("text", "") : "";
+    }
+    int raised(const std::string& event) const { return dump["assets"][event]["state"]["raised"]; }
+};
+
+class Screens : public ::testing::Test {
+protected:
+    // One headless run of `content` (the shipped content unless a test made its own copy).
+    ScreenRun run(const std::string& timeline, double seconds, std::vector<std::string> extra = {}) {
+        std::vector<std::string> args = {"--headless", "--content", content, "--prefs", tmp.file("prefs.sqlite"),
+                                         "--dt", "0.02", "--seconds", std::to_string(seconds), "--now",
+                                         "2026-01-02T03:04:05", "--dump", tmp.file("dump.json")};
+        if (!timeline.empty()) {
+            std::ofstream(tmp.file("input.json")) << timeline;
+            args.insert(args.end(), {"--input", tmp.file("input.json")});
+        }
+        args.insert(args.end(), extra.begin(), extra.end());
+        fs::remove(tmp.file("dump.json"));
+        ScreenRun r{runProgram(kGame, args), nullptr};
+        std::ifstream in(tmp.file("dump.json"));
+        if (in) r.dump = Json::parse(in, nullptr, false);
+        EXPECT_TRUE(r.process.exited && r.process.exitCode == 0) << r.process.err;
+        EXPECT_TRUE(r.dump.is_object()) << "no readable dump";
+        return r;
+    }
+    static std::string tap(double t, const int at[2]) {
+        return R"({"t": )" + std::to_string(t) + R"(, "pointer": "down", "at": [)" + std::to_string(at[0]) + ", " +
+               std::to_string(at[1]) + R"(]}, {"t": )" + std::to_string(t + 0.1) + R"(, "pointer": "up", "at": [)" +
+               std::to_string(at[0]) + ", " + std::to_string(at[1]) + "]}";
+    }
+    static std::string raise(double t, const std::string& event) {
+        return R"({"t": )" + std::to_string(t) + R"(, "raise": ")" + event + "\"}";
+    }
+    void storeLevel(int level) {
+        auto store = engine::PrefStore::open(tmp.file("prefs.sqlite"));
+        store->setInt("User_Level", level);
+    }
+    // A copy of the shipped content this test may change.
+    void ownContent() {
+        content = tmp.file("content");
+        fs::copy(kContent, content, fs::copy_options::recursive);
+    }
+    void write(const std::string& file, const std::string& text) { std::ofstream(content + "/" + file) << text; }
+
+    TempContent tmp;
+    std::string content = kContent;
+};
+
+TEST_F(Screens, TheFourScreensSitOnTheirLayersAndEverySceneLoadShowsTheInitialSet) {
+    ScreenRun first = run("", 0.5);
+    ASSERT_EQ(first.screens().size(), 4u);
+    const std::vector<std::pair<std::string, int>> layers = {
+        {"StartLevel", 0}, {"CompleteLevel", 1}, {"FailedLevel", 1}, {"PlayingLevel", 0}};
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        EXPECT_EQ(first.screens()[i]["name"], layers[i].first);
+        EXPECT_EQ(first.screens()[i]["layer"], layers[i].second);
+    }
+    EXPECT_TRUE(first.visible("StartLevel"));
+    for (const char* s : {"CompleteLevel", "FailedLevel", "PlayingLevel"}) EXPECT_FALSE(first.visible(s)) << s;
+
+    // Play, fail, retry: the reload puts the screens back to the initial set.
+    ScreenRun replay = run("[" + tap(0.5, kPlay) + ", " + raise(1.0, "Events/Failed") + ", " + tap(1.8, kRetry) + "]", 2.5);
+    EXPECT_EQ(replay.dump["sceneLoads"], 2);
+    EXPECT_TRUE(replay.visible("StartLevel"));
+    for (const char* s : {"CompleteLevel", "FailedLevel", "PlayingLevel"}) EXPECT_FALSE(replay.visible(s)) << s;
+
+    ScreenRun failed = run("[" + tap(0.5, kPlay) + ", " + raise(1.0, "Events/Failed") + "]", 1.5);
+    EXPECT_TRUE(failed.visible("PlayingLevel")) << "layer 0 keeps its screen under the layer-1 one";
+    EXPECT_TRUE(failed.visible("FailedLevel"));
+    EXPECT_FALSE(failed.visible("StartLevel"));
+}
+
+struct LanguageCase {
+    const char* name;
+    std::vector<std::string> flags;
+    const char* title;
+    const char* play;
+    // Names the row in test listings instead of dumping its bytes, which vary from run to run.
+    friend void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class StartScreenLanguages : public Screens, public ::testing::WithParamInterface<LanguageCase> {};
+
+TEST_P(StartScreenLanguages, ShowTheStoredLevelInTheDeviceLanguage) {
+    storeLevel(7);
+    ScreenRun r = run("", 0.5, GetParam().flags);
+    EXPECT_EQ(r.text("StartLevel(Clone)/Content/Title"), GetParam().title);
+    EXPECT_EQ(r.text("StartLevel(Clone)/Content/PlayButton/Label"), GetParam().play);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StartScreenLanguages,
+    ::testing::Values(LanguageCase{"English", {}, "Level 7", "Tap to play"},
+                      LanguageCase{"Portuguese", {"--language", "28"}, "N\xC3\xADvel 7", "Toque para jogar"},
+                      LanguageCase{"Spanish", {"--language", "34"}, "Nivel 7", "Toca para jugar"},
+                      LanguageCase{"NoDocumentFallsBackToEnglish", {"--language", "15"}, "Level 7", "Tap to play"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(Screens, ATapOnTheVibrationToggleFlipsItsStateAndItsStateWord) {
+    const std::string button = "StartLevel(Clone)/Content/VibrationButton";
+    ScreenRun before = run("", 0.5);
+    EXPECT_EQ(before.state(button, "TertiaryButton")["state"], true);
+    EXPECT_EQ(before.text(button + "/Foreground/Title"), "Vibration: Off");
+    EXPECT_FALSE(before.object(button + "/Overlay")["activeSelf"]);
+
+    ScreenRun after = run("[" + tap(0.5, kVibration) + "]", 1.0);
+    EXPECT_EQ(after.state(button, "TertiaryButton")["state"], false);
+    EXPECT_EQ(after.text(button + "/Foreground/Title"), "Vibration: On");
+    EXPECT_TRUE(after.object(button + "/Overlay")["activeSelf"]);
+
+    ScreenRun again = run("[" + tap(0.5, kVibration) + "]", 1.0);
+    EXPECT_EQ(again.state(button, "TertiaryButton")["state"], true) << "the setting was stored: the next run starts off";
+    EXPECT_EQ(again.text(button + "/Foreground/Title"), "Vibration: Off");
+}
+
+TEST_F(Screens, TheAimButtonRaisesOnAimOnPressAndReleaseAimOnRelease) {
+    const std::string at = std::to_string(kAim[0]) + ", " + std::to_string(kAim[1]);
+    const std::string press = R"({"t": 1.0, "pointer": "down", "at": [)" + at + "]}";
+    ScreenRun held = run("[" + tap(0.4, kPlay) + ", " + press + "]", 1.6);
+    EXPECT_EQ(held.raised("Events/OnAim"), 1) << "once, however long it is held";
+    EXPECT_EQ(held.raised("Events/ReleaseAim"), 0);
+    EXPECT_TRUE(held.object("PlayingLevel(Clone)/Content/Crosshair")["activeSelf"]);
+
+    ScreenRun released = run("[" + tap(0.4, kPlay) + ", " + press + R"(, {"t": 1.5, "pointer": "up", "at": [)" + at + "]}]", 1.8);
+    EXPECT_EQ(released.raised("Events/OnAim"), 1);
+    EXPECT_EQ(released.raised("Events/ReleaseAim"), 1);
+    EXPECT_FALSE(released.object("PlayingLevel(Clone)/Content/Crosshair")["activeSelf"]);
+}
+
+TEST_F(Screens, ShowingTheSameScreenAgainRestartsItsTween) {
+    const std::string panel = "CompleteLevel(Clone)/Content";
+    ScreenRun once = run("[" + raise(1.0, "Events/Completed") + "]", 1.3);
+    ScreenRun twice = run("[" + raise(1.0, "Events/Completed") + ", " + raise(1.2, "Events/Completed") + "]", 1.3);
+    const float elapsedOnce = once.state(panel, "TweenAnimation")["tween"]["elapsed"];
+    const float elapsedTwice = twice.state(panel, "TweenAnimation")["tween"]["elapsed"];
+    EXPECT_NEAR(elapsedOnce, 0.3, 0.03);
+    EXPECT_NEAR(elapsedTwice, 0.1, 0.03) << "the second show rewound and replayed it";
+    EXPECT_TRUE(twice.visible("CompleteLevel"));
+}
+
+TEST_F(Screens, TheProgressTrackPutsItsMarkerAt380AtFullProgress) {
+    ownContent();
+    write("Events/TwoEnemies.json", R"({"type": "GameEvent", "fields": {"Response": [
+        {"target": {"asset": "Variables/Enemies"}, "method": "SetValue", "arg": 2}]}})");
+    write("Events/Kill.json", R"({"type": "GameEvent", "fields": {"Response": [
+        {"target": {"asset": "Variables/Enemies"}, "method": "Add", "arg": -1}]}})");
+    const std::string start = "[" + raise(0.2, "Events/TwoEnemies") + ", " + tap(0.4, kPlay);
+    const std::string line = "PlayingLevel(Clone)/Content/Progress/Line";
+    const std::string player = "PlayingLevel(Clone)/Content/Progress/Player";
+    ScreenRun half = run(start + ", " + raise(1.0, "Events/Kill") + "]", 1.2);
+    const Json lineRect = half.state(line, "UiRect")["screenRect"];
+    EXPECT_EQ(lineRect[2], 400);
+    EXPECT_EQ(half.state(player, "UiRect")["screenRect"][2], 40);
+    EXPECT_FLOAT_EQ(half.state(player, "UiRect")["screenRect"][0].get<float>() - lineRect[0].get<float>(), 190);
+    EXPECT_EQ(half.state("PlayingLevel(Clone)/Content/Enemies/Count", "Text")["text"], "1");
+
+    ScreenRun full = run(start + ", " + raise(1.0, "Events/Kill") + ", " + raise(1.1, "Events/Kill") + "]", 1.2);
+    EXPECT_FLOAT_EQ(full.state(player, "UiRect")["screenRect"][0].get<float>() - lineRect[0].get<float>(), 380);
+}
+
+TEST_F(Screens, ATranslationWithBrokenMarkupOrMissingGlyphsIsShownNotFatal) {
+    ownContent();
+    std::ifstream in(content + "/Localization/English.xml");
+    std::stringstream buf;
+    buf << in.rdbuf();
+    std::string xml = buf.str();
+    const std::string from = "Level {NUMBER}";
+    xml.replace(xml.find(from), from.size(), "&lt;b&gt;Level {NUMBER} &lt;color=red \xE6\xBC\xA2\xE5\xAD\x97");
+    write("Localization/English.xml", xml);
+    ScreenRun r = run("", 0.5);
+    EXPECT_EQ(r.text("StartLevel(Clone)/Content/Title"), "Level 1 <color=red \xE6\xBC\xA2\xE5\xAD\x97");
+    EXPECT_TRUE(r.dump["log"].empty()) << r.dump["log"];
+}
+
+}  // namespace
