@@ -54,9 +54,12 @@ private:
     Vec3 lastPos_{0};
     Quat lastRot_{1, 0, 0, 0};
     Vec3 lastScale_{1};
+    Vec3 lastLocalScale_{0};   // zero: never seen, so the first push checks the scale
+    Vec3 lastParentScale_{0};
     Vec3 sweepFromPos_{0};      // where the step's sweep starts
     Quat sweepFromRot_{1, 0, 0, 0};
     bool sweepFromSet_ = false;
+    bool sweepKeepsTurn_ = false;  // kinematic moves sweep their turn too
     Vec3 storedVelocity_{0};  // while outside the world
     bool registered_ = false;
     bool inWorld_ = false;

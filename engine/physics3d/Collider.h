@@ -27,6 +27,9 @@ public:
     float radius = 0.5f; // sphere, capsule
     float height = 2;    // capsule
     bool isTrigger = false;
+    // Left out of ray casts, as objects on an "ignore ray cast" layer are: a bullet in flight must
+    // not catch the aim ray of the next shot. Overlaps and contacts still see it.
+    bool ignoreRaycast = false;
 
     // The enabled body on the same object, if any.
     Body* attachedBody() const;

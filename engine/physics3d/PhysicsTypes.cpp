@@ -38,7 +38,9 @@ void registerPhysics3DTypes() {
         .field("height", &Collider::height).above(0)
         .tooltip("Capsule height, caps included.")
         .field("isTrigger", &Collider::isTrigger)
-        .tooltip("A volume that reports what enters, stays and leaves, and pushes nothing.");
+        .tooltip("A volume that reports what enters, stays and leaves, and pushes nothing.")
+        .field("ignoreRaycast", &Collider::ignoreRaycast)
+        .tooltip("Ray casts pass through it (as on an ignore-ray-cast layer); contacts and overlaps still count.");
 
     Subsystems::add("physics3d", -50, [] { return std::make_unique<PhysicsWorld>(); });
     registerPhysics2DTypes();

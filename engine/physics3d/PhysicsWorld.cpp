@@ -33,21 +33,34 @@ public:
     struct Pose {
         Vec3 position;
         Quat rotation;
-        Vec3 scale;
+        // What the world scale follows: the object's own scale and its parent's axis lengths.
+        // Comparing these is enough to see that the scale did not change, without the matrix.
+        Vec3 localScale;
+        Vec3 parentScale;
     };
     Pose of(const SceneObject& o) {
         const SceneObject* parent = o.parent();
-        if (!parent) return {o.localPosition(), o.localRotation(), lengths(o.localMatrix())};
-        if (parent != parent_) {
-            parent_ = parent;
-            world_ = parent->worldMatrix();
-            rotation_ = parent->rotation();
-        }
-        return {Vec3(world_ * Vec4(o.localPosition(), 1)), rotation_ * o.localRotation(), lengths(world_ * o.localMatrix())};
+        if (!parent) return {o.localPosition(), o.localRotation(), o.localScale(), Vec3(1)};
+        use(*parent);
+        return {Vec3(world_ * Vec4(o.localPosition(), 1)), rotation_ * o.localRotation(), o.localScale(), parentScale_};
+    }
+    // The world scale as worldScale() works it out.
+    Vec3 scaleOf(const SceneObject& o) {
+        const SceneObject* parent = o.parent();
+        if (!parent) return lengths(o.localMatrix());
+        use(*parent);
+        return lengths(world_ * o.localMatrix());
     }
     // Forget the parent: something under it may have moved.
     void reset() { parent_ = nullptr; }
     const Mat4& parentWorld() const { return world_; }
+    const Mat4& parentInverse() {
+        if (!inverseValid_) {
+            inverse_ = glm::inverse(world_);
+            inverseValid_ = true;
+        }
+        return inverse_;
+    }
     const Quat& parentRotation() const { return rotation_; }
     // Makes `parent` the cached one (for writing a child's pose).
     void use(const SceneObject& parent) {
@@ -55,12 +68,17 @@ public:
         parent_ = &parent;
         world_ = parent.worldMatrix();
         rotation_ = parent.rotation();
+        parentScale_ = lengths(world_);
+        inverseValid_ = false;
     }
 
 private:
     static Vec3 lengths(const Mat4& m) { return {glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))}; }
     const SceneObject* parent_ = nullptr;
     Mat4 world_{1};
+    Mat4 inverse_{1};
+    Vec3 parentScale_{1};
+    bool inverseValid_ = false;
     Quat rotation_{1, 0, 0, 0};
 };
 
@@ -305,18 +323,25 @@ void PhysicsWorld::pushTransforms() {
         Body* b = r.get();
         if (!b || !b->inWorld_) continue;
         SceneObject& o = b->object();
-        const auto [pos, rot, scale] = poses.of(o);
-        if (b->primary_ && scale != b->lastScale_) {
-            rebuild(o);
-            continue;
+        const auto [pos, rot, localScale, parentScale] = poses.of(o);
+        const bool still = pos == b->lastPos_ && rot == b->lastRot_ && localScale == b->lastLocalScale_ &&
+                           parentScale == b->lastParentScale_;
+        if (!still) {
+            b->lastLocalScale_ = localScale;
+            b->lastParentScale_ = parentScale;
+            if (b->primary_ && poses.scaleOf(o) != b->lastScale_) {
+                rebuild(o);
+                continue;
+            }
         }
         btRigidBody& rb = *b->rigid_;
         if (b->isKinematic && !b->sweepFromSet_) {
             b->sweepFromPos_ = vec(rb.getWorldTransform().getOrigin());
             b->sweepFromRot_ = quat(rb.getWorldTransform().getRotation());
             b->sweepFromSet_ = true;
+            b->sweepKeepsTurn_ = true;
         }
-        if (pos == b->lastPos_ && rot == b->lastRot_) continue;
+        if (still || (pos == b->lastPos_ && rot == b->lastRot_)) continue;
         const btTransform pose(bt(rot), bt(pos));
         rb.setWorldTransform(pose);
         // A kinematic body keeps its last pose as the interpolation pose, from which the step
@@ -331,9 +356,11 @@ void PhysicsWorld::pushTransforms() {
         Collider* c = r.get();
         if (!c || !c->own_) continue;
         SceneObject& o = c->object();
-        const auto [pos, rot, scale] = poses.of(o);
+        const auto [pos, rot, localScale, parentScale] = poses.of(o);
+        (void)localScale;
+        (void)parentScale;
         if (pos == c->lastPos_ && rot == c->lastRot_) continue;
-        if (!c->body_ && scale != c->builtScale_) {
+        if (!c->body_ && poses.scaleOf(o) != c->builtScale_) {
             dirty_.emplace_back(&o);
             continue;
         }
@@ -366,7 +393,7 @@ void PhysicsWorld::pullTransforms() {
             poses.use(*parent);
             const Mat4& pw = poses.parentWorld();
             const Quat& pr = poses.parentRotation();
-            o.setLocalPosition(Vec3(glm::inverse(pw) * Vec4(p, 1)));
+            o.setLocalPosition(Vec3(poses.parentInverse() * Vec4(p, 1)));
             o.setLocalRotation(glm::inverse(pr) * q);
             b->lastPos_ = Vec3(pw * Vec4(o.localPosition(), 1));
             b->lastRot_ = pr * o.localRotation();
@@ -394,11 +421,13 @@ void PhysicsWorld::pullTransforms() {
 void PhysicsWorld::fixedStep(Engine&, double dt) {
     dt_ = dt;
     syncFromScene();
+    // A dynamic body's sweep starts where the step found it; the turn within one step is left
+    // out (the sweep uses the end orientation throughout), which keeps this loop cheap.
     for (auto& r : bodies_)
         if (Body* b = r.get(); b && b->inWorld_ && !b->isKinematic) {
             b->sweepFromPos_ = vec(b->rigid_->getWorldTransform().getOrigin());
-            b->sweepFromRot_ = quat(b->rigid_->getWorldTransform().getRotation());
             b->sweepFromSet_ = true;
+            b->sweepKeepsTurn_ = false;
         }
     world_->stepSimulation(static_cast<btScalar>(dt), 0, static_cast<btScalar>(dt));
     ++steps_;
@@ -446,7 +475,8 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts() {
         c.normal = swap ? -n01 : n01;
         now.emplace_back(keyOf(*ca, *cb), c);
     }
-    std::sort(now.begin(), now.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    auto byKey = [](const auto& x, const auto& y) { return x.first < y.first; };
+    if (!std::is_sorted(now.begin(), now.end(), byKey)) std::sort(now.begin(), now.end(), byKey);
     return now;
 }
 
@@ -482,7 +512,8 @@ void PhysicsWorld::sweepFastMovers(Contacts& now) {
         btTransform offset;
         offset.setIdentity();
         offset.setOrigin(bt(mover->scaledCenter_));
-        const btTransform from = btTransform(bt(b->sweepFromRot_), bt(b->sweepFromPos_)) * offset;
+        const btTransform from =
+            btTransform(b->sweepKeepsTurn_ ? btMatrix3x3(bt(b->sweepFromRot_)) : to.getBasis(), bt(b->sweepFromPos_)) * offset;
         SweepAll cb(mover);
         cb.m_collisionFilterGroup = groupOf(kindOf(*mover));
         cb.m_collisionFilterMask = kAll;
@@ -565,7 +596,13 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxD
     if (len < 1e-9f || !(maxDistance > 0)) return false;
     const float reach = std::min(maxDistance, Physics::kUnlimited);
     const Vec3 to = origin + direction / len * reach;
-    btCollisionWorld::ClosestRayResultCallback cb(bt(origin), bt(to));
+    struct FirstCastable : btCollisionWorld::ClosestRayResultCallback {
+        using ClosestRayResultCallback::ClosestRayResultCallback;
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            Collider* c = colliderOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+            return c && !c->ignoreRaycast && ClosestRayResultCallback::needsCollision(proxy);
+        }
+    } cb(bt(origin), bt(to));
     cb.m_collisionFilterGroup = groupOf(Kind::Dynamic);
     cb.m_collisionFilterMask = kAll;
     world_->rayTest(bt(origin), bt(to), cb);

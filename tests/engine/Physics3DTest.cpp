@@ -164,6 +164,11 @@ TEST_F(Physics3D, RaycastReturnsTheFirstHitAtAnyDistance) {
     EXPECT_EQ(hit.gameObject()->name(), "VeryFar");
     EXPECT_FALSE(Physics::Raycast(Vec3(0), Vec3(0, 1, 0), hit));
     EXPECT_FALSE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1), hit, 5.0f)) << "a limited ray stops short";
+    SceneObject* pellet = make("Pellet", Vec3(0, 0, 4), Kind::Kinematic, ColliderShape::Sphere);
+    pellet->getComponent<Collider>()->ignoreRaycast = true;
+    ASSERT_TRUE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1), hit));
+    EXPECT_EQ(hit.gameObject()->name(), "Near") << "passes through a collider left out of ray casts";
+    EXPECT_EQ(Physics::OverlapSphere(Vec3(0, 0, 4), 0.1f).size(), 1u) << "which overlaps still find";
 
     // A collider moved by code is found where its transform says, before any step.
     engine.createObject("x");
