@@ -1,6 +1,7 @@
 #!/bin/sh
 # Benchmarks: the micro-benchmarks, then the headless runner's start-up to its first frame
-# (whole process, median of several runs) and its peak memory, on the test content.
+# (whole process, median of several runs) and its peak memory, on the test content, then the load
+# and dump of two large generated scenes.
 set -eu
 BUILD=${1:-build}
 RUNS=${RUNS:-21}
@@ -34,3 +35,12 @@ sort -n "$TMP/times" | awk '{ t[NR] = $1 } END {
 
 /usr/bin/time -f "  peak memory (maximum resident set) %M KiB" \
   "$GAME" --headless --quiet --content "$CONTENT" --prefs "$TMP/prefs.sqlite" --frames 1 >/dev/null
+
+echo
+echo "load and dump of large scenes (bench/big_scenes.sh): a chain 5,000 deep, 100,000 roots"
+"$ROOT/bench/big_scenes.sh" "$TMP/big"
+for kind in deep flat; do
+  /usr/bin/time -f "  $kind: %e s, peak memory (maximum resident set) %M KiB" \
+    "$GAME" --headless --quiet --content "$TMP/big/$kind" --prefs "$TMP/$kind.sqlite" --frames 1 \
+    --dump "$TMP/$kind.json" >/dev/null
+done

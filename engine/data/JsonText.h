@@ -7,7 +7,7 @@
 namespace engine {
 
 // How deep arrays and objects may nest in one content file. An object of a scene or template
-// costs two levels (itself and its "children" list), so trees of about 9,990 levels load; nothing
+// costs two levels (itself and its "children" list), so trees nearly 10,000 levels deep load; nothing
 // the game ships comes near it. Deeper files are refused with the line and column where the limit
 // is crossed, before anything is built from them.
 inline constexpr std::size_t kMaxJsonNesting = 20'000;
