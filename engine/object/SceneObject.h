@@ -149,4 +149,26 @@ private:
     bool destroyPending_ = false;
 };
 
+// Depth first in child order over the tree under `root`, root included, on a stack of its own so
+// that depth is no limit. An object `enter` refuses is passed over with everything under it.
+// `stack` is scratch space a caller walking many trees in a row can lend to save allocations.
+template <class Enter, class Visit>
+void walkTree(SceneObject& root, Enter&& enter, Visit&& visit, std::vector<SceneObject*>& stack) {
+    stack.clear();
+    stack.push_back(&root);
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        if (!enter(*o)) continue;
+        visit(*o);
+        for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(it->get());
+    }
+}
+
+template <class Enter, class Visit>
+void walkTree(SceneObject& root, Enter&& enter, Visit&& visit) {
+    std::vector<SceneObject*> stack;
+    walkTree(root, enter, visit, stack);
+}
+
 }  // namespace engine

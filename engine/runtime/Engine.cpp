@@ -314,17 +314,10 @@ void Engine::runDestroys(const std::vector<PendingDestroy>& due) {
 }
 
 void Engine::forEachObject(const std::function<void(SceneObject&)>& visit) const {
-    // Depth first in child order, with a stack of its own so that depth is no limit.
     std::vector<SceneObject*> stack;
-    for (Scene* s : loadedScenes()) {
-        for (auto it = s->roots().rbegin(); it != s->roots().rend(); ++it) stack.push_back(it->get());
-        while (!stack.empty()) {
-            SceneObject* o = stack.back();
-            stack.pop_back();
-            visit(*o);
-            for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(it->get());
-        }
-    }
+    for (Scene* s : loadedScenes())
+        for (std::size_t i = 0; i < s->roots().size(); ++i)
+            walkTree(*s->roots()[i], [](const SceneObject&) { return true; }, visit, stack);
 }
 
 Subsystem* Engine::subsystem(const std::string& name) const {
@@ -361,17 +354,13 @@ std::vector<Ref<Component>> Engine::liveComponents() const {
     std::vector<Ref<Component>> out;
     out.reserve(liveCountHint_);
     std::vector<SceneObject*> stack;
-    for (Scene* s : loadedScenes()) {
-        for (auto it = s->roots().rbegin(); it != s->roots().rend(); ++it) stack.push_back(it->get());
-        while (!stack.empty()) {
-            SceneObject* o = stack.back();
-            stack.pop_back();
-            if (!o->activeInHierarchy()) continue;
-            for (auto& c : o->components())
-                if (c->isActiveAndEnabled()) out.emplace_back(c.get());
-            for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(it->get());
-        }
-    }
+    auto collect = [&](SceneObject& o) {
+        for (auto& c : o.components())
+            if (c->isActiveAndEnabled()) out.emplace_back(c.get());
+    };
+    for (Scene* s : loadedScenes())
+        for (std::size_t i = 0; i < s->roots().size(); ++i)
+            walkTree(*s->roots()[i], [](const SceneObject& o) { return o.activeInHierarchy(); }, collect, stack);
     liveCountHint_ = out.size();
     return out;
 }

@@ -18,20 +18,6 @@
 namespace engine {
 namespace {
 
-// Depth first, in hierarchy order, over the objects `enter` lets in: a refused object hides its
-// whole subtree. The stack is our own, so a deep hierarchy costs memory, not the call stack.
-template <class Enter, class Visit>
-void walkTree(SceneObject& root, Enter&& enter, Visit& visit) {
-    std::vector<SceneObject*> stack{&root};
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        if (!enter(*o)) continue;
-        visit(*o);
-        for (std::size_t i = o->childCount(); i-- > 0;) stack.push_back(o->child(i));
-    }
-}
-
 template <class Visit>
 void walkActive(SceneObject& root, Visit& visit) {
     walkTree(root, [](const SceneObject& o) { return o.activeInHierarchy(); }, visit);
