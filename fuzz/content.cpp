@@ -18,17 +18,11 @@
 #include "engine/runtime/Dump.h"
 #include "engine/runtime/Engine.h"
 #include "game/GameModule.h"
+#include "fuzz/Scratch.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// In memory where the system offers it: every input is written out, and the store syncs each write.
-fs::path scratchFolder() {
-    std::error_code ec;
-    if (fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0) return "/dev/shm";
-    return fs::temp_directory_path();
-}
 
 fs::path contentDir;
 
@@ -57,7 +51,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     tzset();
     engine::WallClock::setFixed(engine::DateTime::fromCivil(2026, 1, 2, 3, 4, 5));
     // The test content gives the input assets, events and a registry to refer to.
-    contentDir = scratchFolder() / ("satchel-fuzz-content-" + std::to_string(getpid()));
+    contentDir = fuzz::scratchFolder() / ("satchel-fuzz-content-" + std::to_string(getpid()));
     fs::remove_all(contentDir);
     std::atexit([] {
         std::error_code ec;

@@ -16,17 +16,11 @@
 #include "engine/core/Error.h"
 #include "engine/core/Log.h"
 #include "engine/prefs/PrefStore.h"
+#include "fuzz/Scratch.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// In memory where the system offers it: every input is written out, and the store syncs each write.
-fs::path scratchFolder() {
-    std::error_code ec;
-    if (fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0) return "/dev/shm";
-    return fs::temp_directory_path();
-}
 
 fs::path dir;
 std::string healthy;  // the bytes of a store with a few entries
@@ -39,7 +33,7 @@ void removeStore(const fs::path& p) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     engine::Log::setEcho(false);
-    dir = scratchFolder() / ("satchel-fuzz-prefs-" + std::to_string(getpid()));
+    dir = fuzz::scratchFolder() / ("satchel-fuzz-prefs-" + std::to_string(getpid()));
     fs::remove_all(dir);
     std::atexit([] {
         std::error_code ec;
