@@ -42,19 +42,23 @@ engine::Routine EnemyMovement::Walk() {
     auto trigger = [this](void (EnemyAnimation::*fn)()) {
         if (EnemyAnimation* a = anim.get()) (a->*fn)();
     };
-    trigger(&EnemyAnimation::Walk);
-    setVelocity(axis() * speed());
-    co_await engine::WaitSeconds{timeToCycleWalk};
-    setVelocity(engine::Vec3(0));
-    trigger(&EnemyAnimation::Turn);
-    co_await engine::WaitSeconds{TimeToTurnAround};
-    trigger(&EnemyAnimation::Walk);
-    setVelocity(-axis() * speed());
-    co_await engine::WaitSeconds{timeToCycleWalk};
-    setVelocity(engine::Vec3(0));
-    trigger(&EnemyAnimation::Turn);
-    co_await engine::WaitSeconds{TimeToTurnAround};
-    startRoutine(Walk());
+    // One pass is walk, turn, walk back, turn; the next pass starts where this one ends, for as long
+    // as the routine lives (it stops with the object). A loop rather than a fresh routine per pass:
+    // the same cycle without a new coroutine frame each time.
+    for (;;) {
+        trigger(&EnemyAnimation::Walk);
+        setVelocity(axis() * speed());
+        co_await engine::WaitSeconds{timeToCycleWalk};
+        setVelocity(engine::Vec3(0));
+        trigger(&EnemyAnimation::Turn);
+        co_await engine::WaitSeconds{TimeToTurnAround};
+        trigger(&EnemyAnimation::Walk);
+        setVelocity(-axis() * speed());
+        co_await engine::WaitSeconds{timeToCycleWalk};
+        setVelocity(engine::Vec3(0));
+        trigger(&EnemyAnimation::Turn);
+        co_await engine::WaitSeconds{TimeToTurnAround};
+    }
 }
 
 void EnemyAnimation::ChooseSkinToAnimate() {
