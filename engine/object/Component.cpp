@@ -27,9 +27,11 @@ void Component::sync() {
     const bool shouldBeEnabled = live() && enabled_ && created_;
     if (shouldBeEnabled && !enabledState_) {
         enabledState_ = true;
+        noteLiveChange();
         onEnabled();
     } else if (!shouldBeEnabled && enabledState_) {
         enabledState_ = false;
+        noteLiveChange();
         onDisabled();
     }
     if (!live()) stopAllRoutines();

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <nlohmann/json_fwd.hpp>
 #include <vector>
@@ -46,6 +47,12 @@ public:
     // animator's state, a text's string); null shows nothing more.
     virtual nlohmann::json dumpState() const;
 
+    // Counts every change that may alter which components are live or their order (a component
+    // switching on or off, an object joining, leaving or moving in a hierarchy). The frame loop
+    // reuses its list of live components for as long as the count stands.
+    static std::uint64_t liveChanges() { return liveChanges_; }
+    static void noteLiveChange() { ++liveChanges_; }
+
     // Contact notifications, called by the physics step on every component of both objects with
     // the other party: started, continuing (once per physics step), ended. Solid contacts bring
     // a Collision, trigger volumes the other collider.
@@ -87,6 +94,7 @@ private:
     bool destroyed_ = false;
     bool destroyPending_ = false;
     std::vector<Subscription> subscriptions_;
+    static inline std::uint64_t liveChanges_ = 0;
 };
 
 }  // namespace engine

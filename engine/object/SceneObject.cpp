@@ -109,6 +109,7 @@ SceneObject* SceneObject::addChild(std::unique_ptr<SceneObject> child) {
     c->parent_ = this;
     c->setSceneRecursive(scene_);
     children_.push_back(std::move(child));
+    Component::noteLiveChange();
     c->refresh();
     return c;
 }
@@ -145,6 +146,7 @@ std::unique_ptr<SceneObject> SceneObject::detach() {
         std::unique_ptr<SceneObject> self = std::move(*it);
         siblings.erase(it);
         parent_ = nullptr;
+        Component::noteLiveChange();
         return self;
     }
     if (scene_) return scene_->takeRoot(this);

@@ -348,25 +348,29 @@ void Engine::step(double dt) {
     inFrame_ = false;
 }
 
-std::vector<Ref<Component>> Engine::liveComponents() const {
-    // Runs three times a frame over every object: its own walk, which also skips inactive
-    // subtrees, and room for last time's count, instead of a visitor call per object.
-    std::vector<Ref<Component>> out;
-    out.reserve(liveCountHint_);
+std::shared_ptr<const std::vector<Ref<Component>>> Engine::liveComponents() const {
+    // Asked for three times a frame (starts, each physics step, updates); in a steady scene nothing
+    // switches on or off or moves between those, so the walk over every object runs only after a
+    // change. A component destroyed since reads as missing through its Ref.
+    if (live_ && liveBuiltAt_ == Component::liveChanges()) return live_;
+    auto out = std::make_shared<std::vector<Ref<Component>>>();
+    out->reserve(live_ ? live_->size() : 0);
     std::vector<SceneObject*> stack;
     auto collect = [&](SceneObject& o) {
         for (auto& c : o.components())
-            if (c->isActiveAndEnabled()) out.emplace_back(c.get());
+            if (c->isActiveAndEnabled()) out->emplace_back(c.get());
     };
     for (Scene* s : loadedScenes())
         for (std::size_t i = 0; i < s->roots().size(); ++i)
             walkTree(*s->roots()[i], [](const SceneObject& o) { return o.activeInHierarchy(); }, collect, stack);
-    liveCountHint_ = out.size();
-    return out;
+    live_ = std::move(out);
+    liveBuiltAt_ = Component::liveChanges();
+    return live_;
 }
 
 void Engine::runStarts() {
-    for (auto& r : liveComponents())
+    const auto live = liveComponents();
+    for (auto& r : *live)
         if (Component* c = r.get(); c && c->isActiveAndEnabled() && !c->wasStarted()) c->runStart();
 }
 
@@ -378,7 +382,8 @@ void Engine::runFixedSteps() {
         clock_.fixedTime += clock_.fixedDeltaTime;
         clock_.inFixedStep = true;
         clock_.deltaTime = clock_.fixedDeltaTime;
-        for (auto& r : liveComponents())
+        const auto live = liveComponents();
+        for (auto& r : *live)
             if (Component* c = r.get(); c && c->isActiveAndEnabled() && c->wasStarted()) c->onFixedUpdate();
         eachSubsystem([&](Subsystem& s) { s.fixedStep(*this, clock_.fixedDeltaTime); });
         clock_.inFixedStep = false;
@@ -387,7 +392,8 @@ void Engine::runFixedSteps() {
 }
 
 void Engine::runUpdates() {
-    for (auto& r : liveComponents())
+    const auto live = liveComponents();
+    for (auto& r : *live)
         if (Component* c = r.get(); c && c->isActiveAndEnabled() && c->wasStarted()) c->onUpdate();
 }
 

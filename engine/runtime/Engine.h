@@ -125,7 +125,8 @@ private:
     void runRoutines();
     void runDelayed();
     void runEndOfFrame();
-    std::vector<Ref<Component>> liveComponents() const;
+    // Shared, so that a walk over it stays valid while a hook's changes make the next call rebuild it.
+    std::shared_ptr<const std::vector<Ref<Component>>> liveComponents() const;
     void runDestroys(const std::vector<PendingDestroy>& due);
     void runTreeDestroyHooks(SceneObject* root, bool retire);
     void destroyTree(std::unique_ptr<SceneObject> root);
@@ -159,7 +160,8 @@ private:
     std::uint64_t delayedOrder_ = 0;
     std::vector<PendingDestroy> destroys_;
     std::vector<PendingLoad> loads_;
-    mutable std::size_t liveCountHint_ = 0;
+    mutable std::shared_ptr<const std::vector<Ref<Component>>> live_;
+    mutable std::uint64_t liveBuiltAt_ = 0;
 };
 
 // Facades for game code.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/object/Component.h"
+
 namespace engine {
 
 Scene::~Scene() = default;
@@ -17,6 +19,7 @@ void Scene::insertRoot(std::unique_ptr<SceneObject> root) {
     root->parent_ = nullptr;
     root->setSceneRecursive(this);
     roots_.push_back(std::move(root));
+    Component::noteLiveChange();
 }
 
 std::unique_ptr<SceneObject> Scene::takeRoot(SceneObject* root) {
@@ -24,6 +27,7 @@ std::unique_ptr<SceneObject> Scene::takeRoot(SceneObject* root) {
     if (it == roots_.end()) return nullptr;
     std::unique_ptr<SceneObject> out = std::move(*it);
     roots_.erase(it);
+    Component::noteLiveChange();
     return out;
 }
 

@@ -161,3 +161,37 @@ TEST_F(Lifecycle, FixedStepsFollowTheAccumulatorAndTimeScale) {
     EXPECT_NEAR(Time::time(), 0.10, 1e-12);
     EXPECT_EQ(Time::frameCount(), 3);
 }
+
+// The frame loop keeps its list of live components between frames; every change that alters who
+// is live, or in which order, must show in the next frame's updates.
+TEST_F(Lifecycle, UpdatesFollowEveryChangeOfWhoIsLiveAndTheirOrder) {
+    SceneObject* holder = engine.createObject("Holder");
+    SceneObject* a = engine.createObject("A", holder);
+    SceneObject* b = engine.createObject("B");
+    auto* ra = a->addComponent<Recorder>();
+    b->addComponent<Recorder>();
+    auto updatesOfNextFrame = [&] {
+        Recorder::log().clear();
+        engine.step(0.02);
+        Log updates;
+        for (auto& line : Recorder::log())
+            if (line.ends_with(".update")) updates.push_back(line);
+        return updates;
+    };
+    EXPECT_EQ(updatesOfNextFrame(), (Log{"A.update", "B.update"}));
+    EXPECT_EQ(updatesOfNextFrame(), (Log{"A.update", "B.update"}));
+    a->setParent(b);
+    EXPECT_EQ(updatesOfNextFrame(), (Log{"B.update", "A.update"})) << "moved from Holder to B, A comes after B";
+    ra->setEnabled(false);
+    EXPECT_EQ(updatesOfNextFrame(), (Log{"B.update"}));
+    ra->setEnabled(true);
+    SceneObject* c = engine.createObject("C");
+    c->addComponent<Recorder>();
+    EXPECT_EQ(updatesOfNextFrame(), (Log{"B.update", "A.update", "C.update"}));
+    b->setActive(false);
+    EXPECT_EQ(updatesOfNextFrame(), (Log{"C.update"}));
+    engine.destroy(c);
+    engine.step(0.02);
+    b->setActive(true);
+    EXPECT_EQ(updatesOfNextFrame(), (Log{"B.update", "A.update"}));
+}
