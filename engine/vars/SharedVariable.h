@@ -2,11 +2,19 @@
 #include <functional>
 #include <vector>
 
+#include "engine/core/NestingGuard.h"
 #include "engine/data/Asset.h"
 #include "engine/data/Reflection.h"
 #include "engine/vars/Subscription.h"
 
 namespace engine {
+
+// Writes under way, of every shared variable together: a listener that writes its own variable
+// would otherwise recurse until the call stack ran out (see NestingGuard).
+inline NestingState& sharedVariableWrites() {
+    static NestingState state;
+    return state;
+}
 
 // A named value asset shared by whoever holds it. Every write notifies the subscribers, also
 // when the value does not change; with `replay` set, a new subscriber is called once at once.
@@ -64,6 +72,14 @@ private:
         if (notifying_ == 0) std::erase_if(subscribers_, [](auto& s) { return !s.fn; });
     }
     void notify() {
+        // The value is written either way; past the bound only the listeners are not called.
+        const NestingGuard nested(sharedVariableWrites(), this, [this] {
+            return "shared variable \"" + (path().empty() ? name() : path()) + "\" written with " +
+                   std::to_string(NestingGuard::kMaxDepth) +
+                   " writes already under way, most likely from its own listener; its listeners are not called "
+                   "again until they return";
+        });
+        if (!nested.admitted()) return;
         ++notifying_;
         struct Leave {
             SharedVariable& v;

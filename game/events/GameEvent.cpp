@@ -16,36 +16,19 @@ void GameEvent::LoadEverytime() {
 }
 
 namespace {
-struct Nesting {
-    int depth = 0;
-    std::vector<const engine::Asset*> stopped;  // events stopped in the cascade under way
-};
-Nesting& nesting() {
-    static Nesting n;
-    return n;
+engine::NestingState& raises() {
+    static engine::NestingState state;
+    return state;
 }
 }  // namespace
 
-RaiseNesting::RaiseNesting(const engine::Asset& event) {
-    Nesting& n = nesting();
-    if (std::find(n.stopped.begin(), n.stopped.end(), &event) != n.stopped.end()) return;
-    if (n.depth >= kMaxDepth) {
-        n.stopped.push_back(&event);
-        const std::string& name = event.path().empty() ? event.name() : event.path();
-        engine::Log::error("event \"" + name + "\" raised with " + std::to_string(kMaxDepth) +
-                           " raises already under way, most likely from its own response; it is not raised "
-                           "again until they return");
-        return;
-    }
-    ++n.depth;
-    admitted_ = true;
-}
-
-RaiseNesting::~RaiseNesting() {
-    if (!admitted_) return;
-    Nesting& n = nesting();
-    if (--n.depth == 0) n.stopped.clear();
-}
+RaiseNesting::RaiseNesting(const engine::Asset& event)
+    : guard_(raises(), &event, [&event] {
+          const std::string& name = event.path().empty() ? event.name() : event.path();
+          return "event \"" + name + "\" raised with " + std::to_string(kMaxDepth) +
+                 " raises already under way, most likely from its own response; it is not raised again until "
+                 "they return";
+      }) {}
 
 void GameEvent::Raise() {
     const RaiseNesting nested(*this);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/NestingGuard.h"
 #include "engine/data/Asset.h"
 #include "engine/data/Reflection.h"
 #include "engine/object/Object.h"
@@ -59,23 +60,17 @@ private:
     std::uint64_t version_ = 0;
 };
 
-// Raises under way, of every event together. An event raised from its own response, or a ring of
-// events raising each other, would recurse until the stack ran out; past kMaxDepth nested raises
-// the raise is stopped instead, the event is logged as an error once, and every further raise of
-// that event is stopped until the outermost raise returns. Other events go on raising meanwhile,
-// and the game goes on running.
+// Raises under way, of every event together, bounded as engine::NestingGuard describes: an event
+// raised from its own response stops at kMaxDepth with one error naming it.
 class RaiseNesting {
 public:
-    static constexpr int kMaxDepth = 64;
+    static constexpr int kMaxDepth = engine::NestingGuard::kMaxDepth;
     explicit RaiseNesting(const engine::Asset& event);
-    ~RaiseNesting();
-    RaiseNesting(const RaiseNesting&) = delete;
-    RaiseNesting& operator=(const RaiseNesting&) = delete;
     // False when this raise is stopped and must do nothing.
-    bool admitted() const { return admitted_; }
+    bool admitted() const { return guard_.admitted(); }
 
 private:
-    bool admitted_ = false;
+    engine::NestingGuard guard_;
 };
 
 // An event asset: components and callback lists raise it, listeners registered while enabled

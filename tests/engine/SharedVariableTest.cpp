@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/EngineModule.h"
+#include "engine/core/Log.h"
+#include "engine/core/NestingGuard.h"
 #include "engine/runtime/Engine.h"
 #include "engine/vars/SharedVariable.h"
 #include "tests/support/TempContent.h"
@@ -64,4 +66,25 @@ TEST_F(SharedVariables, AComponentsSubscriptionsEndWithIt) {
     count->Add(1);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(count->subscriberCount(), 0u);
+}
+
+// A listener that writes its own variable stops at the bound with one error naming it; the value is
+// still written, and writes after the cascade notify again.
+TEST_F(SharedVariables, AListenerWritingItsOwnVariableStopsAtTheBound) {
+    auto* count = engine.assets().load<SharedInt>("V/Count");
+    int calls = 0;
+    Subscription sub = count->subscribe([&] {
+        ++calls;
+        count->Add(1);
+    });
+    LogCapture log;
+    count->SetValue(0);
+    EXPECT_EQ(calls, NestingGuard::kMaxDepth);
+    EXPECT_EQ(count->Value(), NestingGuard::kMaxDepth);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].severity, LogSeverity::Error);
+    EXPECT_NE(log.lines()[0].message.find("shared variable \"V/Count\""), std::string::npos) << log.lines()[0].message;
+    calls = 0;
+    count->SetValue(0);
+    EXPECT_EQ(calls, NestingGuard::kMaxDepth) << "the next cascade is admitted again";
 }
