@@ -14,6 +14,7 @@
 #include "engine/core/Error.h"
 #include "engine/data/AssetDatabase.h"
 #include "engine/data/ContentCheck.h"
+#include "engine/data/JsonText.h"
 #include "engine/data/Reflection.h"
 #include "engine/haptics/HapticClip.h"
 #include "game/feedback/AudioClipScriptable.h"
@@ -130,6 +131,43 @@ void checkTranslations(const std::string& contentDir, ValidationReport& report) 
     for (auto& l : languages)
         for (const std::string& k : all)
             if (!l.keys.count(k)) report.problems.push_back(l.file + ": /Language: the key \"" + k + "\" is missing");
+
+    // And every key a localized text of the content asks for must be in every language; a key only
+    // the templates know shows "Undefined" to every player.
+    if (languages.empty()) return;
+    for (const fs::path& p : filesWith(contentDir, ".json")) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        nlohmann::json doc;
+        try {
+            doc = engine::parseJsonText(text.str(), p.string());
+        } catch (const engine::Error&) {
+            continue;  // the loading pass reports what is wrong with it
+        }
+        std::vector<std::pair<const nlohmann::json*, std::string>> stack{{&doc, ""}};
+        while (!stack.empty()) {
+            auto [node, pointer] = stack.back();
+            stack.pop_back();
+            if (node->is_object() && node->value("type", "") == "LocalizedText" && node->contains("fields")) {
+                const auto& fields = (*node)["fields"];
+                const bool withLocale = !fields.contains("WithLocale") || fields["WithLocale"] != false;
+                if (withLocale && fields.contains("localeKey") && fields["localeKey"].is_string()) {
+                    const std::string key = fields["localeKey"];
+                    for (auto& l : languages)
+                        if (!key.empty() && key != "null" && !l.keys.count(key))
+                            report.problems.push_back(shown(contentDir, p) + ": " + pointer + "/fields/localeKey: the key \"" +
+                                                      key + "\" is not in " + l.file);
+                }
+            }
+            if (node->is_object())
+                for (auto it = node->begin(); it != node->end(); ++it)
+                    stack.emplace_back(&*it, pointer + "/" + engine::pointerToken(it.key()));
+            else if (node->is_array())
+                for (std::size_t i = 0; i < node->size(); ++i)
+                    stack.emplace_back(&(*node)[i], pointer + "/" + std::to_string(i));
+        }
+    }
 }
 
 }  // namespace

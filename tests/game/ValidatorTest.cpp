@@ -79,6 +79,8 @@ TEST_F(Validator, EveryKnownFaultIsReportedInOneRunWithFileAndPlace) {
     c.writeRaw("Localization/English.xml", R"(<Language ID="10"><Text key="Play">Play</Text><Text key="On">On</Text></Language>)");
     c.writeRaw("Localization/Spanish.xml", R"(<Language ID="34"><Text key="Play">Jugar</Text></Language>)");
     c.writeRaw("Localization/Broken.xml", "<Language ID=\"28\">\n<Text key=\"Play\">Jogar</Language>");
+    c.write("Templates/Title", R"({"id": "t", "name": "Title", "components": [{"type": "LocalizedText",
+        "fields": {"localeKey": "Play"}}, {"type": "LocalizedText", "fields": {"localeKey": "Quit"}}]})");
     c.writeRaw("Sounds/Bad.synth", R"({"sounds": {"X": {"seconds": 1, "layers": [{"wave": "hum"}]}}})");
 
     engine::Engine eng(engine::EngineOptions{c.dir()});
@@ -97,6 +99,8 @@ TEST_F(Validator, EveryKnownFaultIsReportedInOneRunWithFileAndPlace) {
         d + "/Localization/Spanish.xml: /Language: the key \"On\" is missing",
         d + "/Localization/Broken.xml: line 2: ",
         d + "/Sounds/Bad.synth: /sounds/X/layers/0/wave: expected sine",
+        d + "/Templates/Title.json: /components/1/fields/localeKey: the key \"Quit\" is not in " + d +
+            "/Localization/English.xml",
     };
     for (const auto& e : expected) EXPECT_THAT(all, HasSubstr(e));
     EXPECT_FALSE(report.ok());
