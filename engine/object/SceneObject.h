@@ -152,12 +152,13 @@ private:
 // Depth first in child order over the tree under `root`, root included, on a stack of its own so
 // that depth is no limit. An object `enter` refuses is passed over with everything under it.
 // `stack` is scratch space a caller walking many trees in a row can lend to save allocations.
-template <class Enter, class Visit>
-void walkTree(SceneObject& root, Enter&& enter, Visit&& visit, std::vector<SceneObject*>& stack) {
+// `Obj` is SceneObject or const SceneObject.
+template <class Obj, class Enter, class Visit>
+void walkTree(Obj& root, Enter&& enter, Visit&& visit, std::vector<Obj*>& stack) {
     stack.clear();
     stack.push_back(&root);
     while (!stack.empty()) {
-        SceneObject* o = stack.back();
+        Obj* o = stack.back();
         stack.pop_back();
         if (!enter(*o)) continue;
         visit(*o);
@@ -165,10 +166,16 @@ void walkTree(SceneObject& root, Enter&& enter, Visit&& visit, std::vector<Scene
     }
 }
 
-template <class Enter, class Visit>
-void walkTree(SceneObject& root, Enter&& enter, Visit&& visit) {
-    std::vector<SceneObject*> stack;
+template <class Obj, class Enter, class Visit>
+void walkTree(Obj& root, Enter&& enter, Visit&& visit) {
+    std::vector<Obj*> stack;
     walkTree(root, enter, visit, stack);
+}
+
+// Every object of the tree, root included, in hierarchy order.
+template <class Obj, class Visit>
+void walkTree(Obj& root, Visit&& visit) {
+    walkTree(root, [](const SceneObject&) { return true; }, visit);
 }
 
 }  // namespace engine

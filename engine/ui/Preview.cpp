@@ -10,7 +10,7 @@ namespace engine {
 namespace {
 Json vec(Vec2 v) { return Json::array({v.x, v.y}); }
 
-void describe(const SceneObject& o, Json& out) {
+void describeOne(const SceneObject& o, Json& out) {
     if (const UiRect* rt = o.getComponent<UiRect>()) {
         const Rect screen = rt->screenRect();
         Json driven = nullptr;
@@ -30,13 +30,12 @@ void describe(const SceneObject& o, Json& out) {
                        {"screenRect", {screen.min.x, screen.min.y, screen.width(), screen.height()}},
                        {"driven", driven}});
     }
-    for (std::size_t i = 0; i < o.childCount(); ++i) describe(*o.child(i), out);
 }
 }  // namespace
 
 Json describeRects(const SceneObject& root) {
     Json out = Json::array();
-    describe(root, out);
+    walkTree(root, [&out](const SceneObject& o) { describeOne(o, out); });
     return out;
 }
 

@@ -28,19 +28,20 @@ std::string replaceRegion(const std::string& file, const std::string& marker, co
 }
 
 // The root is kept out of the hierarchy the run's dump walks, so the manager shows its panels itself.
-void dumpTree(const engine::SceneObject& o, nlohmann::json& out) {
-    nlohmann::json comps = nlohmann::json::array();
-    for (auto& c : o.components()) {
-        nlohmann::json k = {{"type", c->typeName()}};
-        if (!c->enabled()) k["enabled"] = false;
-        if (nlohmann::json state = c->dumpState(); !state.is_null()) k["state"] = std::move(state);
-        comps.push_back(std::move(k));
-    }
-    out.push_back({{"path", o.path()},
-                   {"activeSelf", o.activeSelf()},
-                   {"activeInHierarchy", o.activeInHierarchy()},
-                   {"components", comps}});
-    for (std::size_t i = 0; i < o.childCount(); ++i) dumpTree(*o.child(i), out);
+void dumpTree(const engine::SceneObject& root, nlohmann::json& out) {
+    engine::walkTree(root, [&out](const engine::SceneObject& o) {
+        nlohmann::json comps = nlohmann::json::array();
+        for (auto& c : o.components()) {
+            nlohmann::json k = {{"type", c->typeName()}};
+            if (!c->enabled()) k["enabled"] = false;
+            if (nlohmann::json state = c->dumpState(); !state.is_null()) k["state"] = std::move(state);
+            comps.push_back(std::move(k));
+        }
+        out.push_back({{"path", o.path()},
+                       {"activeSelf", o.activeSelf()},
+                       {"activeInHierarchy", o.activeInHierarchy()},
+                       {"components", comps}});
+    });
 }
 
 }  // namespace
