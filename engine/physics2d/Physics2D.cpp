@@ -1,5 +1,7 @@
 #include "engine/physics2d/Physics2D.h"
 
+#include "engine/physics/ContactDelivery.h"
+
 #include <box2d/box2d.h>
 
 #include <algorithm>
@@ -224,7 +226,7 @@ void PhysicsWorld2D::fixedStep(Engine&, double dt) {
 }
 
 void PhysicsWorld2D::deliver(const std::map<PairKey, Contact>& now) {
-    enum class Phase { Enter, Stay, Exit };
+    using Phase = ContactPhase;
     std::vector<std::pair<Phase, Contact>> events;
     for (auto& [k, c] : now) events.emplace_back(contacts_.count(k) ? Phase::Stay : Phase::Enter, c);
     for (auto& [k, c] : contacts_)
@@ -242,21 +244,10 @@ void PhysicsWorld2D::deliver(const std::map<PairKey, Contact>& now) {
             Body2D* mine = self.attachedBody();
             col.relativeVelocity = (mine ? mine->velocity() : Vec2(0)) - (col.body ? col.body->velocity() : Vec2(0));
         }
-        std::vector<Ref<Component>> receivers;
-        for (auto& comp : self.object().components()) receivers.emplace_back(comp.get());
-        for (auto& r : receivers) {
-            Component* k = r.get();
-            if (!k || !k->isActiveAndEnabled() || !other.registered_) continue;
-            if (c.trigger) {
-                if (phase == Phase::Enter) k->onTriggerEnter2D(other);
-                else if (phase == Phase::Stay) k->onTriggerStay2D(other);
-                else k->onTriggerExit2D(other);
-            } else {
-                if (phase == Phase::Enter) k->onCollisionEnter2D(col);
-                else if (phase == Phase::Stay) k->onCollisionStay2D(col);
-                else k->onCollisionExit2D(col);
-            }
-        }
+        static constexpr ContactHooks<Collider2D, Collision2D> hooks{
+            {&Component::onTriggerEnter2D, &Component::onTriggerStay2D, &Component::onTriggerExit2D},
+            {&Component::onCollisionEnter2D, &Component::onCollisionStay2D, &Component::onCollisionExit2D}};
+        deliverContact(self.object(), phase, c.trigger, other, col, hooks, [&] { return other.registered_; });
     };
     for (auto& [phase, c] : events) {
         Collider2D* a = c.a.get();

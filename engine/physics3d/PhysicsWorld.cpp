@@ -1,5 +1,7 @@
 #include "engine/physics3d/PhysicsWorld.h"
 
+#include "engine/physics/ContactDelivery.h"
+
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -538,7 +540,7 @@ void PhysicsWorld::sweepFastMovers(Contacts& now) {
 }
 
 void PhysicsWorld::deliver(Contacts now) {
-    enum class Phase { Enter, Stay, Exit };
+    using Phase = ContactPhase;
     std::vector<std::pair<Phase, Contact>> events;
     events.reserve(now.size() + contacts_.size());
     // Both lists are sorted by pair: one walk finds what started, continued and ended.
@@ -563,22 +565,11 @@ void PhysicsWorld::deliver(Contacts now) {
             col.normal = selfIsA ? c.normal : -c.normal;
             col.relativeVelocity = (self.body_ ? self.body_->velocity() : Vec3(0)) - (col.body ? col.body->velocity() : Vec3(0));
         }
-        // By index: a hook may add components (they hear the next contact), and removals wait
-        // for the end of the frame.
-        SceneObject& o = self.object();
-        for (std::size_t i = 0; i < o.components().size(); ++i) {
-            Component* k = o.components()[i].get();
-            if (!k->isActiveAndEnabled() || !self.registered_ || !other.registered_) continue;
-            if (c.trigger) {
-                if (phase == Phase::Enter) k->onTriggerEnter(other);
-                else if (phase == Phase::Stay) k->onTriggerStay(other);
-                else k->onTriggerExit(other);
-            } else {
-                if (phase == Phase::Enter) k->onCollisionEnter(col);
-                else if (phase == Phase::Stay) k->onCollisionStay(col);
-                else k->onCollisionExit(col);
-            }
-        }
+        static constexpr ContactHooks<Collider, Collision> hooks{
+            {&Component::onTriggerEnter, &Component::onTriggerStay, &Component::onTriggerExit},
+            {&Component::onCollisionEnter, &Component::onCollisionStay, &Component::onCollisionExit}};
+        deliverContact(self.object(), phase, c.trigger, other, col, hooks,
+                       [&] { return self.registered_ && other.registered_; });
     };
     for (auto& [phase, c] : events) {
         if (Collider* a = c.a.get(); a)

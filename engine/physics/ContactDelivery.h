@@ -1,0 +1,36 @@
+#pragma once
+#include <cstddef>
+
+#include "engine/object/Component.h"
+#include "engine/object/SceneObject.h"
+
+namespace engine {
+
+// What both physics layers share in telling components about contacts.
+enum class ContactPhase { Enter = 0, Stay = 1, Exit = 2 };
+
+// One layer's hooks, by phase: trigger volumes bring the other collider, solid contacts a hit.
+template <class Other, class Hit>
+struct ContactHooks {
+    void (Component::*trigger[3])(Other&);
+    void (Component::*collision[3])(const Hit&);
+};
+
+// Hands one phase of a contact to every live component of `receiver`. `stillThere` is asked
+// before each call: a hook may disable or destroy a party, and the rest then hear nothing from it.
+// The components are the ones the object had when the contact arrived: one a hook adds hears the
+// next contact. Removals wait for the end of the frame, so the list does not shrink meanwhile.
+template <class Other, class Hit, class StillThere>
+void deliverContact(SceneObject& receiver, ContactPhase phase, bool trigger, Other& other, const Hit& hit,
+                    const ContactHooks<Other, Hit>& hooks, StillThere&& stillThere) {
+    const auto p = static_cast<std::size_t>(phase);
+    const std::size_t count = receiver.components().size();
+    for (std::size_t i = 0; i < count && i < receiver.components().size(); ++i) {
+        Component* k = receiver.components()[i].get();
+        if (!k->isActiveAndEnabled() || !stillThere()) continue;
+        if (trigger) (k->*hooks.trigger[p])(other);
+        else (k->*hooks.collision[p])(hit);
+    }
+}
+
+}  // namespace engine
