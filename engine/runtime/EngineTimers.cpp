@@ -1,0 +1,78 @@
+// Timed work: routines and delayed continuations, and the waits that routines await.
+#include <algorithm>
+
+#include "engine/core/Log.h"
+#include "engine/runtime/Engine.h"
+#include "engine/runtime/EngineInternal.h"
+
+namespace engine {
+using detail::kTimeEpsilon;
+using detail::takeDue;
+
+void Engine::addRoutine(Component* owner, Routine::Handle h) {
+    routines_.push_back({Ref<Component>(owner), h, false});
+    resumeRoutine(routines_.back());
+}
+
+void Engine::stopRoutines(const Component* owner) {
+    for (auto& r : routines_)
+        if (r.owner.get() == owner) r.stopped = true;
+}
+
+void Engine::resumeRoutine(RoutineEntry& e) {
+    Routine::Handle h = e.handle;
+    Routine::Handle outer = currentRoutine_;
+    currentRoutine_ = h;
+    struct Restore {
+        Routine::Handle& slot;
+        Routine::Handle value;
+        ~Restore() { slot = value; }
+    } restore{currentRoutine_, outer};
+    h.resume();
+}
+
+void Engine::runRoutines() {
+    // By index: resuming a routine may start others, which land at the end.
+    for (std::size_t i = 0; i < routines_.size(); ++i) {
+        if (routines_[i].stopped || routines_[i].handle.done()) continue;
+        if (!routines_[i].owner) {
+            routines_[i].stopped = true;
+            continue;
+        }
+        auto& p = routines_[i].handle.promise();
+        const bool due = p.wakeFrame >= 0 ? clock_.frameCount >= p.wakeFrame : clock_.time + kTimeEpsilon >= p.wakeTime;
+        if (!due) continue;
+        RoutineEntry entry = routines_[i];
+        resumeRoutine(entry);
+    }
+    std::erase_if(routines_, [](RoutineEntry& r) {
+        if (r.stopped || r.handle.done()) {
+            r.handle.destroy();
+            return true;
+        }
+        return false;
+    });
+}
+
+void Engine::addDelayed(double dueTime, std::function<void()> fn) {
+    delayed_.push_back({dueTime, delayedOrder_++, std::move(fn)});
+}
+
+void Engine::runDelayed() {
+    std::vector<DelayedCall> due = takeDue(delayed_, clock_.time);
+    std::sort(due.begin(), due.end(), [](auto& a, auto& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; });
+    for (auto& d : due) d.fn();
+}
+
+// --- facades --------------------------------------------------------------------------------
+
+void WaitSeconds::await_suspend(Routine::Handle h) const noexcept {
+    h.promise().wakeFrame = -1;
+    h.promise().wakeTime = Engine::current().clock().time + seconds;
+}
+
+void NextFrame::await_suspend(Routine::Handle h) const noexcept {
+    h.promise().wakeFrame = Engine::current().clock().frameCount + 1;
+}
+
+}  // namespace engine
