@@ -65,8 +65,9 @@ bool Bullet::canStillHit() const {
     const engine::Vec3 p = object().position();
     const engine::Vec3 ahead = destinationAux - p;
     const float left = glm::length(ahead);
-    // At rest on its mark it has touched what it hit; until it goes off, that contact may still count.
-    if (left == 0) return true;
+    // On (or all but on) its mark it touches what it hit, where a ray would start at that surface and
+    // miss it; until it goes off, that contact may still count.
+    if (left < kOnItsMark) return true;
     engine::RaycastHit hit;
     return engine::Physics::Raycast(p, ahead / left, hit, left + 0.5f);
 }

@@ -38,6 +38,7 @@ public:
     engine::Ref<engine::SharedFloat> bulletSpeed;
     engine::Ref<engine::SharedVector3> BulletDestination;
 
+    static constexpr float kOnItsMark = 0.05f;  // world units from the destination
     const engine::Vec3& destination() const { return destinationAux; }
     // Something lies on the rest of its path (or it rests on its mark, not yet off): it may still hit.
     bool canStillHit() const;
