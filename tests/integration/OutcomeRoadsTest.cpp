@@ -159,7 +159,8 @@ TEST_F(OutcomeRoad, ASkyShotFliesAlongItsAim) {
     EXPECT_GT(d[2].get<float>(), 100.0f);
 }
 
-// Level 1: four misses fail it; a press where the aim button was does nothing under the failure.
+// Level 1: four misses fail it; the playing panel (enemies left, the aim button) goes with the
+// failure as it goes with a win, and a press where the aim button was does nothing.
 TEST_F(OutcomeRoad, TheAimButtonIsGoneUnderOutOfBullets) {
     const auto g = play(1, "AimUnderOutOfBullets", 4.5);
     ASSERT_TRUE(g.ok()) << g.describe();
@@ -167,4 +168,12 @@ TEST_F(OutcomeRoad, TheAimButtonIsGoneUnderOutOfBullets) {
     EXPECT_FALSE(visible(g, "PlayingLevel"));
     EXPECT_EQ(raised(g, "Events/OnAim"), 4) << "the fifth press found no button";
     EXPECT_EQ(var(g, "Aiming"), false);
+}
+
+// After a stall of 10 s a frame runs a quarter second of physics (12 steps of 0.02 s), not 500.
+TEST_F(OutcomeRoad, AStallRunsAQuarterSecondOfPhysicsPerFrame) {
+    const auto g = HeadlessGame::run(content, work.dir(), {"--dt", "10", "--frames", "3"});
+    ASSERT_TRUE(g.ok()) << g.describe();
+    EXPECT_EQ(g.dump["subsystems"]["physics3d"]["steps"], 36);
+    EXPECT_DOUBLE_EQ(g.dump["time"].get<double>(), 30.0) << "game time keeps the whole frames";
 }
