@@ -79,6 +79,19 @@ TEST_F(OutcomeRoad, ALastShotWhoseBlastClearsTheLevelWinsIt) {
     EXPECT_FALSE(visible(g, "FailedLevel"));
 }
 
+// A level of the trapdoor alone: four misses, then the last bullet drops the trapdoor and its
+// enemy falls into the pit, a second and more after the shot. The failure waits for the fall.
+TEST_F(OutcomeRoad, ALastShotThatDropsTheEnemyIntoThePitWinsIt) {
+    change("Resources/Levels/Level06.json", [](Json& j) {
+        j["fields"]["_MiddleLists"] = Json::parse(R"([{"UseRandomMiddle": false, "_MiddleObjects": [{"template": "Templates/Segments/Drop"}]}])");
+    });
+    const auto g = play(6, "LastShotDropsTheTrapdoor", 7);
+    ASSERT_TRUE(g.ok()) << g.describe();
+    EXPECT_EQ(var(g, "Bullets"), 0);
+    EXPECT_EQ(raised(g, "Events/Failed"), 0);
+    EXPECT_EQ(raised(g, "Events/Completed"), 1);
+}
+
 // Level 7: holding the aim for 2 s drives the mover forward; the walls of the level stop it.
 TEST_F(OutcomeRoad, TheMoverIsStoppedByTheLevelsWalls) {
     const auto g = play(7, "MoverHeldTwoSeconds", 16);
