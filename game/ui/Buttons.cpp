@@ -98,8 +98,11 @@ void AimButton::OnPointerUp(const engine::PointerEventData&) {
     if (held_) release();
 }
 
+// Only a hide: a button torn down with its scene (a reload, the game closing) keeps its object
+// active to the end and has nothing left to aim for.
 void AimButton::onDisabled() {
-    if (held_) release();
+    if (held_ && !object().activeInHierarchy()) release();
+    held_ = false;
 }
 
 void AimButton::release() {
