@@ -14,7 +14,9 @@ PACKAGES += fonts-dejavu-core
 PACKAGES += pkg-config
 PACKAGES += libbullet-dev
 PACKAGES += libbox2d-dev
-PACKAGES += libsdl2-dev
+PACKAGES += libsdl2-dev libepoxy-dev libegl-mesa0 libegl1 libgl1-mesa-dri libgles-dev
+# The real-window test runs the game under a virtual X server and clicks with xdotool.
+PACKAGES += xvfb xdotool
 PACKAGES += libpcre2-dev
 # Only `make fuzz` needs these: clang with libFuzzer and its sanitizer run-times.
 FUZZ_PACKAGES := clang libclang-rt-14-dev

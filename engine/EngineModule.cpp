@@ -11,6 +11,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics3d/PhysicsTypes.h"
 #include "engine/render/Drawable.h"
+#include "engine/render/Renderer.h"
 #include "engine/runtime/Subsystem.h"
 #include "engine/sdk/Sdk.h"
 #include "engine/tween/TweenTypes.h"
@@ -73,6 +74,7 @@ void registerEngineTypes() {
     registerAudioTypes();
     registerHapticsTypes();
     registerSdkTypes();
+    registerRenderTypes();
 }
 
 }  // namespace engine
