@@ -11,6 +11,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics3d/PhysicsTypes.h"
 #include "engine/render/Drawable.h"
+#include "engine/platform/Recording.h"
 #include "engine/render/Renderer.h"
 #include "engine/runtime/Subsystem.h"
 #include "engine/sdk/Sdk.h"
@@ -75,6 +76,7 @@ void registerEngineTypes() {
     registerHapticsTypes();
     registerSdkTypes();
     registerRenderTypes();
+    InputRecording::registerCommands();
 }
 
 }  // namespace engine
