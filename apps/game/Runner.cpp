@@ -104,7 +104,7 @@ int play(const PlayOptions& o, const std::function<engine::Engine&()>& boot, con
     if (!o.input.empty()) steps = engine::InputRecording::steps(o.input);
     long long frames = -1;  // -1: until the window closes
     if (o.frames) frames = *o.frames;
-    else if (o.seconds) frames = static_cast<long long>(std::ceil(*o.seconds / o.dt - 1e-9));
+    else if (o.seconds && !measured) frames = static_cast<long long>(std::ceil(*o.seconds / o.dt - 1e-9));
     else if (!steps.empty()) frames = static_cast<long long>(steps.size());
     else if (!measured) {
         frames = 600;  // ten seconds at the default step
@@ -171,6 +171,8 @@ int play(const PlayOptions& o, const std::function<engine::Engine&()>& boot, con
     };
     a.frame = [&](const engine::PlatformFrame& f) {
         if (quit || (frames >= 0 && frame >= frames)) return false;
+        // Measured frames: --seconds is game time, whatever the frames took.
+        if (measured && o.seconds && !o.frames && eng.clock().unscaledTime + 1e-9 >= *o.seconds) return false;
         double dt = o.dt;
         if (static_cast<std::size_t>(frame) < steps.size()) dt = steps[static_cast<std::size_t>(frame)];
         else if (measured) dt = std::clamp(f.elapsed, 1e-4, o.maxStep);
