@@ -134,6 +134,11 @@ int play(const PlayOptions& o, const std::function<engine::Engine&()>& boot, con
     // frame's time is what the recording stamps them with, known once its step is.
     std::vector<std::function<void(double)>> pendingRecord;
 
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> times(nullptr, &std::fclose);
+    if (!o.frameTimes.empty()) {
+        times.reset(std::fopen(o.frameTimes.c_str(), "w"));
+        if (!times) throw Error(o.frameTimes, "", "cannot write the frame times");
+    }
     engine::PlatformApp a;
     a.init = [&](engine::gpu::Device* device) {
         if (render) {
@@ -195,7 +200,9 @@ int play(const PlayOptions& o, const std::function<engine::Engine&()>& boot, con
         pendingRecord.clear();
         const double start = now();
         eng.step(dt);
+        if (times && plat->gpu()) plat->gpu()->finish();
         lastFrameMs = (now() - start) * 1000;
+        if (times) std::fprintf(times.get(), "%.4f %d\n", lastFrameMs, render ? render->stats().drawCalls : 0);
         ++frame;
         for (std::size_t i = 0; i < o.screenshots.size(); ++i) {
             if (shot[i] || eng.clock().unscaledTime + 1e-9 < o.screenshots[i].at) continue;
