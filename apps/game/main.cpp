@@ -19,6 +19,7 @@
 #include "engine/runtime/Time.h"
 #include "engine/scene/Scene.h"
 #include "game/GameModule.h"
+#include "game/autoplay/Autoplay.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ struct Options {
     std::string input;
     std::string screen;
     bool advancedHaptics = false;
+    bool autoplay = false;
 };
 
 // "1080x1920" -> width and height in pixels.
@@ -106,6 +108,9 @@ int run(const Options& o) {
         if (!input) throw engine::Error("--input: this build has no input subsystem");
         engine::InputTimeline::read(o.input).attach(*input);
     }
+    // The autoplayer feeds the same input queue a finger would, as the input's frame source.
+    std::shared_ptr<game::Autoplay> autoplay;
+    if (o.autoplay) autoplay = game::Autoplay::attach(engine, {app.screenWidth, app.screenHeight});
     engine.boot(project.scenes.front());
 
     long long frames = 600;  // ten seconds at the default step
@@ -142,7 +147,8 @@ int main(int argc, char** argv) {
     cli.add_option("--now", o.now, "Fix the wall clock, e.g. 2026-01-02T03:04:05");
     cli.add_flag("--release", o.release, "Behave as a release build (unforced log messages are dropped)");
     cli.add_flag("--quiet", o.quiet, "Do not echo log lines to standard error");
-    cli.add_option("--input", o.input, "Replay a scripted input timeline (JSON) through the input path");
+    auto* input = cli.add_option("--input", o.input, "Replay a scripted input timeline (JSON) through the input path");
+    cli.add_flag("--autoplay", o.autoplay, "Play by itself through the pointer, level after level")->excludes(input);
     cli.add_option("--screen", o.screen, "Screen size in pixels, WIDTHxHEIGHT (default 1080x1920)");
     cli.add_flag("--advanced-haptics", o.advancedHaptics, "The Android device meets the advanced-haptics requirements");
     CLI11_PARSE(cli, argc, argv);
