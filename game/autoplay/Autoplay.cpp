@@ -32,7 +32,7 @@ using engine::Vec3;
 // gun's own ray may run before or after the turn within a frame.
 constexpr int kRestFrames = 3;
 // A walker is shot only early in a stop, so that it still stands when the bullet arrives.
-constexpr int kMaxStillFramesToStart = 12;
+constexpr double kStartWithinSeconds = 0.2;
 constexpr double kGiveUpAimSeconds = 1.5;   // a held aim that never covers its target is let go
 constexpr double kBlindAfterSeconds = 6.0;  // nothing to aim at for this long: fire straight ahead
 constexpr double kTapCooldownSeconds = 0.5;
@@ -120,14 +120,17 @@ void Autoplay::scan(Scan& s) {
     });
 }
 
+// Bodies move on physics steps, which need not come every frame: stillness is judged in time.
 void Autoplay::updateTracks(const Scan& s) {
+    const double now = engine_.clock().unscaledTime;
     std::erase_if(tracks_, [](const Track& t) { return !t.object; });
     for (SceneObject* e : s.enemies) {
-        Track* t = track(e);
-        if (!t) t = &tracks_.emplace_back(Track{e, e->position(), Vec3(0), 0, true});
         const Vec3 p = e->position();
-        t->velocity = p - t->last;
-        t->stillFrames = glm::length(t->velocity) < 1e-4f ? t->stillFrames + 1 : 0;
+        Track* t = track(e);
+        if (!t) t = &tracks_.emplace_back(Track{e, p, Vec3(0), now, now});
+        if (glm::length(p - t->last) < 1e-4f) continue;
+        if (now > t->movedAt) t->velocity = (p - t->last) / static_cast<float>(now - t->movedAt);
+        t->movedAt = t->stillSince = now;
         t->last = p;
     }
 }
@@ -222,8 +225,10 @@ bool Autoplay::readyToShoot(const Target& t, bool held) {
     auto* movement = o ? o->getComponent<EnemyMovement>() : nullptr;
     if (!movement || movement->movement != EnemyMovement::Movement::Walk) return true;
     const Track* tr = track(o);
-    if (held) return tr && tr->stillFrames >= 1;
-    return tr && tr->stillFrames >= 2 && tr->stillFrames <= kMaxStillFramesToStart;
+    const double still = tr ? tr->stillFor(engine_.clock().unscaledTime) : 0;
+    const double settled = 2 * engine_.clock().fixedDeltaTime;  // no physics step has moved it
+    if (held) return still >= settled;
+    return still >= settled && still <= settled + kStartWithinSeconds;
 }
 
 // --- the screens -----------------------------------------------------------------------------------
@@ -385,7 +390,8 @@ void Autoplay::aimStep(const Scan& s) {
 
     if (!covers(eye + along * reach, along, target)) {
         // Lead a runner by the frames the view trails the pointer.
-        if (tr) point += tr->velocity * static_cast<float>(kRestFrames);
+        if (tr && tr->stillFor(now) < 2 * engine_.clock().fixedDeltaTime)
+            point += tr->velocity * static_cast<float>(kRestFrames * engine_.clock().deltaTime);
         float yaw = 0, pitch = 0;
         anglesTo(glm::normalize(point - eye), yaw, pitch);
         const float degreesPerPixel = engine::InputSubsystem::kAxisPerPixel * s.look->RotationSensitivity->Value() *

@@ -54,9 +54,10 @@ private:
     struct Track {
         engine::Ref<engine::SceneObject> object;
         engine::Vec3 last{0};
-        engine::Vec3 velocity{0};  // per frame
-        int stillFrames = 0;
-        bool seen = false;
+        engine::Vec3 velocity{0};  // per second, over its last move
+        double movedAt = 0;        // unscaled time of its last move
+        double stillSince = 0;
+        double stillFor(double now) const { return now - stillSince; }
     };
     struct Scan;
 
