@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 #include <map>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ struct Step {
     const char* name;
     std::vector<std::string> flags;
 };
+// Listings name the row, not its bytes.
+void PrintTo(const Step& step, std::ostream* os) { *os << step.name; }
 
 }  // namespace
 
@@ -67,4 +70,4 @@ TEST(AutoplayRun, IsDeterministic) {
 INSTANTIATE_TEST_SUITE_P(FrameSteps, Autoplay,
                          ::testing::Values(Step{"Default", {}}, Step{"PhysicsStep", {"--dt", "0.02"}},
                                            Step{"Fast", {"--dt", "0.008"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& step) { return std::string(step.param.name); });
