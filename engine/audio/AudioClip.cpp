@@ -16,6 +16,12 @@ AudioClip::AudioClip(std::string name, const PcmData& pcm, int deviceRate)
     const std::size_t outFrames =
         static_cast<std::size_t>(std::llround(static_cast<double>(inFrames) * deviceRate / pcm.rate));
     stereo_.resize(outFrames * 2);
+    if (pcm.rate == deviceRate) {
+        // Stored at the device's rate (as the game's own sounds are): nothing to interpolate.
+        for (std::size_t i = 0; i < outFrames; ++i)
+            for (int ch = 0; ch < 2; ++ch) stereo_[2 * i + static_cast<std::size_t>(ch)] = sample(i, ch);
+        return;
+    }
     // Linear interpolation: enough for short effects, and it keeps the cost of a load negligible.
     const double step = static_cast<double>(pcm.rate) / deviceRate;
     for (std::size_t i = 0; i < outFrames; ++i) {

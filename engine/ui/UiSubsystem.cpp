@@ -1,13 +1,16 @@
 #include "engine/ui/UiSubsystem.h"
 
 #include <algorithm>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <typeinfo>
 #include <unordered_map>
 
 #include "engine/input/Input.h"
 #include "engine/object/SceneObject.h"
 #include "engine/runtime/Engine.h"
+#include "engine/text/Font.h"
 #include "engine/text/Text.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/ContentSizeFitter.h"
@@ -21,13 +24,6 @@ namespace {
 template <class Visit>
 void walkActive(SceneObject& root, Visit& visit) {
     walkTree(root, [](const SceneObject& o) { return o.activeInHierarchy(); }, visit);
-}
-
-template <class Visit>
-void walkScenes(Visit&& visit) {
-    if (!Engine::exists()) return;
-    for (Scene* s : Engine::current().loadedScenes())
-        for (std::size_t i = 0; i < s->roots().size(); ++i) walkActive(*s->roots()[i], visit);
 }
 
 bool isHandler(const Component& c) {
@@ -76,9 +72,8 @@ void deliver(SceneObject* o, Call call) {
         if (Component* c = r.get(); c && c->isActiveAndEnabled()) call(*dynamic_cast<I*>(c));
 }
 
-// Whether a component is a fitter or a text, remembered per dynamic type: the pass visits every
-// object of every scene each frame, and two failing casts per component of a level full of
-// enemies cost more than the layout itself.
+// Whether a component is a fitter or a text, remembered per dynamic type: the edit-mode pass
+// visits every object of a tree, and two failing casts per component cost more than the layout.
 bool mayLayOut(const Component& c) {
     static std::unordered_map<const std::type_info*, bool> known;
     const std::type_info* type = &typeid(c);
@@ -86,6 +81,109 @@ bool mayLayOut(const Component& c) {
     if (it == known.end())
         it = known.emplace(type, dynamic_cast<const ContentSizeFitter*>(&c) || dynamic_cast<const Text*>(&c)).first;
     return it->second;
+}
+
+// What a fitter's result depends on, as of its last fit. While all of it stands, fitting again
+// would shape the same text to the same preferred size and find the rectangle already at it.
+struct FitInputs {
+    std::string text;
+    const Font* font = nullptr;
+    float fontSize = 0, lineSpacing = 0;
+    bool richText = false;
+    FitMode horizontal = FitMode::Unconstrained, vertical = FitMode::Unconstrained;
+    Vec2 rectSize{0, 0};
+    bool valid = false;
+
+    bool matches(const ContentSizeFitter& f, const Text& t, Vec2 size) const {
+        return valid && horizontal == f.horizontalFit && vertical == f.verticalFit && fontSize == t.fontSize &&
+               lineSpacing == t.lineSpacing && richText == t.richText && font == t.font.get() && rectSize == size &&
+               text == t.text;
+    }
+    void take(const ContentSizeFitter& f, const Text& t, Vec2 size) {
+        text = t.text;
+        font = t.font.get();
+        fontSize = t.fontSize;
+        lineSpacing = t.lineSpacing;
+        richText = t.richText;
+        horizontal = f.horizontalFit;
+        vertical = f.verticalFit;
+        rectSize = size;
+        valid = true;
+    }
+};
+
+struct FitterEntry {
+    Ref<ContentSizeFitter> fitter;
+    Ref<UiRect> rect;
+    Ref<Text> text;
+    FitInputs last;
+};
+
+// The fitters and texts of one root, in hierarchy order: a root's fitters run before its texts.
+struct LayoutGroup {
+    std::vector<FitterEntry> fitters;
+    std::vector<Ref<Text>> texts;
+};
+
+struct HitTarget {
+    Ref<SceneObject> object;
+    Ref<UiRect> rect;
+};
+
+// What the UI needs of the live components - the layout components and the objects a pointer can
+// hit - taken from the engine's live list and kept for as long as that list stands (it is rebuilt
+// only when a component switches on or off or an object moves in a hierarchy). So a steady frame
+// neither walks the scenes nor casts a component to find them.
+struct UiIndex {
+    std::shared_ptr<const std::vector<Ref<Component>>> builtFrom;
+    std::vector<LayoutGroup> layout;
+    std::vector<HitTarget> targets;
+
+    void refresh() {
+        auto live = Engine::current().liveComponents();
+        if (live == builtFrom) return;
+        // Fitters keep what they last fitted across rebuilds, or every switch of a component would
+        // shape every fitted text again.
+        std::unordered_map<std::uint32_t, FitterEntry> kept;
+        for (auto& g : layout)
+            for (auto& f : g.fitters)
+                if (f.fitter.get()) kept.emplace(f.fitter->slot(), std::move(f));
+        layout.clear();
+        targets.clear();
+        const SceneObject* lastObject = nullptr;
+        const SceneObject* lastRoot = nullptr;
+        for (const Ref<Component>& r : *live) {
+            Component* c = r.get();
+            if (!c) continue;
+            SceneObject& o = c->object();
+            if (&o != lastObject) {
+                lastObject = &o;
+                if (UiRect* rt = o.getComponent<UiRect>()) targets.push_back({&o, rt});
+            }
+            if (!mayLayOut(*c)) continue;
+            const SceneObject* root = &o;
+            while (root->parent()) root = root->parent();
+            if (root != lastRoot || layout.empty()) {
+                layout.emplace_back();
+                lastRoot = root;
+            }
+            if (auto* f = dynamic_cast<ContentSizeFitter*>(c)) {
+                FitterEntry e;
+                if (auto it = kept.find(f->slot()); it != kept.end() && it->second.fitter.get() == f) e = std::move(it->second);
+                e.fitter = f;
+                e.rect = o.getComponent<UiRect>();
+                e.text = o.getComponent<Text>();
+                layout.back().fitters.push_back(std::move(e));
+            }
+            if (auto* t = dynamic_cast<Text*>(c)) layout.back().texts.emplace_back(t);
+        }
+        builtFrom = std::move(live);
+    }
+};
+
+UiIndex& uiIndex() {
+    static UiIndex index;
+    return index;
 }
 
 void fitAndLayout(SceneObject& root, bool walkInactiveRoot) {
@@ -128,14 +226,18 @@ std::vector<SceneObject*> UiSubsystem::hitAll(Vec2 screen) {
         SceneObject* object;
     };
     std::vector<Hit> hits;
+    if (!Engine::exists()) return {};
+    UiIndex& index = uiIndex();
+    index.refresh();
     int order = 0;
-    walkScenes([&](SceneObject& o) {
+    for (const HitTarget& t : index.targets) {
         ++order;
-        const UiRect* rt = o.getComponent<UiRect>();
-        if (!rt || !hittableAt(o, *rt, screen)) return;
+        SceneObject* o = t.object.get();
+        const UiRect* rt = t.rect.get();
+        if (!o || !rt || !hittableAt(*o, *rt, screen)) continue;
         const Canvas* c = rt->canvas();
-        hits.push_back({c ? c->sortOrder : 0, order, &o});
-    });
+        hits.push_back({c ? c->sortOrder : 0, order, o});
+    }
     // Later in the hierarchy draws later, so on top; a higher sort order draws above all of a lower one.
     std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
         return a.sortOrder != b.sortOrder ? a.sortOrder > b.sortOrder : a.order > b.order;
@@ -179,8 +281,10 @@ void UiSubsystem::handle(const PointerEvent& e) {
             data.pressPosition = pressPosition_;
             data.pointerPress = press;
             deliver<IPointerUpHandler>(press, [&](IPointerUpHandler& h) { h.OnPointerUp(data); });
+            // The up handlers may have changed what lies under the pointer; a click goes where the
+            // release landed as hit before them, so one hit test serves the whole release.
             SceneObject* click = click_.get();
-            if (click && handlerOf<IPointerClickHandler>(hitTest(e.position)) == click) {
+            if (click && handlerOf<IPointerClickHandler>(hit) == click) {
                 ++clicks_;
                 deliver<IPointerClickHandler>(click, [&](IPointerClickHandler& h) { h.OnPointerClick(data); });
             }
@@ -193,8 +297,26 @@ void UiSubsystem::handle(const PointerEvent& e) {
 
 void UiSubsystem::layoutPass() {
     if (!Engine::exists()) return;
-    for (Scene* s : Engine::current().loadedScenes())
-        for (std::size_t i = 0; i < s->roots().size(); ++i) fitAndLayout(*s->roots()[i], false);
+    UiIndex& index = uiIndex();
+    index.refresh();
+    for (LayoutGroup& g : index.layout) {
+        for (FitterEntry& e : g.fitters) {
+            ContentSizeFitter* fitter = e.fitter.get();
+            if (!fitter) continue;
+            const UiRect* rt = e.rect.get();
+            const Text* text = e.text.get();
+            if (!rt || !text || !fitter->enabled()) {
+                fitter->fit();  // finds nothing to do, as it decides for itself
+                e.last.valid = false;
+                continue;
+            }
+            if (e.last.matches(*fitter, *text, rt->size())) continue;
+            fitter->fit();
+            if (UiRect* r = e.rect.get(); r && e.text.get()) e.last.take(*fitter, *e.text.get(), r->size());
+        }
+        for (auto& t : g.texts)
+            if (Text* text = t.get(); text && text->enabled() && text->havePropertiesChanged()) text->ForceMeshUpdate();
+    }
 }
 
 void UiSubsystem::lateUpdate(Engine&) { layoutPass(); }
