@@ -1,7 +1,6 @@
 #include "engine/audio/Wav.h"
 
 #include <fstream>
-#include <iterator>
 
 #include "engine/core/Error.h"
 
@@ -24,7 +23,16 @@ void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
 PcmData readWav(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw Error(file, "", "cannot open the sound file");
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read in large blocks: a byte-at-a-time stream copy cost more than the parse.
+    std::vector<std::uint8_t> bytes;
+    constexpr std::size_t kBlock = 64 * 1024;
+    for (;;) {
+        const std::size_t at = bytes.size();
+        bytes.resize(at + kBlock);
+        in.read(reinterpret_cast<char*>(bytes.data() + at), static_cast<std::streamsize>(kBlock));
+        bytes.resize(at + static_cast<std::size_t>(in.gcount()));
+        if (!in) break;
+    }
     return parseWav(bytes, file);
 }
 
