@@ -1,5 +1,6 @@
 #include "engine/audio/Wav.h"
 
+#include <filesystem>
 #include <fstream>
 
 #include "engine/core/Error.h"
@@ -23,15 +24,19 @@ void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
 PcmData readWav(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw Error(file, "", "cannot open the sound file");
-    // Read in large blocks: a byte-at-a-time stream copy cost more than the parse.
+    // One read of the whole file: a byte-at-a-time stream copy cost more than the parse. A file
+    // whose size cannot be told (or that grows meanwhile) is read on in blocks.
     std::vector<std::uint8_t> bytes;
-    constexpr std::size_t kBlock = 64 * 1024;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    std::size_t block = ec ? 64 * 1024 : static_cast<std::size_t>(size) + 1;
     for (;;) {
         const std::size_t at = bytes.size();
-        bytes.resize(at + kBlock);
-        in.read(reinterpret_cast<char*>(bytes.data() + at), static_cast<std::streamsize>(kBlock));
+        bytes.resize(at + block);
+        in.read(reinterpret_cast<char*>(bytes.data() + at), static_cast<std::streamsize>(block));
         bytes.resize(at + static_cast<std::size_t>(in.gcount()));
         if (!in) break;
+        block = 64 * 1024;
     }
     return parseWav(bytes, file);
 }

@@ -70,6 +70,20 @@ TEST(Wav, RoundTripsMonoAndStereoAndResamplesToTheDeviceRate) {
     }
 }
 
+// A clip stored at the device rate is taken sample for sample, each channel to its side.
+TEST(Wav, AClipAtTheDeviceRateIsTakenAsItIs) {
+    PcmData mono;
+    mono.rate = engine::AudioClip::kDeviceRate;
+    mono.channels = 1;
+    mono.samples = {0, 16384, -32768, 32767};
+    const engine::AudioClip m("m.wav", mono);
+    EXPECT_EQ(m.stereo(), (std::vector<float>{0, 0, 0.5f, 0.5f, -1, -1, 32767 / 32768.0f, 32767 / 32768.0f}));
+    PcmData stereo = mono;
+    stereo.channels = 2;
+    const engine::AudioClip s("s.wav", stereo);
+    EXPECT_EQ(s.stereo(), (std::vector<float>{0, 0.5f, -1, 32767 / 32768.0f}));
+}
+
 TEST(Wav, BadFilesAreLoadErrorsNamingTheFile) {
     const auto good = engine::encodeWav(tone(48000, 1, 0.1));
     auto cut = good;
