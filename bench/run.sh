@@ -76,7 +76,7 @@ row "level 10 frame (headless, $LEVEL_FRAMES frames)" "$(awk -v f="$full" -v o="
 if [ -x "$BUILD/bin/benchmarks" ]; then
   "$BUILD/bin/benchmarks" --benchmark_filter=BM_PointerEventHitTest --benchmark_format=csv \
     --benchmark_min_time=0.3 2>/dev/null | awk -F, '/^"BM_PointerEventHitTest/ {
-      split($1, a, "/"); ips = $7
+      gsub(/"/, "", $1); split($1, a, "/"); ips = $7
       printf "| %-46s | %15s | %15s | %7s |\n", "hit test, " a[2] " rects among " a[3] " objects", sprintf("%.2f us/event", 1e6 / ips), "", "" }'
 else
   row "hit test" "(no micro-benchmarks: SATCHEL_BENCH=OFF)" "" ""

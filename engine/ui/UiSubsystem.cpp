@@ -31,29 +31,6 @@ bool isHandler(const Component& c) {
            dynamic_cast<const IPointerClickHandler*>(&c);
 }
 
-// A rectangle with graphics is hit where a raycast-target graphic is (inside an image's rounded
-// shape); one without any graphic is hit over its whole rectangle when it has a handler.
-bool hittableAt(const SceneObject& o, const UiRect& rt, Vec2 screen) {
-    const UiSpace space = rt.space();
-    const Rect onScreen = space.toScreen(space.rect);
-    if (!onScreen.contains(screen)) return false;
-    bool hasGraphic = false, handler = false;
-    for (auto& c : o.components()) {
-        if (!c->isActiveAndEnabled()) continue;
-        if (auto* g = dynamic_cast<const Graphic*>(c.get())) {
-            if (!g->raycastTarget) continue;
-            hasGraphic = true;
-            const auto* img = dynamic_cast<const Image*>(g);
-            if (!img || img->cornerRadius <= 0) return true;
-            const Vec2 local = (screen - space.origin) / glm::max(space.scale, Vec2(1e-6f));
-            if (img->containsLocal(local)) return true;
-        } else if (isHandler(*c)) {
-            handler = true;
-        }
-    }
-    return !hasGraphic && handler;
-}
-
 template <class I>
 SceneObject* handlerOf(SceneObject* o) {
     for (; o; o = o->parent())
@@ -125,9 +102,48 @@ struct LayoutGroup {
     std::vector<Ref<Text>> texts;
 };
 
+// An object a pointer may hit, with what deciding a hit needs of it taken once: the casts of its
+// components are what made every event cost a walk's worth of dynamic casts.
 struct HitTarget {
     Ref<SceneObject> object;
     Ref<UiRect> rect;
+    // The target whose object is this one's parent (its space is the parent space), or -1.
+    int parent = -1;
+    Ref<Canvas> rootCanvas;  // set when the object is a root canvas: its space is the canvas's
+    Ref<Canvas> canvas;      // the nearest canvas up the hierarchy, whose sort order it draws with
+    struct Shape {
+        Ref<Graphic> graphic;
+        bool image;  // an Image, whose rounded corners shape where it is hit
+    };
+    std::vector<Shape> graphics;          // live graphics, in component order
+    std::vector<Ref<Component>> handlers;  // live pointer handlers
+
+    // A rectangle with graphics is hit where a raycast-target graphic is (inside an image's
+    // rounded shape); one without any graphic is hit over its whole rectangle when it has a
+    // handler. What can change without a live change (raycastTarget, the corners, a component
+    // destroyed on its own) is read now.
+    bool hitAt(const UiSpace& space, Vec2 screen) const {
+        if (!space.toScreen(space.rect).contains(screen)) return false;
+        bool hasGraphic = false;
+        for (const Shape& s : graphics) {
+            const Graphic* g = s.graphic.get();
+            if (!g || !g->isActiveAndEnabled() || !g->raycastTarget) continue;
+            hasGraphic = true;
+            const auto* img = s.image ? static_cast<const Image*>(g) : nullptr;
+            if (!img || img->cornerRadius <= 0) return true;
+            const Vec2 local = (screen - space.origin) / glm::max(space.scale, Vec2(1e-6f));
+            if (img->containsLocal(local)) return true;
+        }
+        if (hasGraphic) return false;
+        for (const Ref<Component>& h : handlers)
+            if (const Component* c = h.get(); c && c->isActiveAndEnabled()) return true;
+        return false;
+    }
+    const Canvas* sortCanvas() const {
+        if (const Canvas* c = canvas.get()) return c;
+        const UiRect* rt = rect.get();
+        return canvas.assigned() && rt ? rt->canvas() : nullptr;  // destroyed since: the next one up
+    }
 };
 
 // What the UI needs of the live components - the layout components and the objects a pointer can
@@ -138,6 +154,7 @@ struct UiIndex {
     std::shared_ptr<const std::vector<Ref<Component>>> builtFrom;
     std::vector<LayoutGroup> layout;
     std::vector<HitTarget> targets;
+    std::vector<UiSpace> spaces;  // scratch of the hit test, one per target
 
     void refresh() {
         auto live = Engine::current().liveComponents();
@@ -152,13 +169,27 @@ struct UiIndex {
         targets.clear();
         const SceneObject* lastObject = nullptr;
         const SceneObject* lastRoot = nullptr;
+        std::unordered_map<const SceneObject*, int> targetOf;
         for (const Ref<Component>& r : *live) {
             Component* c = r.get();
             if (!c) continue;
             SceneObject& o = c->object();
             if (&o != lastObject) {
                 lastObject = &o;
-                if (UiRect* rt = o.getComponent<UiRect>()) targets.push_back({&o, rt});
+                if (UiRect* rt = o.getComponent<UiRect>()) {
+                    // Parents come before their children in hierarchy order.
+                    const auto p = targetOf.find(o.parent());
+                    const int parent = p == targetOf.end() ? -1 : p->second;
+                    targetOf.emplace(&o, static_cast<int>(targets.size()));
+                    HitTarget t{&o, rt, parent, {}, rt->canvas(), {}, {}};
+                    if (Canvas* own = o.getComponent<Canvas>(); own && own->isRoot()) t.rootCanvas = own;
+                    for (auto& oc : o.components()) {
+                        if (!oc->isActiveAndEnabled()) continue;
+                        if (auto* g = dynamic_cast<Graphic*>(oc.get())) t.graphics.push_back({g, dynamic_cast<Image*>(g) != nullptr});
+                        else if (isHandler(*oc)) t.handlers.emplace_back(oc.get());
+                    }
+                    targets.push_back(std::move(t));
+                }
             }
             if (!mayLayOut(*c)) continue;
             const SceneObject* root = &o;
@@ -229,13 +260,23 @@ std::vector<SceneObject*> UiSubsystem::hitAll(Vec2 screen) {
     if (!Engine::exists()) return {};
     UiIndex& index = uiIndex();
     index.refresh();
+    // Each target's space from its parent's, computed once per event down the hierarchy, instead
+    // of every target walking up to its canvas again.
+    std::vector<UiSpace>& spaces = index.spaces;
+    spaces.resize(index.targets.size());
     int order = 0;
-    for (const HitTarget& t : index.targets) {
+    for (std::size_t i = 0; i < index.targets.size(); ++i) {
+        const HitTarget& t = index.targets[i];
         ++order;
         SceneObject* o = t.object.get();
         const UiRect* rt = t.rect.get();
-        if (!o || !rt || !hittableAt(*o, *rt, screen)) continue;
-        const Canvas* c = rt->canvas();
+        if (!o || !rt) continue;
+        if (const Canvas* root = t.rootCanvas.get()) spaces[i] = root->rootSpace();
+        else if (t.parent >= 0 && index.targets[static_cast<std::size_t>(t.parent)].rect.get())
+            spaces[i] = rt->spaceIn(spaces[static_cast<std::size_t>(t.parent)]);
+        else spaces[i] = rt->space();
+        if (!t.hitAt(spaces[i], screen)) continue;
+        const Canvas* c = t.sortCanvas();
         hits.push_back({c ? c->sortOrder : 0, order, o});
     }
     // Later in the hierarchy draws later, so on top; a higher sort order draws above all of a lower one.

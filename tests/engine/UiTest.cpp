@@ -276,7 +276,9 @@ TEST_F(Ui, HitTargetsFollowMovesAndNewRectanglesBetweenEvents) {
     EXPECT_EQ(UiSubsystem::hitTest({840, 960}), &a->object()) << "no graphic and no handler: not a target";
     b->object().addComponent<PointerLog>();
     EXPECT_EQ(UiSubsystem::hitTest({840, 960}), &b->object());
-    engine.destroy(&b->object());
+    engine.destroy(b->object().getComponent<PointerLog>());  // the handler alone
     engine.step(0.02);
     EXPECT_EQ(UiSubsystem::hitTest({840, 960}), &a->object());
+    a->object().getComponent<Image>()->raycastTarget = false;
+    EXPECT_EQ(UiSubsystem::hitTest({840, 960}), nullptr);
 }
