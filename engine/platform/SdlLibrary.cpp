@@ -74,3 +74,23 @@ SATCHEL_SDL_CALL(int, SDL_GameControllerRumble,
                  (SDL_GameController * gamecontroller, Uint16 low_frequency_rumble, Uint16 high_frequency_rumble,
                   Uint32 duration_ms),
                  (gamecontroller, low_frequency_rumble, high_frequency_rumble, duration_ms), -1)
+
+SATCHEL_SDL_CALL(SDL_bool, SDL_SetHint, (const char* name, const char* value), (name, value), SDL_FALSE)
+SATCHEL_SDL_CALL(const char*, SDL_GetCurrentVideoDriver, (void), (), nullptr)
+SATCHEL_SDL_CALL(int, SDL_PollEvent, (SDL_Event * event), (event), 0)
+SATCHEL_SDL_VOID(SDL_Delay, (Uint32 ms), (ms))
+SATCHEL_SDL_CALL(Uint64, SDL_GetPerformanceCounter, (void), (), 0)
+SATCHEL_SDL_CALL(Uint64, SDL_GetPerformanceFrequency, (void), (), 1)
+
+SATCHEL_SDL_CALL(SDL_Window*, SDL_CreateWindow, (const char* title, int x, int y, int w, int h, Uint32 flags),
+                 (title, x, y, w, h, flags), nullptr)
+SATCHEL_SDL_VOID(SDL_DestroyWindow, (SDL_Window * window), (window))
+SATCHEL_SDL_VOID(SDL_GetWindowSize, (SDL_Window * window, int* w, int* h), (window, w, h))
+SATCHEL_SDL_CALL(SDL_GLContext, SDL_GL_CreateContext, (SDL_Window * window), (window), nullptr)
+SATCHEL_SDL_VOID(SDL_GL_DeleteContext, (SDL_GLContext context), (context))
+SATCHEL_SDL_CALL(int, SDL_GL_MakeCurrent, (SDL_Window * window, SDL_GLContext context), (window, context), -1)
+SATCHEL_SDL_VOID(SDL_GL_ResetAttributes, (void), ())
+SATCHEL_SDL_CALL(int, SDL_GL_SetAttribute, (SDL_GLattr attr, int value), (attr, value), -1)
+SATCHEL_SDL_CALL(int, SDL_GL_SetSwapInterval, (int interval), (interval), -1)
+SATCHEL_SDL_VOID(SDL_GL_SwapWindow, (SDL_Window * window), (window))
+SATCHEL_SDL_VOID(SDL_GL_GetDrawableSize, (SDL_Window * window, int* w, int* h), (window, w, h))
