@@ -181,8 +181,13 @@ struct UiIndex {
                     const auto p = targetOf.find(o.parent());
                     const int parent = p == targetOf.end() ? -1 : p->second;
                     targetOf.emplace(&o, static_cast<int>(targets.size()));
-                    HitTarget t{&o, rt, parent, {}, rt->canvas(), {}, {}};
-                    if (Canvas* own = o.getComponent<Canvas>(); own && own->isRoot()) t.rootCanvas = own;
+                    HitTarget t{&o, rt, parent, {}, {}, {}, {}};
+                    Canvas* own = o.getComponent<Canvas>();
+                    if (own && own->isRoot()) t.rootCanvas = own;
+                    // The nearest canvas from here up: this object's own, else its parent's.
+                    if (own) t.canvas = own;
+                    else if (parent >= 0) t.canvas = targets[static_cast<std::size_t>(parent)].canvas;
+                    else t.canvas = rt->canvas();
                     for (auto& oc : o.components()) {
                         if (!oc->isActiveAndEnabled()) continue;
                         if (auto* g = dynamic_cast<Graphic*>(oc.get())) t.graphics.push_back({g, dynamic_cast<Image*>(g) != nullptr});
