@@ -256,4 +256,25 @@ TEST_F(Physics3D, BadSizesAndMassesAreRejectedAtLoadByFileAndPlace) {
     }
 }
 
+// A body asleep on a floor falls once the floor moves away, loses its collider or goes.
+enum class FloorGoes { Moved, ColliderOff, Destroyed };
+
+class Physics3DFloor : public Physics3D, public ::testing::WithParamInterface<FloorGoes> {};
+
+TEST_P(Physics3DFloor, ABodyAsleepOnItFallsWhenItGoes) {
+    SceneObject* floor = make("Floor", Vec3(0, -0.5f, 0), Kind::None, ColliderShape::Box, false, Vec3(4, 1, 4));
+    SceneObject* crate = make("Crate", Vec3(0, 0.5f, 0), Kind::Dynamic);
+    crate->getComponent<Body>()->useGravity = true;
+    steps(200);
+    ASSERT_FALSE(crate->getComponent<Body>()->rigidBody()->isActive()) << "the crate must be asleep first";
+    switch (GetParam()) {
+        case FloorGoes::Moved: floor->setPosition(Vec3(0, -20, 0)); break;
+        case FloorGoes::ColliderOff: floor->getComponent<Collider>()->setEnabled(false); break;
+        case FloorGoes::Destroyed: engine.destroy(floor); break;
+    }
+    steps(25);
+    EXPECT_LT(crate->position().y, -0.5f) << "left in the air";
+}
+INSTANTIATE_TEST_SUITE_P(Each, Physics3DFloor, ::testing::Values(FloorGoes::Moved, FloorGoes::ColliderOff, FloorGoes::Destroyed));
+
 }  // namespace
