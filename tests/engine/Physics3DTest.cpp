@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <btBulletDynamicsCommon.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/EngineModule.h"
