@@ -127,7 +127,8 @@ void writeContent(const TempContent& c, int bodies) {
 //   dispatcher; an overlap the broad phase reports is tested only while the other side is awake;
 // - collision groups keep static-static, trigger-trigger and trigger-static pairs out of the
 //   broad phase's pair list altogether;
-// - the static ground's box is not recomputed every step, and resting bodies fall asleep;
+// - the static ground's box is not recomputed every step, and resting bodies fall asleep, their
+//   pairs with the (sleeping) static ground skipped;
 // - one fixed step per frame, and each awake body's pose read back as a renderer would.
 class BareWorld {
 public:
@@ -140,6 +141,7 @@ public:
         ground_.setCollisionShape(groundShape_.get());
         ground_.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(g.cx, -0.5f, g.cz)));
         ground_.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+        ground_.setActivationState(ISLAND_SLEEPING);  // so a pair of it and a sleeping body is skipped
         world_.addCollisionObject(&ground_, kStatic, kBody);
         btVector3 inertia;
         capsule_.calculateLocalInertia(1, inertia);
@@ -158,6 +160,7 @@ public:
             o->setCollisionShape(&sensorShape_);
             o->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, 0.5f, p.z)));
             o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+            o->setActivationState(ISLAND_SLEEPING);
             world_.addCollisionObject(o.get(), kSensor, kBody);
             sensors_.push_back(std::move(o));
         }
