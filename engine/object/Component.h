@@ -63,6 +63,7 @@ public:
         TriggerEnter2D, TriggerStay2D, TriggerExit2D, CollisionEnter2D, CollisionStay2D, CollisionExit2D
     };
     bool listensTo(ContactHook h) const { return !(deafTo_ & (1u << h)); }
+    std::uint16_t contactHooksHeard() const { return static_cast<std::uint16_t>(~deafTo_); }
     virtual void onCollisionEnter(const Collision&) { deaf(CollisionEnter); }
     virtual void onCollisionStay(const Collision&) { deaf(CollisionStay); }
     virtual void onCollisionExit(const Collision&) { deaf(CollisionExit); }

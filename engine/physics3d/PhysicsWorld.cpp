@@ -116,6 +116,7 @@ int maskOf(Kind k, bool trigger) {
 }
 // Queries go as a solid dynamic party, which every mask lets in.
 const int kQueryGroup = groupOf(Kind::Dynamic, false);
+const int kTriggerGroups = groupOf(Kind::Dynamic, true) | groupOf(Kind::Kinematic, true) | groupOf(Kind::Static, true);
 
 // Wakes every sleeping body whose box meets `o`'s, grown a little: Bullet leaves a body asleep
 // when what it rests on moves or goes.
@@ -144,13 +145,15 @@ void wakeAround(btBroadphaseInterface& broadphase, const btCollisionObject& o) {
 class PhysicsWorld::PairDispatcher : public btCollisionDispatcher {
 public:
     PairDispatcher(btCollisionConfiguration* config, PhysicsWorld& world) : btCollisionDispatcher(config), world_(world) {}
+    // Asked of every pair each step, so it reads only what Bullet holds: the broad phase let the
+    // pair in by the pair rules (the groups); left out are pairs asleep, trigger pairs and two
+    // colliders of one object (the user index names the object).
     bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
-        Collider* ca = colliderOf(a);
-        Collider* cb = colliderOf(b);
-        if (!ca || !cb) return false;
         if (!a->isActive() && !b->isActive()) return false;
-        if (ca->isTrigger || cb->isTrigger) return false;
-        return PhysicsWorld::reports(*ca, *cb);
+        if (!a->getUserPointer() || !b->getUserPointer()) return false;
+        const int groups = a->getBroadphaseHandle()->m_collisionFilterGroup | b->getBroadphaseHandle()->m_collisionFilterGroup;
+        if (groups & kTriggerGroups) return false;
+        return a->getUserIndex2() != b->getUserIndex2();
     }
     void dispatchAllCollisionPairs(btOverlappingPairCache* pairs, const btDispatcherInfo& info, btDispatcher* d) override {
         btCollisionDispatcher::dispatchAllCollisionPairs(pairs, info, d);
@@ -334,6 +337,7 @@ void PhysicsWorld::rebuild(SceneObject& o) {
         c->own_->setCollisionFlags(flags | (c->isTrigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
         // A static collider never wakes: a pair of it and a sleeping body costs nothing.
         if (kind == Kind::Static) c->own_->setActivationState(ISLAND_SLEEPING);
+        c->own_->setUserIndex2(static_cast<int>(o.slot()));
         c->bulletObject_ = c->own_.get();
         world_->addCollisionObject(c->own_.get(), groupOf(kind, c->isTrigger), maskOf(kind, c->isTrigger));
     };
@@ -361,6 +365,7 @@ void PhysicsWorld::rebuild(SceneObject& o) {
     rb.setWorldTransform(pose);
     rb.setInterpolationWorldTransform(pose);
     rb.setUserPointer(primary);
+    rb.setUserIndex2(static_cast<int>(o.slot()));
     int flags = rb.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE |
                                            btCollisionObject::CF_STATIC_OBJECT);
     if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
@@ -582,15 +587,15 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts() {
     const int n = dispatcher_->getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+        // Only solid pairs that pass the pair rules have manifolds (see PairDispatcher).
         Collider* ca = colliderOf(m->getBody0());
         Collider* cb = colliderOf(m->getBody1());
-        if (!ca || !cb || !reports(*ca, *cb)) continue;
-        const bool trigger = ca->isTrigger || cb->isTrigger;
+        if (!ca || !cb) continue;
         int best = -1;
         btScalar deepest = 0;
         for (int p = 0; p < m->getNumContacts(); ++p) {
             const btScalar d = m->getContactPoint(p).getDistance();
-            if (trigger ? d >= 0 : d > kSolidTouch) continue;
+            if (d > kSolidTouch) continue;
             if (best < 0 || d < deepest) {
                 best = p;
                 deepest = d;
@@ -602,7 +607,6 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts() {
         const bool swap = cb->order_ < ca->order_;
         c.a = swap ? cb : ca;
         c.b = swap ? ca : cb;
-        c.trigger = trigger;
         c.point = vec(pt.getPositionWorldOnB());
         // Bullet's normal points from body 1 towards body 0.
         const Vec3 n01 = vec(pt.m_normalWorldOnB);
@@ -702,7 +706,7 @@ void PhysicsWorld::deliver(Contacts now) {
             {&Component::onTriggerEnter, &Component::onTriggerStay, &Component::onTriggerExit},
             {&Component::onCollisionEnter, &Component::onCollisionStay, &Component::onCollisionExit},
             Component::TriggerEnter};
-        deliverContact(self.object(), phase, c.trigger, other, hit, hooks,
+        deliverContact(self.object(), self.ears_, phase, c.trigger, other, hit, hooks,
                        [&] { return self.registered_ && other.registered_; });
     };
     for (auto& [phase, c] : events) {
