@@ -1,5 +1,7 @@
 #pragma once
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 #include "engine/object/Component.h"
@@ -20,35 +22,43 @@ struct ContactHooks {
     Component::ContactHook first;
 };
 
-// Whether any live component of `receiver` listens to `hook`, from `ears` while the live
-// components stand.
-inline bool hears(ContactEars& ears, const SceneObject& receiver, Component::ContactHook hook) {
+// Which live components of `receiver` listen to `hook`, from `ears` while the live components
+// stand.
+inline std::uint32_t listeners(ContactEars& ears, const SceneObject& receiver, Component::ContactHook hook) {
     if (ears.seenAt != Component::liveChanges()) {
-        ears.hooks = 0;
-        for (const auto& c : receiver.components())
-            if (c->isActiveAndEnabled()) ears.hooks = static_cast<std::uint16_t>(ears.hooks | c->contactHooksHeard());
+        for (auto& w : ears.who) w = 0;
+        const auto& list = receiver.components();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (!list[i]->isActiveAndEnabled()) continue;
+            const std::uint32_t bit = 1u << std::min<std::size_t>(i, 31);
+            const std::uint16_t heard = list[i]->contactHooksHeard();
+            for (int h = 0; h < ContactEars::kHooks; ++h)
+                if (heard & (1u << h)) ears.who[h] |= bit;
+        }
         ears.seenAt = Component::liveChanges();
     }
-    return ears.hooks & (1u << hook);
+    return ears.who[hook];
 }
 
 // Hands one phase of a contact to every live component of `receiver` that listens to it (see
 // Component::listensTo): a resting contact is heard each step only by what overrides the hook,
-// and an object with no such component is not walked at all. The hit is made by `makeHit` once,
-// for the first listener. `stillThere` is asked before each call: a hook may disable or destroy a
-// party, and the rest then hear nothing from it. The components are the ones the object had
-// when the contact arrived: one a hook adds hears the next contact. Removals wait for the end of
-// the frame, so the list does not shrink meanwhile.
+// and the others are not even looked at. The hit is made by `makeHit` once, for the first
+// listener. `stillThere` is asked before each call: a hook may disable or destroy a party, and
+// the rest then hear nothing from it. The components are the ones the object had when the
+// contact arrived: one a hook adds hears the next contact. Removals wait for the end of the
+// frame, so the list does not shrink meanwhile.
 template <class Other, class Hit, class MakeHit, class StillThere>
 void deliverContact(SceneObject& receiver, ContactEars& ears, ContactPhase phase, bool trigger, Other& other,
                     MakeHit&& makeHit, const ContactHooks<Other, Hit>& hooks, StillThere&& stillThere) {
     const auto p = static_cast<std::size_t>(phase);
     const auto hook = static_cast<Component::ContactHook>(hooks.first + (trigger ? 0 : 3) + p);
-    if (!hears(ears, receiver, hook)) return;
+    const std::uint32_t who = listeners(ears, receiver, hook);
+    if (!who) return;
     std::optional<Hit> hit;
-    bool heard = false;
+    bool deafened = false;
     const std::size_t count = receiver.components().size();
     for (std::size_t i = 0; i < count && i < receiver.components().size(); ++i) {
+        if (!(who & (1u << std::min<std::size_t>(i, 31)))) continue;
         Component* k = receiver.components()[i].get();
         if (!k->listensTo(hook) || !k->isActiveAndEnabled() || !stillThere()) continue;
         if (trigger) {
@@ -57,10 +67,10 @@ void deliverContact(SceneObject& receiver, ContactEars& ears, ContactPhase phase
             if (!hit) hit.emplace(makeHit());
             (k->*hooks.collision[p])(*hit);
         }
-        heard = heard || k->listensTo(hook);
+        deafened = deafened || !k->listensTo(hook);
     }
-    // The ones that seemed to listen left the hook as it is: work the ears out again next time.
-    if (!heard) ears.seenAt = ~std::uint64_t(0);
+    // One that seemed to listen left the hook as it is: work the ears out again next time.
+    if (deafened) ears.seenAt = ~std::uint64_t(0);
 }
 
 }  // namespace engine

@@ -7,8 +7,11 @@ namespace engine {
 // and worked out again only when the live components change: most objects a contact touches (the
 // ground, walls) have nothing that listens, and then the contact walks none of their components.
 struct ContactEars {
+    static constexpr int kHooks = 12;  // Component::ContactHook
     std::uint64_t seenAt = ~std::uint64_t(0);  // Component::liveChanges() when worked out
-    std::uint16_t hooks = 0;                   // one bit per Component::ContactHook
+    // For each hook, which of the object's components listen, by index (the 32nd bit stands for
+    // every component from there on).
+    std::uint32_t who[kHooks] = {};
 };
 
 }  // namespace engine
