@@ -78,6 +78,13 @@ public:
     virtual void onTriggerExit2D(Collider2D&) { deaf(TriggerExit2D); }
 
 protected:
+    // For a component that overrides a contact hook but heeds it only in some settings (an
+    // observer of one phase): whether the physics call the hook at all.
+    void setListening(ContactHook h, bool on) {
+        deafTo_ = static_cast<std::uint16_t>(on ? deafTo_ & ~(1u << h) : deafTo_ | (1u << h));
+        noteLiveChange();  // the physics keep who listens while the live components stand
+    }
+
     virtual void onCreated() {}
     virtual void onEnabled() {}
     virtual void onStart() {}

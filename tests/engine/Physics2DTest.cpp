@@ -97,6 +97,9 @@ TEST_P(Physics2DGround, ABodyAsleepOnItFallsWhenItGoes) {
     steps(25);
     EXPECT_LT(crate->position().y, -0.5f) << "left in the air";
 }
-INSTANTIATE_TEST_SUITE_P(Each, Physics2DGround, ::testing::Values(GroundGoes::Moved, GroundGoes::ColliderOff, GroundGoes::Destroyed));
+INSTANTIATE_TEST_SUITE_P(Each, Physics2DGround, ::testing::Values(GroundGoes::Moved, GroundGoes::ColliderOff, GroundGoes::Destroyed),
+                         [](const auto& i) {
+                             return i.param == GroundGoes::Moved ? "Moved" : i.param == GroundGoes::ColliderOff ? "ColliderOff" : "Destroyed";
+                         });
 
 }  // namespace
