@@ -53,8 +53,14 @@ public:
         use(*parent);
         return lengths(world_ * o.localMatrix());
     }
-    // Forget the parent: something under it may have moved.
-    void reset() { parent_ = nullptr; }
+    // `o` has just moved: forget the parent's pose if it hangs below `o` (or is `o`).
+    void moved(const SceneObject& o) {
+        for (const SceneObject* p = parent_; p; p = p->parent())
+            if (p == &o) {
+                parent_ = nullptr;
+                return;
+            }
+    }
     const Mat4& parentWorld() const { return world_; }
     const Mat4& parentInverse() {
         if (!inverseValid_) {
@@ -506,7 +512,7 @@ void PhysicsWorld::pullTransforms() {
             b->lastPos_ = p;
             b->lastRot_ = q;
         }
-        if (o.childCount() > 0) poses.reset();
+        if (o.childCount() > 0) poses.moved(o);
     }
     if (riders_ == 0) return;
     // Riders follow their body to where the step left it.
