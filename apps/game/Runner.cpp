@@ -63,6 +63,7 @@ int play(const PlayOptions& o, const std::function<engine::Engine&()>& boot, con
     for (const auto& s : o.screenshots) checkWritable(s.file, "screenshot");
     if (!o.audioOut.empty()) checkWritable(o.audioOut, "sound");
     if (!o.record.empty()) checkWritable(o.record, "recording");
+    if (!o.renderCapture.empty()) checkWritable(o.renderCapture, "frame capture");
 
     auto& app = engine::Application::settings();
     std::unique_ptr<engine::Platform> platform;
@@ -140,7 +141,13 @@ int play(const PlayOptions& o, const std::function<engine::Engine&()>& boot, con
         if (!times) throw Error(o.frameTimes, "", "cannot write the frame times");
     }
     engine::PlatformApp a;
+    std::ofstream capture;
+    if (!o.renderCapture.empty()) {
+        capture.open(o.renderCapture, std::ios::binary);
+        if (!capture) throw Error(o.renderCapture, "", "cannot write the frame capture");
+    }
     a.init = [&](engine::gpu::Device* device) {
+        if (render && capture.is_open()) render->captureFrames(&capture);
         if (render) {
             render->setDevice(device);
             render->setTarget(plat->drawableSize());
@@ -221,7 +228,14 @@ int play(const PlayOptions& o, const std::function<engine::Engine&()>& boot, con
             if (!shot[i]) engine::Log::warning("screenshot " + o.screenshots[i].file + ": the run ended before its time");
         if (!o.record.empty()) recording.write(o.record);
         finish();
-        if (render) render->setDevice(nullptr);
+        if (render) {
+            render->captureFrames(nullptr);
+            render->setDevice(nullptr);
+        }
+        if (capture.is_open()) {
+            capture.close();
+            if (!capture) throw Error(o.renderCapture, "", "cannot write the frame capture");
+        }
     };
     return plat->run(std::move(a));
 }

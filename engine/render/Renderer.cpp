@@ -13,6 +13,7 @@
 #include "engine/object/SceneObject.h"
 #include "engine/render/Drawable.h"
 #include "engine/render/Environment.h"
+#include "engine/render/FrameCapture.h"
 #include "engine/render/Meshes.h"
 #include "engine/render/Shaders.h"
 #include "engine/runtime/Engine.h"
@@ -29,17 +30,7 @@ namespace {
 constexpr int kMeshKinds = 5;
 constexpr float kPi = 3.14159265358979f;
 
-struct Instance {
-    Mat4 model;
-    Color color;
-};
-static_assert(sizeof(Instance) == 80);
-
-struct UiVertex {
-    float x, y, u, v;
-    float r, g, b, a;
-    float halfW, halfH, radius, mode;
-};
+using Instance = SceneInstance;
 constexpr int kUiMaxQuads = 16000;  // 64000 vertices: under the 16-bit index limit
 
 double wallSeconds() {
@@ -105,6 +96,9 @@ struct RenderSubsystem::Gpu {
     std::vector<UiVertex> quads;
     gpu::TextureHandle atlas;
     int screenW = 1, screenH = 1;
+    Mat4 viewProjection{1};
+    Vec3 eye{0};
+    std::vector<UiVertex> capturedUi;  // the frame's UI vertices, kept only while capturing
 };
 
 RenderSubsystem::RenderSubsystem() = default;
@@ -235,6 +229,25 @@ void RenderSubsystem::drawNow(Engine& engine) {
     drawScene(engine);
     drawUi(engine);
     device_->endFrame();
+    if (capture_) {
+        FrameCapture c;
+        c.width = target_.width;
+        c.height = target_.height;
+        c.screenWidth = gpu_->screenW;
+        c.screenHeight = gpu_->screenH;
+        c.viewProjection = gpu_->viewProjection;
+        c.eye = gpu_->eye;
+        c.sunDirection = look_.sunDirection;
+        c.sunColor = look_.sunColor;
+        c.ambient = look_.ambient;
+        c.sky = look_.sky;
+        c.fogStart = look_.fogStart;
+        c.fogEnd = look_.fogEnd;
+        for (std::size_t b = 0; b < c.buckets.size(); ++b) c.buckets[b] = gpu_->buckets[b];
+        c.ui = std::move(gpu_->capturedUi);
+        gpu_->capturedUi.clear();
+        c.append(*capture_);
+    }
     stats_.drawCalls = device_->stats().drawCalls;
     stats_.instances = device_->stats().instances;
     ++stats_.framesDrawn;
@@ -282,6 +295,8 @@ void RenderSubsystem::drawScene(Engine& engine) {
     const float aspect = static_cast<float>(target_.width) / static_cast<float>(target_.height);
     const float fov = glm::radians(std::clamp(camera->fieldOfView, 1.0f, 179.0f));
     const Mat4 viewProjection = glm::perspective(fov, aspect, 0.1f, 300.0f) * view;
+    g.viewProjection = viewProjection;
+    g.eye = eye;
 
     // One upload for every bucket, then one instanced draw per mesh kind and material state.
     g.packed.clear();
@@ -318,6 +333,7 @@ void RenderSubsystem::drawScene(Engine& engine) {
 void RenderSubsystem::flushUi() {
     Gpu& g = *gpu_;
     if (g.quads.empty()) return;
+    if (capture_) g.capturedUi.insert(g.capturedUi.end(), g.quads.begin(), g.quads.end());
     g.atlas = atlas_.upload(*device_);
     std::size_t done = 0;
     while (done < g.quads.size()) {

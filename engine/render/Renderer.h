@@ -45,6 +45,9 @@ public:
     // Draw at the end of each frame (on by default once a device is set). Off, `drawNow` draws.
     void setAutoDraw(bool on) { autoDraw_ = on; }
     void drawNow(Engine& engine);
+    // Appends every drawn frame's instances, uniforms and UI vertices to `out` (FrameCapture.h),
+    // for the bare renderer in bench/ to replay; null stops.
+    void captureFrames(std::ostream* out) { capture_ = out; }
 
     // The look the last frame was drawn with.
     const SceneLook& look() const { return look_; }
@@ -80,6 +83,7 @@ private:
     bool showOverlay_ = false;
     std::vector<std::string> overlay_;
     SceneLook look_ = lookOf(nullptr);
+    std::ostream* capture_ = nullptr;
     GlyphAtlas atlas_;
     Stats stats_;
     double physicsStart_ = 0, physicsFrame_ = 0;
