@@ -126,10 +126,11 @@ int play(const PlayOptions& o, const std::function<engine::Engine&()>& boot, con
     // The game's screen follows the drawable's shape at the reference height, so the canvases
     // scale as their scaler says and the pointer maps with one uniform scale.
     auto fitScreen = [&](PixelSize drawable) {
-        if (drawable.empty() || !measured) return;
-        app.screenHeight = referenceHeight;
-        app.screenWidth = std::max(1, static_cast<int>(std::lround(static_cast<double>(referenceHeight) *
-                                                                  drawable.width / drawable.height)));
+        if (!measured) return;
+        if (auto screen = engine::PointerRouter::fitScreen(drawable, referenceHeight)) {
+            app.screenWidth = screen->width;
+            app.screenHeight = screen->height;
+        }
     };
     // Queued pointer events and pauses reach the game at the start of the next frame; that
     // frame's time is what the recording stamps them with, known once its step is.
