@@ -20,6 +20,7 @@
 #include "engine/scene/Scene.h"
 #include "apps/game/Runner.h"
 #include "game/GameModule.h"
+#include "game/autoplay/Autoplay.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ struct Options {
     std::string input;
     std::string screen;
     bool advancedHaptics = false;
+    bool autoplay = false;
     // The window and what a run writes besides the dump (apps/game/Runner.h).
     std::string window = "540x960";
     game::app::PlayOptions play;
@@ -106,6 +108,7 @@ int run(const Options& o) {
 
     game::registerGameModule();
     std::unique_ptr<engine::Engine> engine;
+    std::shared_ptr<game::Autoplay> autoplay;
     auto boot = [&]() -> engine::Engine& {
         engine = std::make_unique<engine::Engine>(engine::EngineOptions{o.content, 0.02, o.seed});
         // Read before the first frame, so that a bad timeline stops the run before anything plays.
@@ -114,6 +117,8 @@ int run(const Options& o) {
             if (!input) throw engine::Error("--input: this build has no input subsystem");
             engine::InputTimeline::read(o.input).attach(*input);
         }
+        // The autoplayer feeds the same input queue a finger would, as the input's frame source.
+        if (o.autoplay) autoplay = game::Autoplay::attach(*engine, {app.screenWidth, app.screenHeight});
         engine->boot(project.scenes.front());
         return *engine;
     };
@@ -139,6 +144,7 @@ int run(const Options& o) {
         throw engine::Error("--screenshot and --at go in pairs: each screenshot needs its time");
     for (std::size_t i = 0; i < o.shots.size(); ++i) play.screenshots.push_back({o.shots[i], o.shotTimes[i]});
     const int code = game::app::play(play, boot, finish);
+    autoplay.reset();
     engine.reset();
     return code;
 }
@@ -161,7 +167,8 @@ int main(int argc, char** argv) {
     cli.add_option("--now", o.now, "Fix the wall clock, e.g. 2026-01-02T03:04:05");
     cli.add_flag("--release", o.release, "Behave as a release build (unforced log messages are dropped)");
     cli.add_flag("--quiet", o.quiet, "Do not echo log lines to standard error");
-    cli.add_option("--input", o.input, "Replay a scripted input timeline (JSON) through the input path");
+    auto* input = cli.add_option("--input", o.input, "Replay a scripted input timeline (JSON) through the input path");
+    cli.add_flag("--autoplay", o.autoplay, "Play by itself through the pointer, level after level")->excludes(input);
     cli.add_option("--screen", o.screen, "Screen size in pixels, WIDTHxHEIGHT (default 1080x1920)");
     cli.add_flag("--advanced-haptics", o.advancedHaptics, "The Android device meets the advanced-haptics requirements");
     cli.add_option("--window", o.window, "Window size in pixels, WIDTHxHEIGHT")->capture_default_str();
