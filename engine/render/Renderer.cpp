@@ -227,7 +227,7 @@ void RenderSubsystem::drawNow(Engine& engine) {
     pass.color = look_.sky;
     device_->beginPass(pass);
     drawScene(engine);
-    drawUi(engine);
+    if (drawUi_) drawUi(engine);
     device_->endFrame();
     if (capture_) {
         FrameCapture c;
@@ -386,13 +386,14 @@ void RenderSubsystem::drawUi(Engine& engine) {
     g.quads.clear();
 
     std::vector<std::pair<int, SceneObject*>> canvases;
+    auto findCanvases = [&](SceneObject& root) {
+        walkTree(root, [](const SceneObject& o) { return o.activeInHierarchy(); }, [&](SceneObject& o) {
+            if (auto* c = o.getComponent<Canvas>(); c && c->isActiveAndEnabled() && c->isRoot())
+                canvases.emplace_back(c->sortOrder, &o);
+        });
+    };
     for (Scene* s : engine.loadedScenes())
-        for (std::size_t i = 0; i < s->roots().size(); ++i)
-            walkTree(*s->roots()[i], [](const SceneObject& o) { return o.activeInHierarchy(); },
-                     [&](SceneObject& o) {
-                         if (auto* c = o.getComponent<Canvas>(); c && c->isActiveAndEnabled() && c->isRoot())
-                             canvases.emplace_back(c->sortOrder, &o);
-                     });
+        for (std::size_t i = 0; i < s->roots().size(); ++i) findCanvases(*s->roots()[i]);
     std::stable_sort(canvases.begin(), canvases.end(), [](auto& a, auto& b) { return a.first < b.first; });
 
     const int generation = atlas_.generation();

@@ -44,6 +44,8 @@ public:
     PixelSize target() const { return target_; }
     // Draw at the end of each frame (on by default once a device is set). Off, `drawNow` draws.
     void setAutoDraw(bool on) { autoDraw_ = on; }
+    // Off, frames show the scene alone (a level's overview picture).
+    void setDrawUi(bool on) { drawUi_ = on; }
     void drawNow(Engine& engine);
     // Appends every drawn frame's instances, uniforms and UI vertices to `out` (FrameCapture.h),
     // for the bare renderer in bench/ to replay; null stops.
@@ -80,6 +82,7 @@ private:
     std::unique_ptr<Gpu> gpu_;
     PixelSize target_;
     bool autoDraw_ = true;
+    bool drawUi_ = true;
     bool showOverlay_ = false;
     std::vector<std::string> overlay_;
     SceneLook look_ = lookOf(nullptr);
