@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/runtime/Engine.h"
-#include "engine/text/Text.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiRect.h"
 #include "game/GameModule.h"

@@ -8,7 +8,7 @@
 #include "engine/input/Input.h"
 #include "engine/object/SceneObject.h"
 #include "engine/runtime/Engine.h"
-#include "engine/text/Text.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/ContentSizeFitter.h"
 #include "engine/ui/EditMode.h"
