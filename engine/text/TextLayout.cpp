@@ -497,7 +497,8 @@ Layout layOut(const std::string& source, const FontSet& faces, const LayoutParam
                 pg.boxMin = Vec2(pg.x + static_cast<float>(x0) * scale, pg.y + static_cast<float>(y0) * scale);
                 pg.boxMax = Vec2(pg.x + static_cast<float>(x1) * scale, pg.y + static_cast<float>(y1) * scale);
                 if (pg.visible) {
-                    if (out.runs.empty() || out.runs.back().line != pg.line || out.runs.back().face != pg.face)
+                    if (out.runs.empty() || out.runs.back().line != pg.line || out.runs.back().face != pg.face ||
+                        out.runs.back().rightToLeft != ((run.level & 1) != 0))
                         out.runs.push_back({pg.line, pg.face, (run.level & 1) != 0, {}});
                     out.runs.back().glyphs.push_back(pg.glyph);
                 }

@@ -213,7 +213,7 @@ nlohmann::json Text::dumpState() const {
         }
         j["missing"] = std::move(missing);
     }
-    if (enableAutoSizing) j["fontSize"] = std::round(applied_ * 100.f) / 100.f;
+    if (enableAutoSizing) j["fontSize"] = std::round(static_cast<double>(applied_) * 100.0) / 100.0;
     return j;
 }
 

@@ -236,7 +236,7 @@ TEST_F(TextElement, AutoSizeTakesTheLargestSizeThatFits) {
     EXPECT_LE(b.size.x, 800.5f) << "the title fits its rectangle";
     const text::Measure bigger = text::measure(title->text, title->faces(), size + 1);
     EXPECT_GT(bigger.width, 800) << "one unit more would not fit: the largest size was taken";
-    EXPECT_EQ(title->dumpState()["fontSize"], std::round(size * 100) / 100);
+    EXPECT_EQ(title->dumpState()["fontSize"], std::round(static_cast<double>(size) * 100.0) / 100.0);
 
     Text* shortTitle = text("Level 1", {800, 150}, 110, false);
     shortTitle->enableAutoSizing = true;
