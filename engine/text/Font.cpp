@@ -80,6 +80,10 @@ std::shared_ptr<const FontFace> FontFace::fromBytes(std::vector<unsigned char> b
         face->descent_ = f->descender;
         face->lineGap_ = std::max(0, f->height - (f->ascender - f->descender));
     }
+    for (char32_t c = 0; c < 128; ++c) {
+        hb_codepoint_t g = 0;
+        face->ascii_[c] = hb_font_get_nominal_glyph(im.hbFont, c, &g) ? static_cast<int>(g) : 0;
+    }
     face->replacement_ = face->glyphIndex(0xFFFD);
     return face;
 }
@@ -105,6 +109,7 @@ std::string FontFace::name() const { return std::filesystem::path(file_).filenam
 hb_font_t* FontFace::shaper() const { return impl_->hbFont; }
 
 int FontFace::glyphIndex(char32_t codepoint) const {
+    if (codepoint < 128) return ascii_[codepoint];
     hb_codepoint_t g = 0;
     return hb_font_get_nominal_glyph(impl_->hbFont, codepoint, &g) ? static_cast<int>(g) : 0;
 }

@@ -68,6 +68,7 @@ private:
     std::unique_ptr<Impl> impl_;
     std::string file_;
     int unitsPerEm_ = 2048, ascent_ = 0, descent_ = 0, lineGap_ = 0, replacement_ = 0;
+    int ascii_[128] = {};  // glyphs of the ASCII characters, looked up once: most UI text is ASCII
 };
 
 // The faces a text draws with: the face of each style, then the fallback faces tried in order

@@ -63,6 +63,19 @@ bool parseColor(const std::string& v, Color& out) {
     return true;
 }
 
+// Whether any character could make a paragraph right to left; without one FriBidi has nothing to do.
+bool mayBeRightToLeft(const char32_t* c, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const char32_t x = c[i];
+        if (x < 0x590) continue;
+        if (x <= 0x8FF || (x >= 0xFB1D && x <= 0xFDFF) || (x >= 0xFE70 && x <= 0xFEFF) ||
+            (x >= 0x10800 && x <= 0x10FFF) || (x >= 0x1E800 && x <= 0x1EFFF) || x == 0x200F || x == 0x202B ||
+            x == 0x202E || x == 0x2067 || x == 0x061C)
+            return true;
+    }
+    return false;
+}
+
 struct Glyph {
     int glyph = 0;
     std::uint32_t cluster = 0;
@@ -241,6 +254,7 @@ Layout layOut(const std::string& source, const FontSet& faces, const LayoutParam
     const auto& styles = out.styled.styles;
     const std::size_t n = chars.size();
     out.charAdvance.assign(n, 0);
+    out.glyphs.reserve(n);
     hb_unicode_funcs_t* ucd = hb_unicode_funcs_get_default();
 
     // What HarfBuzz is handed: a character no face has becomes U+FFFD, a tab a space.
@@ -251,7 +265,8 @@ Layout layOut(const std::string& source, const FontSet& faces, const LayoutParam
         const char32_t c = chars[i];
         const Style& st = styles[styleOf[i]];
         const FontFace& styled = faces.styled(st.bold, st.italic);
-        const hb_script_t script = hb_unicode_script(ucd, c);
+        const hb_script_t script = c < 0x80 ? (((c | 0x20) >= U'a' && (c | 0x20) <= U'z') ? HB_SCRIPT_LATIN : HB_SCRIPT_COMMON)
+                                            : hb_unicode_script(ucd, c);
         scriptOf[i] = script;
         if (c == U'\t') shaped[i] = U' ';
         if (c < 0x20 || c == 0x7F) {
@@ -309,18 +324,22 @@ Layout layOut(const std::string& source, const FontSet& faces, const LayoutParam
         const std::size_t len = pe - pb;
         bool rtl = false;
         if (len > 0) {
-            std::vector<FriBidiCharType> types(len);
-            std::vector<FriBidiBracketType> brackets(len);
-            const auto* text = reinterpret_cast<const FriBidiChar*>(shaped.data() + pb);
-            fribidi_get_bidi_types(text, static_cast<FriBidiStrIndex>(len), types.data());
-            fribidi_get_bracket_types(text, static_cast<FriBidiStrIndex>(len), types.data(), brackets.data());
-            FriBidiParType base = FRIBIDI_PAR_ON;
-            if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), static_cast<FriBidiStrIndex>(len),
-                                                    &base, levels.data() + pb) == 0)
-                std::fill(levels.begin() + static_cast<std::ptrdiff_t>(pb), levels.begin() + static_cast<std::ptrdiff_t>(pe),
-                          0);
-            rtl = FRIBIDI_IS_RTL(base);
-            set_linebreaks_utf32(reinterpret_cast<const utf32_t*>(chars.data() + pb), len, "", breaks.data() + pb);
+            if (mayBeRightToLeft(shaped.data() + pb, len)) {
+                std::vector<FriBidiCharType> types(len);
+                std::vector<FriBidiBracketType> brackets(len);
+                const auto* text = reinterpret_cast<const FriBidiChar*>(shaped.data() + pb);
+                fribidi_get_bidi_types(text, static_cast<FriBidiStrIndex>(len), types.data());
+                fribidi_get_bracket_types(text, static_cast<FriBidiStrIndex>(len), types.data(), brackets.data());
+                FriBidiParType base = FRIBIDI_PAR_ON;
+                if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(),
+                                                        static_cast<FriBidiStrIndex>(len), &base, levels.data() + pb) == 0)
+                    std::fill(levels.begin() + static_cast<std::ptrdiff_t>(pb),
+                              levels.begin() + static_cast<std::ptrdiff_t>(pe), 0);
+                rtl = FRIBIDI_IS_RTL(base);
+            }
+            // Break opportunities matter only to a text that wraps.
+            if (params.wrapWidth > 0)
+                set_linebreaks_utf32(reinterpret_cast<const utf32_t*>(chars.data() + pb), len, "", breaks.data() + pb);
 
             // Runs: one level, one face, one style, one script.
             std::size_t rb = pb;
@@ -346,6 +365,9 @@ Layout layOut(const std::string& source, const FontSet& faces, const LayoutParam
                                          static_cast<int>(re - rb));
                 hb_buffer_set_direction(b, (run.level & 1) ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
                 hb_buffer_set_script(b, run.script == HB_SCRIPT_COMMON ? HB_SCRIPT_LATIN : run.script);
+                // A fixed language: shaping never depends on the machine's locale, and the plan is cached.
+                static const hb_language_t language = hb_language_from_string("und", -1);
+                hb_buffer_set_language(b, language);
                 hb_shape(run.face->shaper(), b, nullptr, 0);
                 unsigned count = 0;
                 const hb_glyph_info_t* gi = hb_buffer_get_glyph_infos(b, &count);
