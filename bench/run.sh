@@ -37,6 +37,16 @@ sort -n "$TMP/times" | awk '{ t[NR] = $1 } END {
   "$GAME" --headless --quiet --content "$CONTENT" --prefs "$TMP/prefs.sqlite" --frames 1 >/dev/null
 
 echo
+echo "shipped fonts: the full faces of Debian's packages against content/Fonts (cut by hb-subset)"
+full=0
+for f in /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf \
+         /usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf /usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf; do
+  [ -f "$f" ] && full=$((full + $(wc -c <"$f")))
+done
+shipped=$(cat "$ROOT"/content/Fonts/*.ttf | wc -c)
+echo "  before $full bytes, after $shipped bytes"
+
+echo
 echo "load and dump of large scenes (bench/big_scenes.sh): a chain 5,000 deep, 100,000 roots"
 "$ROOT/bench/big_scenes.sh" "$TMP/big"
 for kind in deep flat; do

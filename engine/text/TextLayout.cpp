@@ -59,7 +59,7 @@ bool parseColor(const std::string& v, Color& out) {
     }
     if (hex.size() != 6 && hex.size() != 8) return false;
     auto byte = [&](std::size_t at) { return static_cast<float>(std::stoi(hex.substr(at, 2), nullptr, 16)) / 255.f; };
-    out = Color(byte(0), byte(2), byte(4), hex.size() == 8 ? byte(6) : 1.f);
+    out = Color{byte(0), byte(2), byte(4), hex.size() == 8 ? byte(6) : 1.f};
     return true;
 }
 

@@ -158,7 +158,7 @@ void Text::layout() {
         }
         if (!g.visible) continue;
         const text::Style& st = laid_.styled.styles[g.style];
-        const Color c = st.colored ? Color(st.color.r, st.color.g, st.color.b, st.color.a * color.a) : color;
+        const Color c = st.colored ? Color{st.color.r, st.color.g, st.color.b, st.color.a * color.a} : color;
         const int at = static_cast<int>(mesh.vertices.size());
         // A character's quads are consecutive: a second glyph of a cluster joins its first.
         const bool joins = ch.quadCount > 0 && ch.vertexIndex + 4 * ch.quadCount == at;
