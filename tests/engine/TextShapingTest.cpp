@@ -215,8 +215,8 @@ TEST_F(TextElement, MarkupPicksFacesColoursAndSizesPerRun) {
     EXPECT_EQ(at(1).face->name(), "DejaVuSans-Oblique.ttf");
     EXPECT_EQ(at(4).face->name(), "DejaVuSans.ttf");
     const Color red = info.meshInfo[0].colors[static_cast<std::size_t>(at(2).vertexIndex)];
-    EXPECT_EQ(red, Color{1, 0, 0, 0.5f}) << "the tag's colour, the element's alpha";
-    EXPECT_EQ(info.meshInfo[0].colors[static_cast<std::size_t>(at(4).vertexIndex)], Color{1, 1, 1, 0.5f});
+    EXPECT_EQ(red, (Color{1, 0, 0, 0.5f})) << "the tag's colour, the element's alpha";
+    EXPECT_EQ(info.meshInfo[0].colors[static_cast<std::size_t>(at(4).vertexIndex)], (Color{1, 1, 1, 0.5f}));
     EXPECT_FLOAT_EQ(at(3).pointSize, 50);
     const float sHeight = at(3).topRight.y - at(3).bottomLeft.y;
     const float nHeight = at(4).topRight.y - at(4).bottomLeft.y;
