@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -292,4 +293,21 @@ TEST_F(TextElement, FontFilesStayInsideTheContentAndDamagedFontsAreErrors) {
         tryBytes(std::vector<unsigned char>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(len)));
     EXPECT_GT(opened, 0);
     EXPECT_GT(refused, 0);
+}
+
+TEST(TextShaping, TheShippedFontsHaveEveryCharacterOfEveryShippedLanguage) {
+    // The subset fonts are checked in: a translation changed without building (which re-cuts them)
+    // and committing them shows up here, by file and character.
+    const std::filesystem::path folder = std::filesystem::path(TEST_CONTENT_DIR) / "../../content/Localization";
+    int documents = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".xml") continue;
+        ++documents;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const text::Measure m = text::measure(body, FontSet::defaults(), 40, 0, false);
+        for (char32_t c : m.missing) ADD_FAILURE() << entry.path().filename() << ": U+" << std::hex << std::uppercase
+                                                   << static_cast<unsigned>(c) << " is in no shipped face";
+    }
+    EXPECT_GE(documents, 5);
 }
