@@ -337,9 +337,6 @@ Layout layOut(const std::string& source, const FontSet& faces, const LayoutParam
                               levels.begin() + static_cast<std::ptrdiff_t>(pe), 0);
                 rtl = FRIBIDI_IS_RTL(base);
             }
-            // Break opportunities matter only to a text that wraps.
-            if (params.wrapWidth > 0)
-                set_linebreaks_utf32(reinterpret_cast<const utf32_t*>(chars.data() + pb), len, "", breaks.data() + pb);
 
             // Runs: one level, one face, one style, one script.
             std::size_t rb = pb;
@@ -386,6 +383,14 @@ Layout layOut(const std::string& source, const FontSet& faces, const LayoutParam
                 for (std::size_t k = rb; k < re; ++k) runOfChar[k] = static_cast<std::uint32_t>(runs.size());
                 runs.push_back(std::move(run));
                 rb = re;
+            }
+            // Break opportunities matter only to a paragraph wider than its line.
+            if (params.wrapWidth > 0) {
+                float width = 0;
+                for (std::size_t k = pb; k < pe; ++k) width += out.charAdvance[k];
+                if (width > params.wrapWidth)
+                    set_linebreaks_utf32(reinterpret_cast<const utf32_t*>(chars.data() + pb), len, "",
+                                         breaks.data() + pb);
             }
         }
         paragraphs.push_back({static_cast<std::uint32_t>(pb), static_cast<std::uint32_t>(pe), rtl});
@@ -501,8 +506,17 @@ Layout layOut(const std::string& source, const FontSet& faces, const LayoutParam
         for (const Segment& s : segs) {
             const Run& run = runs[s.run];
             const float scale = run.size / static_cast<float>(run.face->unitsPerEm());
-            for (const Glyph& g : run.glyphs) {
-                if (g.cluster < s.begin || g.cluster >= s.end) continue;
+            // Clusters run monotonically through a run's glyphs (up for left to right, down for right
+            // to left), so the glyphs of a segment are one stretch of them.
+            const bool rtlRun = (run.level & 1) != 0;
+            const auto first = std::partition_point(run.glyphs.begin(), run.glyphs.end(), [&](const Glyph& g) {
+                return rtlRun ? g.cluster >= s.end : g.cluster < s.begin;
+            });
+            const auto last = std::partition_point(first, run.glyphs.end(), [&](const Glyph& g) {
+                return rtlRun ? g.cluster >= s.begin : g.cluster < s.end;
+            });
+            for (auto it = first; it != last; ++it) {
+                const Glyph& g = *it;
                 PlacedGlyph pg;
                 pg.face = run.face;
                 pg.glyph = g.glyph;
