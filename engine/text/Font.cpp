@@ -176,13 +176,13 @@ std::vector<FontFace::OutlinePoint> FontFace::outline(int glyph) const {
     return out;
 }
 
-FontFace::Bitmap FontFace::rasterize(int glyph, float pixelSize) const {
-    Bitmap b;
+FontFace::GlyphBitmap FontFace::rasterize(int glyph, float pixelSize) const {
+    GlyphBitmap b;
     if (!(pixelSize > 0) || pixelSize > 4096) return b;
     std::lock_guard lock(impl_->ftMutex);
     FT_Face f = impl_->face;
     if (FT_Set_Char_Size(f, 0, static_cast<FT_F26Dot6>(pixelSize * 64.f + 0.5f), 72, 72) != 0) return b;
-    if (FT_Load_Glyph(f, static_cast<FT_UInt>(glyph), FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return b;
+    if (FT_Load_Glyph(f, static_cast<FT_UInt>(glyph), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return b;
     if (FT_Render_Glyph(f->glyph, FT_RENDER_MODE_NORMAL) != 0) return b;
     const FT_Bitmap& bm = f->glyph->bitmap;
     if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || bm.width == 0 || bm.rows == 0) return b;

@@ -48,16 +48,17 @@ public:
     };
     std::vector<OutlinePoint> outline(int glyph) const;
 
-    // A glyph's coverage at `pixelSize` pixels per em, for a glyph atlas: 8-bit coverage, rows top
-    // to bottom (`width` bytes a row, no padding). `left` is the pen-to-left-column distance and
-    // `top` the baseline-to-top-row distance, both in pixels with y UP (a glyph sitting on the
-    // baseline has top == height). A blank glyph gives width == height == 0.
-    struct Bitmap {
+    // A glyph's coverage at `pixelSize` pixels per em, for a glyph atlas, rasterized by FreeType
+    // (unhinted, so it matches the shaped metrics): 8-bit coverage, rows top to bottom (`width`
+    // bytes a row, no padding). The bitmap's upper-left corner sits at (left, top) pixels from the
+    // pen on the baseline, y UP (a glyph sitting on the baseline has top == height). A blank glyph
+    // gives width == height == 0.
+    struct GlyphBitmap {
         std::vector<std::uint8_t> coverage;
         int width = 0, height = 0;
         int left = 0, top = 0;
     };
-    Bitmap rasterize(int glyph, float pixelSize) const;
+    GlyphBitmap rasterize(int glyph, float pixelSize) const;
 
     // HarfBuzz's font over this face, at font-unit scale; for shaping.
     hb_font_t* shaper() const;

@@ -192,7 +192,7 @@ TEST_F(TextElement, FallbackRunsMissingCharactersAndTheDumpShowWhatIsDrawn) {
             const GlyphQuad& q = info.meshInfo[0].glyphs[static_cast<std::size_t>(ch.vertexIndex / 4)];
             EXPECT_EQ(q.face, ch.face);
             EXPECT_EQ(q.glyph, ch.glyphIndex);
-            const FontFace::Bitmap bm = q.face->rasterize(q.glyph, 32);
+            const FontFace::GlyphBitmap bm = q.face->rasterize(q.glyph, 32);
             EXPECT_GT(bm.width, 0);
             EXPECT_EQ(bm.coverage.size(), static_cast<std::size_t>(bm.width * bm.height));
             EXPECT_GT(*std::max_element(bm.coverage.begin(), bm.coverage.end()), 200) << "solid ink somewhere";
