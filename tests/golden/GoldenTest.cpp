@@ -118,6 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Shoot{"StartEnglish", 1, 10, "", {{"start-en", 0.1}}},
                       Shoot{"StartPortuguese", 1, 28, "", {{"start-pt", 0.1}}},
                       Shoot{"StartSpanish", 1, 34, "", {{"start-es", 0.1}}},
+                      Shoot{"StartArabic", 1, 1, "", {{"start-ar", 0.1}}},
+                      Shoot{"StartJapanese", 1, 22, "", {{"start-ja", 0.1}}},
                       Shoot{"LevelOneWon", 1, 10, GOLDEN_LEVELS_DIR "/Level01.json", {{"aiming", 0.2}, {"level-complete", 5.0}}},
                       Shoot{"LevelOneMissed", 1, 10, GOLDEN_DIR "/miss.json", {{"level-failed", 5.0}}}),
     [](const auto& param) { return std::string(param.param.label); });
