@@ -5,6 +5,8 @@
 #include <linebreak.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cmath>
 #include <mutex>
 
