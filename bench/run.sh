@@ -92,7 +92,7 @@ if [ -x "$BUILD/bin/benchmarks" ]; then
       n = split("wrapped:0 wrapped:1", k, " ")
       for (i = 1; i <= n; i++) {
         v = t["BM_TextLayout_200Characters/" k[i]]
-        printf "| %-46s | %15s | %15s | %7s |\n", "text layout, 200 characters, " k[i] " vs HarfBuzz", \
+        printf "| %-46s | %15s | %15s | %7s |\n", "text, 200 chars, " (k[i] == "wrapped:0" ? "one line" : "wrapped") " vs HarfBuzz", \
           sprintf("%.1f us", v), sprintf("%.1f us", bare), (bare > 0 ? sprintf("%.2f", v / bare) : "-") } }'
 fi
 full_fonts=0
