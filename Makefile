@@ -10,6 +10,10 @@ PACKAGES += libcli11-dev
 PACKAGES += time
 PACKAGES += libpugixml-dev
 PACKAGES += libstb-dev
+# Text: shaping, bidirectional order, line breaking, font parsing; hb-subset cuts the shipped fonts
+# from the Debian font packages at build time.
+PACKAGES += libfreetype-dev libharfbuzz-dev libharfbuzz-bin libfribidi-dev libunibreak-dev
+PACKAGES += fonts-dejavu-extra fonts-droid-fallback
 PACKAGES += fonts-dejavu-core
 PACKAGES += pkg-config
 PACKAGES += libbullet-dev

@@ -6,6 +6,7 @@
 #   - the physics scene, game frame against bare Bullet (bench/physics.sh, when present);
 #   - level 10's frame: the shipped game playing its timeline, headless;
 #   - a pointer event's hit test (a micro-benchmark);
+#   - text layout of 200 characters against bare HarfBuzz shaping, and the shipped fonts' bytes;
 #   - start-up to the first frame and its peak memory, against bench/bare/BareStartup.cpp;
 #   - the renderer's rows (bench/render.sh, when present);
 #   - level 10's frame in instructions, under callgrind (CALLGRIND=0 leaves it out).
@@ -81,6 +82,26 @@ if [ -x "$BUILD/bin/benchmarks" ]; then
 else
   row "hit test" "(no micro-benchmarks: SATCHEL_BENCH=OFF)" "" ""
 fi
+
+# Text: laying out a 200-character line (unwrapped, then wrapped at 800 units) against a bare
+# HarfBuzz shape of it plus each glyph's metrics (bench/TextBench.cpp).
+if [ -x "$BUILD/bin/benchmarks" ]; then
+  "$BUILD/bin/benchmarks" --benchmark_filter='200Characters' --benchmark_format=csv --benchmark_min_time=0.3 \
+    2>/dev/null | awk -F, '/^"BM_/ { gsub(/"/, "", $1); t[$1] = $4 } END {
+      bare = t["BM_BareHarfBuzz_200Characters"]
+      n = split("wrapped:0 wrapped:1", k, " ")
+      for (i = 1; i <= n; i++) {
+        v = t["BM_TextLayout_200Characters/" k[i]]
+        printf "| %-46s | %15s | %15s | %7s |\n", "text, 200 chars, " (k[i] == "wrapped:0" ? "one line" : "wrapped") " vs HarfBuzz", \
+          sprintf("%.1f us", v), sprintf("%.1f us", bare), (bare > 0 ? sprintf("%.2f", v / bare) : "-") } }'
+fi
+full_fonts=0
+for f in /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf \
+         /usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf /usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf; do
+  if [ -f "$f" ]; then full_fonts=$((full_fonts + $(wc -c <"$f"))); fi
+done
+shipped_fonts=$(cat "$ROOT"/content/Fonts/*.ttf | wc -c)
+row "shipped fonts (subset) vs the full faces" "$shipped_fonts B" "$full_fonts B" "$(ratio "$shipped_fonts" "$full_fonts")"
 
 : >"$TMP/start_game"
 : >"$TMP/start_bare"

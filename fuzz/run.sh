@@ -8,7 +8,7 @@ BUILD=${1:-build-fuzz}
 SECONDS_EACH=${FUZZ_SECONDS:-30}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 CORPUS="$BUILD/corpus"
-mkdir -p "$CORPUS/content" "$CORPUS/prefstore" "$CORPUS/datetime"
+mkdir -p "$CORPUS/content" "$CORPUS/prefstore" "$CORPUS/datetime" "$CORPUS/font"
 for folder in content tests/content; do
   (cd "$ROOT/$folder" && find . -name '*.json') | while read -r f; do
     name=$(echo "$folder/${f#./}" | tr '/' '_')
@@ -16,9 +16,11 @@ for folder in content tests/content; do
   done
 done
 cp "$ROOT"/fuzz/corpus/datetime/* "$CORPUS/datetime/"
+# The shipped fonts, cut to the shipped texts, are small enough to mutate whole.
+cp "$ROOT"/content/Fonts/*.ttf "$CORPUS/font/"
 
 status=0
-for target in content:16384 prefstore:600 datetime:128; do
+for target in content:16384 prefstore:600 datetime:128 font:65536; do
   name=${target%%:*}
   maxlen=${target#*:}
   log="$BUILD/fuzz-$name.log"

@@ -18,7 +18,7 @@
 #include "engine/render/Shaders.h"
 #include "engine/runtime/Engine.h"
 #include "engine/text/Font.h"
-#include "engine/text/Text.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/UiRect.h"
@@ -421,21 +421,20 @@ void RenderSubsystem::drawUi(Engine& engine) {
             } else if (auto* text = dynamic_cast<Text*>(graphic)) {
                 const TextInfo& info = text->textInfo();
                 if (info.meshInfo.empty()) continue;
-                const auto face = text->face();
                 const UiSpace space = uiSpaceOf(&o);
-                const float pixelSize = text->fontSize * std::abs(space.scale.y) * toDrawable;
-                const int bake = std::clamp(static_cast<int>(std::lround(pixelSize)), 4, 256);
+                const float toPixels = std::abs(space.scale.y) * toDrawable;
                 const MeshInfo& mesh = info.meshInfo[0];
-                for (const CharacterInfo& ch : info.characterInfo) {
-                    if (!ch.isVisible || ch.vertexIndex + 3 >= static_cast<int>(mesh.vertices.size())) continue;
-                    int gi = face->glyphIndex(ch.character);
-                    if (gi == 0) gi = face->replacementGlyph();
-                    const auto& e = atlas_.glyph(*face, gi, bake);
+                // Each quad names its glyph: the shaped glyph of the face that has it, at its run's size.
+                for (std::size_t q = 0; q < mesh.glyphs.size() && 4 * q + 3 < mesh.vertices.size(); ++q) {
+                    const GlyphQuad& gq = mesh.glyphs[q];
+                    if (!gq.face) continue;
+                    const int bake = std::clamp(static_cast<int>(std::lround(gq.size * toPixels)), 4, 256);
+                    const auto& e = atlas_.glyph(*gq.face, gq.glyph, bake);
                     if (!e.valid) continue;
                     const Vec2 uv[4] = {{e.uvMin.x, e.uvMin.y}, {e.uvMin.x, e.uvMax.y}, {e.uvMax.x, e.uvMax.y},
                                         {e.uvMax.x, e.uvMin.y}};
-                    for (int k = 0; k < 4; ++k) {
-                        const auto vi = static_cast<std::size_t>(ch.vertexIndex + k);
+                    for (std::size_t k = 0; k < 4; ++k) {
+                        const std::size_t vi = 4 * q + k;
                         const Vec2 p = space.toScreen(Vec2(mesh.vertices[vi]));
                         const Color vc = vi < mesh.colors.size() ? mesh.colors[vi] : c;
                         g.quads.push_back({p.x, p.y, uv[k].x, uv[k].y, vc.r, vc.g, vc.b, vc.a,

@@ -1,62 +1,92 @@
 #include "engine/text/Font.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include <hb-ot.h>
+#include <hb.h>
+
 #include <filesystem>
-#include <cstdint>
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
-#include <stb_truetype.h>
 
 #include "engine/core/Error.h"
 #include "engine/runtime/Engine.h"
+
+#ifndef SATCHEL_SHIPPED_CONTENT_DIR
+#define SATCHEL_SHIPPED_CONTENT_DIR "content"
+#endif
 
 namespace engine {
 
 struct FontFace::Impl {
     std::vector<unsigned char> bytes;
-    stbtt_fontinfo info{};
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    hb_blob_t* blob = nullptr;
+    hb_face_t* hbFace = nullptr;
+    hb_font_t* hbFont = nullptr;
+    // FreeType's face keeps the size and the glyph slot of the last call: one caller at a time.
+    mutable std::mutex ftMutex;
+
+    ~Impl() {
+        if (hbFont) hb_font_destroy(hbFont);
+        if (hbFace) hb_face_destroy(hbFace);
+        if (blob) hb_blob_destroy(blob);
+        if (face) FT_Done_Face(face);
+        if (library) FT_Done_FreeType(library);
+    }
 };
 
 FontFace::~FontFace() = default;
 
-namespace {
-unsigned u16(const std::vector<unsigned char>& b, std::size_t at) { return (unsigned(b[at]) << 8) | b[at + 1]; }
-std::uint32_t u32(const std::vector<unsigned char>& b, std::size_t at) {
-    return (std::uint32_t(u16(b, at)) << 16) | u16(b, at + 2);
-}
-
-// A single TrueType or OpenType font whose directory's tables all lie inside the file.
-bool tablesInside(const std::vector<unsigned char>& b) {
-    if (b.size() < 12) return false;
-    const std::uint32_t tag = u32(b, 0);
-    if (tag != 0x00010000u && tag != 0x74727565u /* true */ && tag != 0x4F54544Fu /* OTTO */) return false;
-    const std::size_t tables = u16(b, 4);
-    if (tables == 0 || 12 + tables * 16 > b.size()) return false;
-    for (std::size_t i = 0; i < tables; ++i) {
-        const std::size_t entry = 12 + i * 16;
-        const std::uint64_t offset = u32(b, entry + 8), length = u32(b, entry + 12);
-        if (offset + length > b.size()) return false;
+std::shared_ptr<const FontFace> FontFace::fromBytes(std::vector<unsigned char> bytes, const std::string& name) {
+    auto face = std::shared_ptr<FontFace>(new FontFace());
+    face->impl_ = std::make_unique<Impl>();
+    face->file_ = name;
+    Impl& im = *face->impl_;
+    im.bytes = std::move(bytes);
+    if (im.bytes.empty()) throw Error(name, "", "not a font (the file is empty)");
+    if (FT_Init_FreeType(&im.library) != 0) throw Error(name, "", "FreeType could not start");
+    if (const FT_Error err = FT_New_Memory_Face(im.library, im.bytes.data(), static_cast<FT_Long>(im.bytes.size()), 0,
+                                                &im.face);
+        err != 0) {
+        im.face = nullptr;
+        const char* why = FT_Error_String(err);
+        throw Error(name, "", std::string("not a font FreeType can read (") + (why ? why : "error") + ", code " +
+                                  std::to_string(err) + ")");
     }
-    return true;
-}
-
-// Every glyph's location points inside the glyph table (both location formats).
-bool glyphsInside(const std::vector<unsigned char>& b, const stbtt_fontinfo& info) {
-    if (static_cast<std::size_t>(info.head) + 54 > b.size() || static_cast<std::size_t>(info.hhea) + 36 > b.size())
-        return false;
-    if (!info.glyf) return true;  // outlines in CFF: nothing of this kind to check
-    const std::size_t n = static_cast<std::size_t>(info.numGlyphs) + 1;
-    const bool longOffsets = info.indexToLocFormat != 0;
-    const std::size_t loca = static_cast<std::size_t>(info.loca);
-    if (loca + n * (longOffsets ? 4 : 2) > b.size()) return false;
-    for (std::size_t g = 0; g < n; ++g) {
-        const std::uint64_t at = longOffsets ? u32(b, loca + g * 4) : std::uint64_t(u16(b, loca + g * 2)) * 2;
-        if (static_cast<std::uint64_t>(info.glyf) + at > b.size()) return false;
+    FT_Face f = im.face;
+    if (!FT_IS_SCALABLE(f)) throw Error(name, "", "not an outline font (bitmap fonts are not supported)");
+    if (f->num_glyphs <= 0) throw Error(name, "", "not a font (it has no glyphs)");
+    if (f->units_per_EM == 0) throw Error(name, "", "not a font (units per em is 0)");
+    if (FT_Select_Charmap(f, FT_ENCODING_UNICODE) != 0) throw Error(name, "", "the font has no Unicode character map");
+    // HarfBuzz reads the same bytes for the character map, metrics and shaping; it never writes them.
+    im.blob = hb_blob_create(reinterpret_cast<const char*>(im.bytes.data()), static_cast<unsigned>(im.bytes.size()),
+                             HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    im.hbFace = hb_face_create(im.blob, 0);
+    im.hbFont = hb_font_create(im.hbFace);
+    hb_ot_font_set_funcs(im.hbFont);
+    face->unitsPerEm_ = f->units_per_EM;
+    hb_font_set_scale(im.hbFont, face->unitsPerEm_, face->unitsPerEm_);
+    hb_font_extents_t ext{};
+    if (hb_font_get_h_extents(im.hbFont, &ext) && ext.ascender > 0) {
+        face->ascent_ = ext.ascender;
+        face->descent_ = ext.descender;
+        face->lineGap_ = ext.line_gap;
+    } else {
+        face->ascent_ = f->ascender;
+        face->descent_ = f->descender;
+        face->lineGap_ = std::max(0, f->height - (f->ascender - f->descender));
     }
-    return true;
+    for (char32_t c = 0; c < 128; ++c) {
+        hb_codepoint_t g = 0;
+        face->ascii_[c] = hb_font_get_nominal_glyph(im.hbFont, c, &g) ? static_cast<int>(g) : 0;
+    }
+    face->replacement_ = face->glyphIndex(0xFFFD);
+    return face;
 }
-}  // namespace
 
 std::shared_ptr<const FontFace> FontFace::open(const std::string& file) {
     // Faces are immutable once read, so a process-wide cache serves every engine and test.
@@ -64,82 +94,162 @@ std::shared_ptr<const FontFace> FontFace::open(const std::string& file) {
     static std::map<std::string, std::shared_ptr<const FontFace>> cache;
     std::lock_guard lock(mutex);
     if (auto it = cache.find(file); it != cache.end()) return it->second;
-
     std::ifstream in(file, std::ios::binary);
     if (!in) throw Error(file, "", "font file not found");
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // stb_truetype trusts the file it is handed: check the table directory and the glyph locations
-    // first, so that a truncated or foreign file is refused instead of read out of bounds.
-    if (!tablesInside(bytes)) throw Error(file, "", "not a TrueType font");
-    auto face = std::shared_ptr<FontFace>(new FontFace());
-    face->impl_ = std::make_unique<Impl>();
-    face->impl_->bytes = std::move(bytes);
-    auto& data = face->impl_->bytes;
-    if (!stbtt_InitFont(&face->impl_->info, data.data(), 0)) throw Error(file, "", "not a TrueType font");
-    const auto& info = face->impl_->info;
-    if (info.numGlyphs <= 0 || info.head <= 0 || !glyphsInside(data, info))
-        throw Error(file, "", "not a TrueType font (its glyph tables are damaged)");
-    face->file_ = file;
-    stbtt_GetFontVMetrics(&face->impl_->info, &face->ascent_, &face->descent_, &face->lineGap_);
-    const unsigned char* head = data.data() + info.head;
-    face->unitsPerEm_ = (head[18] << 8) | head[19];
-    if (face->unitsPerEm_ <= 0) throw Error(file, "", "not a TrueType font (units per em is 0)");
-    face->replacement_ = stbtt_FindGlyphIndex(&face->impl_->info, 0xFFFD);
+    auto face = fromBytes(std::move(bytes), file);
     cache[file] = face;
     return face;
 }
 
+std::shared_ptr<const FontFace> FontFace::defaultFace() { return FontSet::defaults().regular; }
+
+std::string FontFace::name() const { return std::filesystem::path(file_).filename().string(); }
+
+hb_font_t* FontFace::shaper() const { return impl_->hbFont; }
+
 int FontFace::glyphIndex(char32_t codepoint) const {
-    return stbtt_FindGlyphIndex(&impl_->info, static_cast<int>(codepoint));
+    if (codepoint < 128) return ascii_[codepoint];
+    hb_codepoint_t g = 0;
+    return hb_font_get_nominal_glyph(impl_->hbFont, codepoint, &g) ? static_cast<int>(g) : 0;
 }
 
 int FontFace::advance(int glyph) const {
-    int adv = 0, lsb = 0;
-    stbtt_GetGlyphHMetrics(&impl_->info, glyph, &adv, &lsb);
-    return adv;
+    return hb_font_get_glyph_h_advance(impl_->hbFont, static_cast<hb_codepoint_t>(glyph));
 }
 
-int FontFace::kerning(int glyphA, int glyphB) const { return stbtt_GetGlyphKernAdvance(&impl_->info, glyphA, glyphB); }
+int FontFace::kerning(int glyphA, int glyphB) const {
+    if (!FT_HAS_KERNING(impl_->face)) return 0;
+    std::lock_guard lock(impl_->ftMutex);
+    FT_Vector k{};
+    if (FT_Get_Kerning(impl_->face, static_cast<FT_UInt>(glyphA), static_cast<FT_UInt>(glyphB), FT_KERNING_UNSCALED,
+                       &k) != 0)
+        return 0;
+    return static_cast<int>(k.x);
+}
 
 bool FontFace::box(int glyph, int& x0, int& y0, int& x1, int& y1) const {
-    if (stbtt_IsGlyphEmpty(&impl_->info, glyph)) return false;
-    return stbtt_GetGlyphBox(&impl_->info, glyph, &x0, &y0, &x1, &y1) != 0;
+    hb_glyph_extents_t e{};
+    if (!hb_font_get_glyph_extents(impl_->hbFont, static_cast<hb_codepoint_t>(glyph), &e)) return false;
+    if (e.width == 0 || e.height == 0) return false;
+    x0 = e.x_bearing;
+    x1 = e.x_bearing + e.width;
+    y1 = e.y_bearing;
+    y0 = e.y_bearing + e.height;  // height runs down: negative
+    if (x0 > x1) std::swap(x0, x1);
+    if (y0 > y1) std::swap(y0, y1);
+    return true;
 }
 
 std::vector<FontFace::OutlinePoint> FontFace::outline(int glyph) const {
-    stbtt_vertex* v = nullptr;
-    const int n = stbtt_GetGlyphShape(&impl_->info, glyph, &v);
     std::vector<OutlinePoint> out;
-    out.reserve(static_cast<std::size_t>(n > 0 ? n : 0));
-    for (int i = 0; i < n; ++i) {
-        OutlinePoint p{};
-        switch (v[i].type) {
-            case STBTT_vmove: p.kind = OutlinePoint::Kind::Move; break;
-            case STBTT_vline: p.kind = OutlinePoint::Kind::Line; break;
-            case STBTT_vcurve: p.kind = OutlinePoint::Kind::Curve; break;
-            default: p.kind = OutlinePoint::Kind::Cubic; break;
-        }
-        p.point = Vec2(v[i].x, v[i].y);
-        p.control = Vec2(v[i].cx, v[i].cy);
-        p.control2 = Vec2(v[i].cx1, v[i].cy1);
-        out.push_back(p);
-    }
-    stbtt_FreeShape(&impl_->info, v);
+    std::lock_guard lock(impl_->ftMutex);
+    if (FT_Load_Glyph(impl_->face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_SCALE) != 0) return out;
+    if (impl_->face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return out;
+    auto v = [](const FT_Vector* p) { return Vec2(static_cast<float>(p->x), static_cast<float>(p->y)); };
+    struct Ctx {
+        std::vector<OutlinePoint>* out;
+        decltype(v)* conv;
+    } ctx{&out, &v};
+    FT_Outline_Funcs funcs{};
+    funcs.move_to = [](const FT_Vector* to, void* u) {
+        auto* c = static_cast<Ctx*>(u);
+        c->out->push_back({OutlinePoint::Kind::Move, (*c->conv)(to), {}, {}});
+        return 0;
+    };
+    funcs.line_to = [](const FT_Vector* to, void* u) {
+        auto* c = static_cast<Ctx*>(u);
+        c->out->push_back({OutlinePoint::Kind::Line, (*c->conv)(to), {}, {}});
+        return 0;
+    };
+    funcs.conic_to = [](const FT_Vector* control, const FT_Vector* to, void* u) {
+        auto* c = static_cast<Ctx*>(u);
+        c->out->push_back({OutlinePoint::Kind::Curve, (*c->conv)(to), (*c->conv)(control), {}});
+        return 0;
+    };
+    funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* u) {
+        auto* c = static_cast<Ctx*>(u);
+        c->out->push_back({OutlinePoint::Kind::Cubic, (*c->conv)(to), (*c->conv)(c1), (*c->conv)(c2)});
+        return 0;
+    };
+    FT_Outline_Decompose(&impl_->face->glyph->outline, &funcs, &ctx);
     return out;
 }
 
+FontFace::GlyphBitmap FontFace::rasterize(int glyph, float pixelSize) const {
+    GlyphBitmap b;
+    if (!(pixelSize > 0) || pixelSize > 4096) return b;
+    std::lock_guard lock(impl_->ftMutex);
+    FT_Face f = impl_->face;
+    if (FT_Set_Char_Size(f, 0, static_cast<FT_F26Dot6>(pixelSize * 64.f + 0.5f), 72, 72) != 0) return b;
+    if (FT_Load_Glyph(f, static_cast<FT_UInt>(glyph), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return b;
+    if (FT_Render_Glyph(f->glyph, FT_RENDER_MODE_NORMAL) != 0) return b;
+    const FT_Bitmap& bm = f->glyph->bitmap;
+    if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || bm.width == 0 || bm.rows == 0) return b;
+    b.width = static_cast<int>(bm.width);
+    b.height = static_cast<int>(bm.rows);
+    b.left = f->glyph->bitmap_left;
+    b.top = f->glyph->bitmap_top;
+    b.coverage.resize(static_cast<std::size_t>(b.width) * static_cast<std::size_t>(b.height));
+    for (int row = 0; row < b.height; ++row) {
+        const unsigned char* src = bm.pitch >= 0 ? bm.buffer + static_cast<std::ptrdiff_t>(row) * bm.pitch
+                                                 : bm.buffer + static_cast<std::ptrdiff_t>(b.height - 1 - row) * -bm.pitch;
+        std::copy(src, src + b.width, b.coverage.begin() + static_cast<std::ptrdiff_t>(row) * b.width);
+    }
+    return b;
+}
+
+const FontFace& FontSet::styled(bool isBold, bool isItalic) const {
+    if (isBold && bold) return *bold;
+    if (isItalic && italic) return *italic;
+    return *regular;
+}
+
+const FontSet& FontSet::defaults() {
+    static std::mutex mutex;
+    static std::map<std::string, FontSet> sets;
+    std::string dir = Engine::exists() ? Engine::current().assets().contentDir() : std::string();
+    if (dir.empty() || !std::filesystem::exists(std::filesystem::path(dir) / kRegular)) dir = SATCHEL_SHIPPED_CONTENT_DIR;
+    std::lock_guard lock(mutex);
+    if (auto it = sets.find(dir); it != sets.end()) return it->second;
+    const std::filesystem::path root(dir);
+    FontSet set;
+    set.regular = FontFace::open((root / kRegular).string());
+    set.bold = FontFace::open((root / kBold).string());
+    set.italic = FontFace::open((root / kItalic).string());
+    set.fallbacks.push_back(FontFace::open((root / kCjk).string()));
+    return sets.emplace(dir, std::move(set)).first->second;
+}
+
+std::string contentFontPath(const std::string& contentDir, const std::string& file, const std::string& owner) {
+    const std::filesystem::path p(file);
+    if (p.is_absolute() || p.has_root_name() || p.has_root_directory())
+        throw Error(owner, "", "font file \"" + file + "\" is an absolute path; name a file inside the content folder");
+    for (const auto& part : p.lexically_normal())
+        if (part == "..")
+            throw Error(owner, "", "font file \"" + file + "\" leaves the content folder; name a file inside it");
+    return (std::filesystem::path(contentDir) / p).string();
+}
+
 void Font::onLoaded() {
-    if (file.empty()) {
-        face_ = FontFace::defaultFace();
-        return;
-    }
-    std::filesystem::path p(file);
-    if (p.is_relative() && Engine::exists()) p = std::filesystem::path(Engine::current().assets().contentDir()) / p;
-    try {
-        face_ = FontFace::open(p.string());
-    } catch (const Error& e) {
-        throw Error(e.file(), e.place(), e.bare() + " (the file of font asset \"" + path() + "\")");
-    }
+    const FontSet& base = FontSet::defaults();
+    const std::string dir = Engine::exists() ? Engine::current().assets().contentDir() : std::string();
+    auto load = [&](const std::string& f, const std::string& field) -> std::shared_ptr<const FontFace> {
+        const std::string where = path().empty() ? std::string("Font") : path();
+        try {
+            return FontFace::open(contentFontPath(dir, f, where));
+        } catch (const Error& e) {
+            throw Error(e.file(), e.place(), e.bare() + " (the " + field + " of font asset \"" + where + "\")");
+        }
+    };
+    set_ = FontSet{};
+    set_.regular = file.empty() ? base.regular : load(file, "file");
+    set_.bold = bold.empty() ? (file.empty() ? base.bold : set_.regular) : load(bold, "bold face");
+    set_.italic = italic.empty() ? (file.empty() ? base.italic : set_.regular) : load(italic, "italic face");
+    for (const std::string& f : fallbacks) set_.fallbacks.push_back(load(f, "fallback"));
+    // The default faces come last, so any font still gets DejaVu's scripts and CJK.
+    if (set_.regular != base.regular) set_.fallbacks.push_back(base.regular);
+    for (const auto& f : base.fallbacks) set_.fallbacks.push_back(f);
 }
 
 }  // namespace engine

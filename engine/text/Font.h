@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -6,19 +7,25 @@
 #include "engine/core/Math.h"
 #include "engine/data/Asset.h"
 
+struct hb_font_t;
+
 namespace engine {
 
-// A TrueType font file read with stb_truetype: metrics, glyph boxes and outlines. Faces are read
-// once per file and shared; a file that is missing or not a font is an Error naming it.
+// One font file, parsed by FreeType (outlines, rasterizing, validation) and HarfBuzz (character
+// map, metrics, shaping), both reading the same bytes. Faces are read once per file and shared; a
+// file that is missing or that FreeType refuses is an Error naming it.
 class FontFace {
 public:
-    // The default face: DejaVu Sans from the system's font folder.
-    static constexpr const char* kDefaultFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     static std::shared_ptr<const FontFace> open(const std::string& file);
-    static std::shared_ptr<const FontFace> defaultFace() { return open(kDefaultFile); }
+    // Parses bytes held in memory; `name` stands for the file in errors. Not cached.
+    static std::shared_ptr<const FontFace> fromBytes(std::vector<unsigned char> bytes, const std::string& name);
+    // The default face: DejaVu Sans from the content's Fonts folder (see FontSet::defaults).
+    static std::shared_ptr<const FontFace> defaultFace();
 
     ~FontFace();
     const std::string& file() const { return file_; }
+    // The file's name without its folder: what the dump shows for the face.
+    std::string name() const;
 
     // All in font units (unitsPerEm per em), y up from the baseline.
     int unitsPerEm() const { return unitsPerEm_; }
@@ -31,7 +38,7 @@ public:
     // What a missing character shows: U+FFFD when the font has it, the font's own missing glyph otherwise.
     int replacementGlyph() const { return replacement_; }
     int advance(int glyph) const;
-    int kerning(int glyphA, int glyphB) const;
+    int kerning(int glyphA, int glyphB) const;  // the old 'kern' table only; shaping applies GPOS too
     // The glyph's box; false for a glyph with no outline (a blank).
     bool box(int glyph, int& x0, int& y0, int& x1, int& y1) const;
 
@@ -41,16 +48,20 @@ public:
     };
     std::vector<OutlinePoint> outline(int glyph) const;
 
-    // A glyph's coverage at `pixelSize` pixels per em, one byte per pixel, rows top down. The
-    // bitmap's upper-left corner sits at (left, top) pixels from the pen on the baseline, y up.
-    // Empty (width 0) for a blank. Defined in FontRaster.cpp, apart from the metrics, so that the
-    // rasterizer behind it can change alone.
+    // A glyph's coverage at `pixelSize` pixels per em, for a glyph atlas, rasterized by FreeType
+    // (unhinted, so it matches the shaped metrics): 8-bit coverage, rows top to bottom (`width`
+    // bytes a row, no padding). The bitmap's upper-left corner sits at (left, top) pixels from the
+    // pen on the baseline, y UP (a glyph sitting on the baseline has top == height). A blank glyph
+    // gives width == height == 0.
     struct GlyphBitmap {
+        std::vector<std::uint8_t> coverage;
         int width = 0, height = 0;
         int left = 0, top = 0;
-        std::vector<unsigned char> coverage;
     };
     GlyphBitmap rasterize(int glyph, float pixelSize) const;
+
+    // HarfBuzz's font over this face, at font-unit scale; for shaping.
+    hb_font_t* shaper() const;
 
 private:
     FontFace() = default;
@@ -58,20 +69,46 @@ private:
     std::unique_ptr<Impl> impl_;
     std::string file_;
     int unitsPerEm_ = 2048, ascent_ = 0, descent_ = 0, lineGap_ = 0, replacement_ = 0;
+    int ascii_[128] = {};  // glyphs of the ASCII characters, looked up once: most UI text is ASCII
 };
 
-// A font as content refers to it: {"type": "Font", "fields": {"file": "Fonts/Title.ttf"}}. The file
-// is a path under the content folder or an absolute path; empty means the default face. The face is
-// read when the asset loads, so a bad font stops start-up with its name.
+// The faces a text draws with: the face of each style, then the fallback faces tried in order
+// for a character none of the style's face has.
+struct FontSet {
+    std::shared_ptr<const FontFace> regular, bold, italic;
+    std::vector<std::shared_ptr<const FontFace>> fallbacks;
+
+    const FontFace& styled(bool isBold, bool isItalic) const;
+    // DejaVu Sans (regular, bold, oblique) and Droid Sans Fallback for CJK, from the Fonts folder of
+    // the running engine's content (or of the shipped content when that folder has none of them,
+    // as a scratch content of a test or a tool does). An Error naming the file when one is bad.
+    static const FontSet& defaults();
+    static constexpr const char* kRegular = "Fonts/DejaVuSans.ttf";
+    static constexpr const char* kBold = "Fonts/DejaVuSans-Bold.ttf";
+    static constexpr const char* kItalic = "Fonts/DejaVuSans-Oblique.ttf";
+    static constexpr const char* kCjk = "Fonts/DroidSansFallback.ttf";
+};
+
+// A font as content refers to it: {"type": "Font", "fields": {"file": "Fonts/Title.ttf", "bold":
+// "...", "italic": "...", "fallbacks": ["..."]}}. Every file is a path inside the content folder
+// (an absolute path or one that climbs out with ".." is an error); an empty file means DejaVu Sans.
+// A missing style face uses the regular one; the default fallbacks follow the asset's own. Faces
+// are read when the asset loads, so a bad font stops start-up with its name.
 class Font : public Asset {
 public:
-    std::string file;
+    std::string file, bold, italic;
+    std::vector<std::string> fallbacks;
 
     void onLoaded() override;
-    const std::shared_ptr<const FontFace>& face() const { return face_; }
+    const std::shared_ptr<const FontFace>& face() const { return set_.regular; }
+    const FontSet& faces() const { return set_; }
 
 private:
-    std::shared_ptr<const FontFace> face_;
+    FontSet set_;
 };
+
+// `file` (relative, as content names it) inside `contentDir`; an Error naming `owner` when it is
+// absolute or leaves the folder.
+std::string contentFontPath(const std::string& contentDir, const std::string& file, const std::string& owner);
 
 }  // namespace engine

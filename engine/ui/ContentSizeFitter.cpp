@@ -1,7 +1,7 @@
 #include "engine/ui/ContentSizeFitter.h"
 
 #include "engine/object/SceneObject.h"
-#include "engine/text/Text.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UiRect.h"
 
 namespace engine {

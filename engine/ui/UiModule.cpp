@@ -1,7 +1,7 @@
 #include "engine/data/Reflection.h"
 #include "engine/runtime/Subsystem.h"
 #include "engine/text/Font.h"
-#include "engine/text/Text.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Clickable.h"
 #include "engine/ui/ContentSizeFitter.h"
@@ -64,8 +64,16 @@ void registerUiTypes() {
         .field("verticalFit", &ContentSizeFitter::verticalFit)
         .tooltip("How the height follows the text.");
 
-    reflect<Font>("Font").base<Asset>().field("file", &Font::file).tooltip(
-        "TrueType file, under the content folder or absolute; empty for DejaVu Sans.");
+    reflect<Font>("Font")
+        .base<Asset>()
+        .field("file", &Font::file)
+        .tooltip("TrueType or OpenType file inside the content folder; empty for DejaVu Sans.")
+        .field("bold", &Font::bold)
+        .tooltip("Face for <b> text, inside the content folder; empty: the regular face.")
+        .field("italic", &Font::italic)
+        .tooltip("Face for <i> text, inside the content folder; empty: the regular face.")
+        .field("fallbacks", &Font::fallbacks)
+        .tooltip("Faces tried in order for characters the face lacks; the default ones follow.");
     reflectEnum<TextAlignment>("TextAlignment", {{"TopLeft", 0},
                                                  {"Top", 1},
                                                  {"TopRight", 2},
@@ -78,7 +86,7 @@ void registerUiTypes() {
     reflect<Text>("Text")
         .base<Graphic>()
         .field("text", &Text::text)
-        .tooltip("The string shown; <b>, <i>, <color=...> and <size=...> tags are taken out.")
+        .tooltip("The string shown; <b>, <i>, <color=...> and <size=...> tags style it.")
         .field("font", &Text::font)
         .tooltip("Font asset; none for DejaVu Sans.")
         .field("fontSize", &Text::fontSize)
@@ -92,7 +100,17 @@ void registerUiTypes() {
         .field("lineSpacing", &Text::lineSpacing)
         .tooltip("Extra space between lines, in hundredths of an em.")
         .field("richText", &Text::richText)
-        .tooltip("Take style tags out of the shown characters.")
+        .tooltip("Apply style tags instead of showing them.")
+        .field("enableAutoSizing", &Text::enableAutoSizing)
+        .tooltip("Use the largest size between the minimum and the maximum at which the text fits its rectangle.")
+        .field("fontSizeMin", &Text::fontSizeMin)
+        .tooltip("Smallest size auto-sizing may choose.")
+        .min(0)
+        .unit("UI units")
+        .field("fontSizeMax", &Text::fontSizeMax)
+        .tooltip("Largest size auto-sizing may choose.")
+        .min(0)
+        .unit("UI units")
         .method("SetText", &Text::SetText);
 
     Subsystems::add("ui", 20, [] { return std::make_unique<UiSubsystem>(); });

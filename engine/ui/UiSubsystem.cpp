@@ -11,7 +11,7 @@
 #include "engine/object/SceneObject.h"
 #include "engine/runtime/Engine.h"
 #include "engine/text/Font.h"
-#include "engine/text/Text.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/ContentSizeFitter.h"
 #include "engine/ui/EditMode.h"

@@ -4,7 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/runtime/Time.h"
-#include "engine/text/Text.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/ContentSizeFitter.h"
 #include "engine/ui/UiRect.h"
 #include "game/app/AppData.h"

@@ -1,5 +1,6 @@
 #include "game/ui/CurvedText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -50,9 +51,11 @@ bool CurvedText::warpOnce(float scale) {
         if (!ch.isVisible) continue;
         auto& v = info.meshInfo[static_cast<std::size_t>(ch.materialReferenceIndex)].vertices;
         const std::size_t k = static_cast<std::size_t>(ch.vertexIndex);
+        // Every quad of the character (a letter and its separately drawn parts) turns as one.
+        const std::size_t corners = 4 * static_cast<std::size_t>(std::max(1, ch.quadCount));
         const float mid = (v[k].x + v[k + 2].x) * 0.5f;
         const Vec3 offset(mid, ch.baseLine, 0);
-        for (std::size_t n = 0; n < 4; ++n) v[k + n] -= offset;
+        for (std::size_t n = 0; n < corners; ++n) v[k + n] -= offset;
         const float x0 = (mid - minX) / width;
         const float x1 = x0 + 0.0001f;
         const float y0 = VertexCurve.Evaluate(x0) * scale;
@@ -63,7 +66,7 @@ bool CurvedText::warpOnce(float scale) {
         const float angle = glm::cross(Vec3(1, 0, 0), tangent).z > 0 ? a : 360 - a;
         const engine::Mat4 m = glm::rotate(glm::translate(engine::Mat4(1), Vec3(0, y0, 0)), glm::radians(angle),
                                            Vec3(0, 0, 1));
-        for (std::size_t n = 0; n < 4; ++n) v[k + n] = Vec3(m * engine::Vec4(v[k + n], 1)) + offset;
+        for (std::size_t n = 0; n < corners; ++n) v[k + n] = Vec3(m * engine::Vec4(v[k + n], 1)) + offset;
     }
     text->UpdateVertexData();
     ++warps_;

@@ -1,6 +1,6 @@
 #pragma once
 #include "engine/object/Component.h"
-#include "engine/text/Text.h"
+#include "engine/ui/Text.h"
 #include "engine/time/Routine.h"
 #include "engine/tween/AnimationCurve.h"
 #include "engine/ui/EditMode.h"

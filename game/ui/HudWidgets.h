@@ -4,7 +4,7 @@
 #include "engine/animation/Animator.h"
 #include "engine/core/Math.h"
 #include "engine/object/Object.h"
-#include "engine/text/Text.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UiRect.h"
 #include "engine/vars/SharedVariable.h"
 #include "game/app/Singleton.h"

@@ -2,7 +2,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/text/Text.h"
+#include "engine/ui/Text.h"
 
 namespace game {
 

@@ -8,7 +8,7 @@
 #include "engine/core/Error.h"
 #include "engine/runtime/Engine.h"
 #include "engine/text/Font.h"
-#include "engine/text/Text.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/ContentSizeFitter.h"
 #include "engine/ui/UiRect.h"
@@ -182,9 +182,9 @@ TEST_F(TextFixture, AFontThatIsMissingOrNotAFontIsAnErrorNamingIt) {
     struct Case {
         std::string file, message;
     } cases[] = {{content.file("Fonts/Missing.ttf"), "font file not found"},
-                 {broken, "not a TrueType font"},
-                 {content.file("Fonts/Short.ttf"), "not a TrueType font"},
-                 {content.file("Fonts/Lying.ttf"), "not a TrueType font"}};
+                 {broken, "not a font"},
+                 {content.file("Fonts/Short.ttf"), "not a font"},
+                 {content.file("Fonts/Lying.ttf"), "not a font"}};
     for (const Case& k : cases) {
         try {
             FontFace::open(k.file);

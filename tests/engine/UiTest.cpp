@@ -5,7 +5,7 @@
 #include "engine/input/Input.h"
 #include "engine/runtime/Dump.h"
 #include "engine/runtime/Engine.h"
-#include "engine/text/Text.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Clickable.h"
 #include "engine/ui/ContentSizeFitter.h"

@@ -119,6 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Shoot{"StartEnglish", 1, 10, "", {{"start-en", 0.5}}},
                       Shoot{"StartPortuguese", 1, 28, "", {{"start-pt", 0.5}}},
                       Shoot{"StartSpanish", 1, 34, "", {{"start-es", 0.5}}},
+                      Shoot{"StartArabic", 1, 1, "", {{"start-ar", 0.5}}},
+                      Shoot{"StartJapanese", 1, 22, "", {{"start-ja", 0.5}}},
                       Shoot{"LevelOneWon", 1, 10, "won.json", {{"playing", 0.9}, {"aiming", 1.1}, {"level-complete", 5.0}}},
                       Shoot{"LevelTwoBomb", 2, 10, "bomb.json", {{"bomb-blast", 1.94}}},
                       Shoot{"LevelOneMissed", 1, 10, "miss.json", {{"level-failed", 6.0}}}),
