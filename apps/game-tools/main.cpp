@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <unistd.h>
 
 #include "engine/core/Application.h"
 #include "engine/core/Error.h"
@@ -19,15 +20,23 @@
 #include "game/editor/Validator.h"
 #include "engine/audio/Synth.h"
 #include "game/editor/ScreenGenerator.h"
+#include "game/editor/TerminalMarkup.h"
 
 namespace {
+
+// Log lines and problems carry the game's rich-text markup: colours on a terminal, plain elsewhere.
+void printLine(std::FILE* stream, const std::string& line) {
+    std::fprintf(stream, "%s\n", game::renderMarkup(line, ::isatty(::fileno(stream)) == 1).c_str());
+}
 
 int check(const std::string& content) {
     // Components made while loading may reach for the running engine; give them one.
     engine::Engine engine(engine::EngineOptions{content});
     const auto result = game::validateContent(content);
-    for (const auto& e : result.problems) std::fprintf(stderr, "%s\n", e.c_str());
-    std::printf("%zu files checked, %zu problems\n", result.files, result.problems.size());
+    for (const auto& e : result.problems) printLine(stderr, e);
+    for (const auto& w : result.warnings) printLine(stderr, "warning: " + w);
+    std::printf("%zu files checked, %zu problems%s\n", result.files, result.problems.size(),
+                result.warnings.empty() ? "" : (", " + std::to_string(result.warnings.size()) + " warnings").c_str());
     return result.ok() ? 0 : 1;
 }
 
@@ -56,10 +65,7 @@ int synth(const std::string& recipes, const std::string& outDir) {
     return 0;
 }
 
-int renameAssets(const std::string& root) {
-    game::FixNameOfFiles::run(root);
-    return 0;
-}
+int renameAssets(const std::string& root) { return game::FixNameOfFiles::run(root).empty() ? 0 : 1; }
 
 int inspect(const std::string& typeName, const std::string& content) {
     // A path of the content folder shows that asset; anything else names a type.
@@ -82,15 +88,16 @@ int inspect(const std::string& typeName, const std::string& content) {
 }
 
 // A UI template laid out in edit mode: every rectangle's final placement, as JSON on standard output.
-int preview(const std::string& content, const std::string& templatePath, const std::string& screen) {
-    if (!screen.empty()) {
-        int w = 0, h = 0;
-        char x = 0, rest = 0;
-        if (std::sscanf(screen.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X') || w <= 0 ||
-            h <= 0 || w > 16384 || h > 16384)
-            throw engine::Error("--screen: \"" + screen + "\" is not a size like 1080x1920");
-        engine::Application::settings().screenWidth = w;
-        engine::Application::settings().screenHeight = h;
+bool parseScreen(const std::string& screen, int& w, int& h) {
+    char x = 0, rest = 0;
+    return std::sscanf(screen.c_str(), "%d%c%d%c", &w, &x, &h, &rest) == 3 && (x == 'x' || x == 'X') && w > 0 && h > 0 &&
+           w <= 16384 && h <= 16384;
+}
+
+int preview(const std::string& content, const std::string& templatePath, int width, int height) {
+    if (width > 0) {
+        engine::Application::settings().screenWidth = width;
+        engine::Application::settings().screenHeight = height;
     }
     engine::Engine engine(engine::EngineOptions{content});
     std::cout << engine::previewTemplate(engine, templatePath).dump(2) << "\n";
@@ -128,7 +135,19 @@ int main(int argc, char** argv) {
         ->required();
     previewCmd->add_option("--content", content, "Content folder")->capture_default_str();
     previewCmd->add_option("--screen", screen, "Screen size in pixels, WIDTHxHEIGHT (default 1080x1920)");
-    CLI11_PARSE(cli, argc, argv);
+    // The game's exit codes: 2 (and one line) for a command line the tools cannot use.
+    int width = 0, height = 0;
+    try {
+        cli.parse(argc, argv);
+        if (!screen.empty() && !parseScreen(screen, width, height))
+            throw CLI::ValidationError("--screen: takes a size in pixels like 1080x1920 (each side 1 to 16384), got \"" +
+                                       screen + "\"");
+    } catch (const CLI::Success& e) {  // --help
+        return cli.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return 2;
+    }
 
     engine::Log::setEcho(false);
     try {
@@ -137,8 +156,8 @@ int main(int argc, char** argv) {
         if (*schemaCmd) return schema(outDir);
         if (*synthCmd) return synth(recipes, soundsOut);
         if (*renameCmd) {
-            // Renaming is what the designer asked for: its lines show even with the echo off.
-            engine::Log::setEcho(true);
+            // Renaming is what the designer asked for: its lines show, with their markup rendered.
+            engine::Log::addSink([](const engine::LogLine& l) { printLine(stderr, l.message); });
             return renameAssets(root.empty() ? game::FixNameOfFiles::_path(content) : root);
         }
         if (*screensCmd) {
@@ -147,10 +166,10 @@ int main(int argc, char** argv) {
             std::fprintf(rc == 0 ? stdout : stderr, "%s%s\n", rc == 0 ? "" : "error: ", report.c_str());
             return rc;
         }
-        if (*previewCmd) return preview(content, templatePath, screen);
+        if (*previewCmd) return preview(content, templatePath, width, height);
         return inspect(typeName, content);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "error: %s\n", e.what());
+        printLine(stderr, std::string("error: ") + e.what());
         return 1;
     }
 }

@@ -71,6 +71,7 @@ Asset* AssetDatabase::loadText(const std::string& path) {
 }
 
 Json AssetDatabase::readJson(const std::string& path) const {
+    if (auto it = overrides_.find(path); it != overrides_.end()) return it->second;
     const std::string file = displayFile(path);
     return parseJsonText(readFileText(file), file);
 }
