@@ -138,6 +138,18 @@ int main(int argc, char** argv) {
     // The game's exit codes: 2 (and one line) for a command line the tools cannot use.
     int width = 0, height = 0;
     try {
+        if (argc > 1 && argv[1][0] != '-') {
+            std::string names;
+            bool known = false;
+            for (const CLI::App* sub : cli.get_subcommands({})) {
+                names += (names.empty() ? "" : ", ") + sub->get_name();
+                known |= sub->get_name() == argv[1];
+            }
+            if (!known) {
+                std::fprintf(stderr, "error: %s: not a command; the commands are %s\n", argv[1], names.c_str());
+                return 2;
+            }
+        }
         cli.parse(argc, argv);
         if (!screen.empty() && !parseScreen(screen, width, height))
             throw CLI::ValidationError("--screen: takes a size in pixels like 1080x1920 (each side 1 to 16384), got \"" +

@@ -158,6 +158,7 @@ ContentCheck ContentCheck::run(const std::string& contentDir) {
         ++out.files;
         std::optional<Mender> mender;
         std::set<std::string> seen;
+        std::vector<std::string> takenOut;
         for (int round = 0; round < kMaxFaultsPerFile; ++round) {
             // A database of its own per load: an error half-way through one file leaves nothing
             // behind that the next load could trip over or lean on.
@@ -176,9 +177,15 @@ ContentCheck ContentCheck::run(const std::string& contentDir) {
                 }
                 const bool pointer = !e.place().empty() && e.place()[0] == '/';
                 const std::string place = pointer && mender ? mender->original(e.place()) : e.place();
-                report(Error(e.file(), place, e.bare()).what());
-                // Every fault of the file in one run: take this one out and load it again.
-                if (!pointer || path == "Project" || !seen.insert(place).second) break;
+                // A fault around a value taken out ("no intensity", "needs at least one point") is
+                // the taking out, not the designer's: it is passed over, and taken out in turn.
+                const bool consequence = std::any_of(takenOut.begin(), takenOut.end(), [&](const std::string& t) {
+                    return pointer && (t == place || t.rfind(place + "/", 0) == 0);
+                });
+                if (!consequence) report(Error(e.file(), place, e.bare()).what());
+                // Every fault of the file in one run: take this one out and load it again. A value
+                // already taken out is taken out with what holds it (a component without its type).
+                if (!pointer || path == "Project" || (!consequence && !seen.insert(place).second)) break;
                 if (!mender) {
                     try {
                         nlohmann::json doc = db.readJson(path);
@@ -188,7 +195,15 @@ ContentCheck ContentCheck::run(const std::string& contentDir) {
                         break;
                     }
                 }
-                if (!mender->takeOut(e.place())) break;
+                std::string target = e.place();
+                bool took = false;
+                while (!target.empty() && !took) {
+                    const std::string original = mender->original(target);
+                    took = mender->takeOut(target);
+                    if (took) takenOut.push_back(original);
+                    else target = target.substr(0, target.rfind('/'));
+                }
+                if (!took) break;
             } catch (const std::exception& e) {
                 // Not expected from the loaders, which report in Error; still a finding, not a crash.
                 report(file + ": " + e.what());
