@@ -406,8 +406,31 @@ ValidationReport validateContent(const std::string& contentDir) {
     return report;
 }
 
+namespace {
+// A template as the hierarchy and inspector show it: each object by path, each of its components
+// with the values of its fields.
+std::string inspectTemplate(engine::AssetDatabase& db, const std::string& path) {
+    engine::SceneObject* root = db.loadTemplate(path);
+    std::ostringstream out;
+    out << path << " (template)\n";
+    engine::walkTree(*root, [&](engine::SceneObject& o) {
+        out << o.path() << (o.activeSelf() ? "" : " (inactive)") << "\n";
+        for (auto& c : o.components()) {
+            out << "  " << c->typeName();
+            if (const engine::TypeInfo* type = engine::TypeRegistry::find(typeid(*c))) {
+                const engine::Json values = engine::writeFields(*c, *type);
+                if (!values.empty()) out << " " << values.dump();
+            }
+            out << "\n";
+        }
+    });
+    return out.str();
+}
+}  // namespace
+
 std::string inspectAsset(const std::string& contentDir, const std::string& path) {
     engine::AssetDatabase db(contentDir);
+    if (const auto doc = db.readJson(path); doc.is_object() && !doc.contains("type")) return inspectTemplate(db, path);
     engine::Asset* asset = db.load(path);
     const engine::TypeInfo* type = engine::TypeRegistry::find(typeid(*asset));
     std::ostringstream out;
