@@ -44,7 +44,7 @@ std::string shown(double v) {
 }
 
 void check(Options& o, const std::string& frames, const std::string& seconds, const std::string& dt,
-           const std::string& seed, const std::string& language) {
+           const std::string& seed, const std::string& language, const std::vector<std::string>& at) {
     if (!frames.empty()) {
         const auto v = wholeNumber<long long>(frames);
         if (!v || *v < 0 || *v > Options::kMaxFrames)
@@ -84,17 +84,23 @@ void check(Options& o, const std::string& frames, const std::string& seconds, co
     int w = 0, h = 0;
     if (!o.screen.empty() && !parseScreen(o.screen, w, h))
         throw Unusable("--screen: takes a size in pixels like 1080x1920 (each side 1 to 16384), got \"" + o.screen + "\"");
+    if (!parseScreen(o.window, w, h))
+        throw Unusable("--window: takes a size in pixels like 540x960 (each side 1 to 16384), got \"" + o.window + "\"");
+    for (const std::string& t : at) {
+        const auto v = finiteNumber(t);
+        if (!v || *v < 0 || *v / o.dt > static_cast<double>(Options::kMaxFrames))
+            throw Unusable("--at: takes a game time in seconds, 0 or more and within " +
+                           std::to_string(Options::kMaxFrames) + " frames, got \"" + t + "\"");
+        o.shotTimes.push_back(*v);
+    }
+    if (o.shots.size() != o.shotTimes.size())
+        throw Unusable("--screenshot: takes a PNG file, each with its time given by an --at (" +
+                       std::to_string(o.shots.size()) + " screenshots, " + std::to_string(o.shotTimes.size()) + " times)");
     if (!o.now.empty() && !engine::WallClock::parseIso(o.now))
         throw Unusable("--now: takes a date and time like 2026-01-02T03:04:05, got \"" + o.now + "\"");
 }
 
 }  // namespace
-
-long long Options::frameCount() const {
-    if (frames) return *frames;
-    if (seconds) return static_cast<long long>(std::ceil(*seconds / dt - 1e-9));
-    return 600;
-}
 
 bool parseScreen(const std::string& text, int& width, int& height) {
     int w = 0, h = 0;
@@ -107,10 +113,11 @@ bool parseScreen(const std::string& text, int& width, int& height) {
 }
 
 int parseOptions(int argc, const char* const* argv, Options& o) {
-    CLI::App cli{"The game. --headless runs it without window or sound."};
+    CLI::App cli{"The game, in a window; --headless runs it without window or sound."};
     // Numbers are read as text and checked below, so that every refusal names the flag, the range
     // and what was given, in one line.
     std::string frames, seconds, dt, seed, language;
+    std::vector<std::string> at;
     cli.add_flag("--headless", o.headless, "Run without window or sound");
     cli.add_option("--content", o.content, "Content folder")->capture_default_str();
     cli.add_option("--prefs", o.prefs, "Preference store file (default: in the user's data folder)");
@@ -127,9 +134,17 @@ int parseOptions(int argc, const char* const* argv, Options& o) {
     cli.add_option("--input", o.input, "Replay a scripted input timeline (JSON) through the input path");
     cli.add_option("--screen", o.screen, "Screen size in pixels, WIDTHxHEIGHT (default 1080x1920)");
     cli.add_flag("--advanced-haptics", o.advancedHaptics, "The Android device meets the advanced-haptics requirements");
+    cli.add_option("--window", o.window, "Window size in pixels, WIDTHxHEIGHT")->capture_default_str();
+    cli.add_flag("--fullscreen", o.play.fullscreen, "Fill the screen");
+    cli.add_flag("--offscreen", o.play.offscreen, "Draw without a window (SDL's offscreen driver), fixed steps");
+    cli.add_option("--screenshot", o.shots, "Write the drawn frame to this PNG file at the time --at gives (repeatable)");
+    cli.add_option("--at", at, "Game time in seconds of the matching --screenshot");
+    cli.add_option("--audio-out", o.play.audioOut, "Write the run's mixed sound to this WAV file");
+    cli.add_option("--record", o.play.record, "Write what the player did as an input timeline --input replays");
+    cli.add_option("--frame-times", o.play.frameTimes, "Write each frame's update+draw+GPU time (ms) and draw calls");
     try {
         cli.parse(argc, argv);
-        check(o, frames, seconds, dt, seed, language);
+        check(o, frames, seconds, dt, seed, language, at);
     } catch (const CLI::Success& e) {  // --help
         return cli.exit(e);
     } catch (const CLI::ParseError& e) {

@@ -2,8 +2,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
-// The game's command line. Every value is checked here, before anything starts, so that a command
+#include "apps/game/Runner.h"
+
+// The game's command line (the runner turns it into a run: apps/game/main.cpp). Every value is checked here, before anything starts, so that a command
 // line the game cannot use exits 2 with one line naming the flag and what it takes.
 struct Options {
     bool headless = false;
@@ -22,15 +25,17 @@ struct Options {
     std::string input;
     std::string screen;
     bool advancedHaptics = false;
+    // The window and what a run writes besides the dump (apps/game/Runner.h).
+    std::string window = "540x960";
+    game::app::PlayOptions play;
+    std::vector<std::string> shots;
+    std::vector<double> shotTimes;
 
     // The longest run a command line may ask for, and the step's range: beyond them a run would
     // never end (or end at once having run nothing).
     static constexpr long long kMaxFrames = 100'000'000;
     static constexpr double kMinDt = 1e-6;
     static constexpr double kMaxDt = 60;
-
-    // The frames to run: --frames, else --seconds at --dt, else ten seconds at the default step.
-    long long frameCount() const;
 };
 
 // Fills `out` from the command line. Returns -1 when the game should run, else the exit code to

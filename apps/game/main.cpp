@@ -1,4 +1,4 @@
-// The game's executable. For now it runs headless: no window, no sound, fixed frame steps.
+// The game's executable: a window to play in, or --headless without window or sound.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +17,7 @@
 #include "engine/runtime/Project.h"
 #include "engine/runtime/Time.h"
 #include "engine/scene/Scene.h"
+#include "apps/game/Runner.h"
 #include "game/GameModule.h"
 
 namespace {
@@ -68,27 +69,42 @@ int run(const Options& o) {
     }
 
     game::registerGameModule();
-    engine::Engine engine(engine::EngineOptions{o.content, 0.02, o.seed});
-    // Read before the first frame, so that a bad timeline stops the run before anything plays.
-    if (!o.input.empty()) {
-        auto* input = engine.subsystem<engine::InputSubsystem>();
-        if (!input) throw engine::Error("--input: this build has no input subsystem");
-        engine::InputTimeline::read(o.input).attach(*input);
-    }
-    engine.boot(project.scenes.front());
-
-    const long long frames = o.frameCount();
-    for (long long i = 0; i < frames; ++i) engine.step(o.dt);
-
-    if (!o.dump.empty()) writeDump(engine, o.dump);
-    // One line on standard output, so that a run started by hand visibly did something.
-    if (!o.quiet) {
-        const engine::Scene* scene = engine.activeScene();
-        std::printf("ran %lld frames, %.3f s of game time; active scene \"%s\"%s%s\n", engine::Time::frameCount(),
-                    engine::Time::time(), scene ? scene->name().c_str() : "", o.dump.empty() ? "" : "; dump: ",
-                    o.dump.c_str());
-    }
-    return 0;
+    std::unique_ptr<engine::Engine> engine;
+    auto boot = [&]() -> engine::Engine& {
+        engine = std::make_unique<engine::Engine>(engine::EngineOptions{o.content, 0.02, o.seed});
+        // Read before the first frame, so that a bad timeline stops the run before anything plays.
+        if (!o.input.empty()) {
+            auto* input = engine->subsystem<engine::InputSubsystem>();
+            if (!input) throw engine::Error("--input: this build has no input subsystem");
+            engine::InputTimeline::read(o.input).attach(*input);
+        }
+        engine->boot(project.scenes.front());
+        return *engine;
+    };
+    auto finish = [&] {
+        if (!o.dump.empty()) writeDump(*engine, o.dump);
+        // One line on standard output, so that a run started by hand visibly did something.
+        if (!o.quiet) {
+            const engine::Scene* scene = engine->activeScene();
+            std::printf("ran %lld frames, %.3f s of game time; active scene \"%s\"%s%s\n", engine::Time::frameCount(),
+                        engine::Time::time(), scene ? scene->name().c_str() : "", o.dump.empty() ? "" : "; dump: ",
+                        o.dump.c_str());
+        }
+    };
+    game::app::PlayOptions play = o.play;
+    play.headless = o.headless;
+    play.frames = o.frames;
+    play.seconds = o.seconds;
+    play.dt = o.dt;
+    play.input = o.input;
+    if (!parseScreen(o.window, play.window.width, play.window.height))
+        throw engine::Error("--window: \"" + o.window + "\" is not a size like 540x960");
+    if (o.shots.size() != o.shotTimes.size())
+        throw engine::Error("--screenshot and --at go in pairs: each screenshot needs its time");
+    for (std::size_t i = 0; i < o.shots.size(); ++i) play.screenshots.push_back({o.shots[i], o.shotTimes[i]});
+    const int code = game::app::play(play, boot, finish);
+    engine.reset();
+    return code;
 }
 
 }  // namespace
@@ -96,11 +112,6 @@ int run(const Options& o) {
 int main(int argc, char** argv) {
     Options o;
     if (const int rc = parseOptions(argc, argv, o); rc >= 0) return rc;
-
-    if (!o.headless) {
-        std::fprintf(stderr, "this build has no window yet: run it with --headless\n");
-        return 2;
-    }
     if (o.quiet) engine::Log::setEcho(false);
     try {
         return run(o);
