@@ -416,9 +416,10 @@ std::string inspectTemplate(engine::AssetDatabase& db, const std::string& path) 
     engine::walkTree(*root, [&](engine::SceneObject& o) {
         out << o.path() << (o.activeSelf() ? "" : " (inactive)") << "\n";
         for (auto& c : o.components()) {
-            out << "  " << c->typeName();
-            if (const engine::TypeInfo* type = engine::TypeRegistry::find(typeid(*c))) {
-                const engine::Json values = engine::writeFields(*c, *type);
+            const engine::Component& component = *c;
+            out << "  " << component.typeName();
+            if (const engine::TypeInfo* type = engine::TypeRegistry::find(typeid(component))) {
+                const engine::Json values = engine::writeFields(component, *type);
                 if (!values.empty()) out << " " << values.dump();
             }
             out << "\n";

@@ -125,6 +125,11 @@ std::optional<Language> LocalizationManager::ParseDocument(const std::string& te
                ": not UTF-8 (a language document is UTF-8 text; the game would show the bytes as \xEF\xBF\xBD)");
         return std::nullopt;
     }
+    if (const std::size_t nul = text.find('\0'); nul != std::string::npos) {
+        report(file + ": " + place(text, static_cast<std::ptrdiff_t>(nul)) +
+               ": a NUL byte; a language document is text, with nothing after its end");
+        return std::nullopt;
+    }
     pugi::xml_document doc;
     // White-space-only values are values too: nothing is trimmed.
     const pugi::xml_parse_result parsed =

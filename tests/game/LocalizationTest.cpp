@@ -130,6 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadDocument{"IdBeyond32Bits", "<Language ID=\"99999999999\"/>", "is not a 32-bit whole number"},
                       BadDocument{"InvalidUtf8", "<Language ID=\"34\">\n<T key=\"a\">Toca \xC3\x28 para</T></Language>",
                                   "Bad.xml: line 2, column 17: not UTF-8"},
+                      BadDocument{"TextAfterANulByte",
+                                  std::string("<Language ID=\"28\"><T key=\"a\">x</T></Language>\0<junk", 51),
+                                  "Bad.xml: line 1, column 46: a NUL byte"},
                       BadDocument{"ElementsNestedBeyondTheLimit",
                                   [] {
                                       std::string deep;

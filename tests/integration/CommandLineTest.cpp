@@ -41,6 +41,9 @@ TEST(CommandLine, EveryUnusableGameCommandLineExitsTwoWithOneLineNamingTheFlag) 
         {{"--platform", "ps5"}, "--platform: takes desktop, android, iphone, webgl or editor, got \"ps5\""},
         {{"--now", "yesterday"}, "--now: takes a date and time like 2026-01-02T03:04:05"},
         {{"--frames"}, "--frames"},
+        {{"--window", "wide"}, "--window: takes a size in pixels like 540x960"},
+        {{"--screenshot", "a.png", "--at", "nan"}, "--at: takes a game time in seconds"},
+        {{"--screenshot", "a.png"}, "--screenshot: takes a PNG file, each with its time given by an --at"},
     };
     for (const Refused& c : cases) {
         std::vector<std::string> args = {"--headless", "--content", "/nonexistent", "--quiet"};
