@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         (void)engine::InputTimeline::parse(engine::parseJsonText(text, "input.json"), "input.json");
     } catch (const engine::Error& e) {
-        if (e.file() != "input.json") __builtin_trap();
+        if (std::string(e.what()).rfind("input.json", 0) != 0) __builtin_trap();  // a message that names no file
     }
     return 0;
 }

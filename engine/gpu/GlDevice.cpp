@@ -1,4 +1,5 @@
 // The GL device: OpenGL ES 3.0's feature set, which desktop 3.3 core, GLES 3 and WebGL2 all have.
+#include <algorithm>
 #include <string>
 
 #include "engine/core/Error.h"
