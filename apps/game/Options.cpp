@@ -131,7 +131,8 @@ int parseOptions(int argc, const char* const* argv, Options& o) {
     cli.add_option("--now", o.now, "Fix the wall clock, e.g. 2026-01-02T03:04:05");
     cli.add_flag("--release", o.release, "Behave as a release build (unforced log messages are dropped)");
     cli.add_flag("--quiet", o.quiet, "Do not echo log lines to standard error");
-    cli.add_option("--input", o.input, "Replay a scripted input timeline (JSON) through the input path");
+    auto* input = cli.add_option("--input", o.input, "Replay a scripted input timeline (JSON) through the input path");
+    cli.add_flag("--autoplay", o.autoplay, "Play by itself through the pointer, level after level")->excludes(input);
     cli.add_option("--screen", o.screen, "Screen size in pixels, WIDTHxHEIGHT (default 1080x1920)");
     cli.add_flag("--advanced-haptics", o.advancedHaptics, "The Android device meets the advanced-haptics requirements");
     cli.add_option("--window", o.window, "Window size in pixels, WIDTHxHEIGHT")->capture_default_str();

@@ -25,6 +25,7 @@ struct Options {
     std::string input;
     std::string screen;
     bool advancedHaptics = false;
+    bool autoplay = false;
     // The window and what a run writes besides the dump (apps/game/Runner.h).
     std::string window = "540x960";
     game::app::PlayOptions play;

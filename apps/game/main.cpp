@@ -19,6 +19,7 @@
 #include "engine/scene/Scene.h"
 #include "apps/game/Runner.h"
 #include "game/GameModule.h"
+#include "game/autoplay/Autoplay.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ int run(const Options& o) {
 
     game::registerGameModule();
     std::unique_ptr<engine::Engine> engine;
+    std::shared_ptr<game::Autoplay> autoplay;
     auto boot = [&]() -> engine::Engine& {
         engine = std::make_unique<engine::Engine>(engine::EngineOptions{o.content, 0.02, o.seed});
         // Read before the first frame, so that a bad timeline stops the run before anything plays.
@@ -78,6 +80,8 @@ int run(const Options& o) {
             if (!input) throw engine::Error("--input: this build has no input subsystem");
             engine::InputTimeline::read(o.input).attach(*input);
         }
+        // The autoplayer feeds the same input queue a finger would, as the input's frame source.
+        if (o.autoplay) autoplay = game::Autoplay::attach(*engine, {app.screenWidth, app.screenHeight});
         engine->boot(project.scenes.front());
         return *engine;
     };
@@ -103,6 +107,7 @@ int run(const Options& o) {
         throw engine::Error("--screenshot and --at go in pairs: each screenshot needs its time");
     for (std::size_t i = 0; i < o.shots.size(); ++i) play.screenshots.push_back({o.shots[i], o.shotTimes[i]});
     const int code = game::app::play(play, boot, finish);
+    autoplay.reset();
     engine.reset();
     return code;
 }
