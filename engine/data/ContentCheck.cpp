@@ -1,6 +1,7 @@
 #include "engine/data/ContentCheck.h"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -37,8 +38,12 @@ std::string joined(const std::vector<std::string>& parts, std::size_t count) {
     return out;
 }
 
-bool allDigits(const std::string& s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+// A list index written in a pointer; nullopt for anything else (a key, a number past size_t).
+std::optional<std::size_t> indexOf(const std::string& s) {
+    std::size_t v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return v;
 }
 
 // Deeper documents are checked once only: taking a fault out means copying the document.
@@ -71,8 +76,8 @@ public:
         nlohmann::json* parent = &doc_;
         for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
             if (parent->is_object() && parent->contains(parts[i])) parent = &(*parent)[parts[i]];
-            else if (parent->is_array() && allDigits(parts[i]) && std::stoul(parts[i]) < parent->size())
-                parent = &(*parent)[std::stoul(parts[i])];
+            else if (const auto at = indexOf(parts[i]); parent->is_array() && at && *at < parent->size())
+                parent = &(*parent)[*at];
             else return false;
         }
         const std::string& last = parts.back();
@@ -80,8 +85,8 @@ public:
             parent->erase(last);
             return true;
         }
-        if (parent->is_array() && allDigits(last) && std::stoul(last) < parent->size()) {
-            const std::size_t index = std::stoul(last);
+        if (const auto at = indexOf(last); parent->is_array() && at && *at < parent->size()) {
+            const std::size_t index = *at;
             parent->erase(index);
             removed_.push_back({joined(parts, parts.size() - 1), index});
             return true;
@@ -96,7 +101,7 @@ public:
             const auto list = tokens(it->list);
             if (parts.size() <= list.size() || !std::equal(list.begin(), list.end(), parts.begin())) continue;
             std::string& index = parts[list.size()];
-            if (allDigits(index) && std::stoul(index) >= it->index) index = std::to_string(std::stoul(index) + 1);
+            if (const auto at = indexOf(index); at && *at >= it->index) index = std::to_string(*at + 1);
         }
         return joined(parts, parts.size());
     }

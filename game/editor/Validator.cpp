@@ -239,7 +239,7 @@ void checkShownTexts(const std::string& contentDir, const std::vector<ShippedLan
                 if (const auto* rect = o.getComponent<engine::UiRect>()) designed[rect] = rect->rect().width();
             });
             (void)engine::previewTemplate(eng, path);
-        } catch (const engine::Error&) {
+        } catch (const std::exception&) {
             continue;  // the loading pass reports it
         }
         engine::walkTree(*root, [&](engine::SceneObject& o) {
