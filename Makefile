@@ -22,7 +22,7 @@ PACKAGES += libpcre2-dev
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_BUILD ?= build-fuzz
 
-.PHONY: deps configure build run goldens test bench fuzz clean
+.PHONY: deps configure build run goldens test bench bench-peer fuzz clean
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -68,6 +68,11 @@ test: build
 
 bench: build
 	bench/run.sh $(BUILD)
+
+# The benchmark's peer: Godot 3 running the physics scene of bench/peer/ (bench/physics.sh uses it
+# when it is installed).
+bench-peer: PACKAGES += godot3-server
+bench-peer: deps
 
 # The libFuzzer targets, built by clang in a build of their own, each run for FUZZ_SECONDS (30).
 fuzz: PACKAGES += $(FUZZ_PACKAGES)

@@ -143,6 +143,7 @@ int parseOptions(int argc, const char* const* argv, Options& o) {
     cli.add_option("--audio-out", o.play.audioOut, "Write the run's mixed sound to this WAV file");
     cli.add_option("--record", o.play.record, "Write what the player did as an input timeline --input replays");
     cli.add_option("--frame-times", o.play.frameTimes, "Write each frame's update+draw+GPU time (ms) and draw calls");
+    cli.add_option("--render-capture", o.play.renderCapture, "Write every drawn frame's draw data (for bench/render.sh)");
     try {
         cli.parse(argc, argv);
         check(o, frames, seconds, dt, seed, language, at);

@@ -63,6 +63,7 @@ int play(const PlayOptions& o, const std::function<engine::Engine&()>& boot, con
     for (const auto& s : o.screenshots) checkWritable(s.file, "screenshot");
     if (!o.audioOut.empty()) checkWritable(o.audioOut, "sound");
     if (!o.record.empty()) checkWritable(o.record, "recording");
+    if (!o.renderCapture.empty()) checkWritable(o.renderCapture, "frame capture");
 
     auto& app = engine::Application::settings();
     std::unique_ptr<engine::Platform> platform;
@@ -125,10 +126,11 @@ int play(const PlayOptions& o, const std::function<engine::Engine&()>& boot, con
     // The game's screen follows the drawable's shape at the reference height, so the canvases
     // scale as their scaler says and the pointer maps with one uniform scale.
     auto fitScreen = [&](PixelSize drawable) {
-        if (drawable.empty() || !measured) return;
-        app.screenHeight = referenceHeight;
-        app.screenWidth = std::max(1, static_cast<int>(std::lround(static_cast<double>(referenceHeight) *
-                                                                  drawable.width / drawable.height)));
+        if (!measured) return;
+        if (auto screen = engine::PointerRouter::fitScreen(drawable, referenceHeight)) {
+            app.screenWidth = screen->width;
+            app.screenHeight = screen->height;
+        }
     };
     // Queued pointer events and pauses reach the game at the start of the next frame; that
     // frame's time is what the recording stamps them with, known once its step is.
@@ -140,7 +142,13 @@ int play(const PlayOptions& o, const std::function<engine::Engine&()>& boot, con
         if (!times) throw Error(o.frameTimes, "", "cannot write the frame times");
     }
     engine::PlatformApp a;
+    std::ofstream capture;
+    if (!o.renderCapture.empty()) {
+        capture.open(o.renderCapture, std::ios::binary);
+        if (!capture) throw Error(o.renderCapture, "", "cannot write the frame capture");
+    }
     a.init = [&](engine::gpu::Device* device) {
+        if (render && capture.is_open()) render->captureFrames(&capture);
         if (render) {
             render->setDevice(device);
             render->setTarget(plat->drawableSize());
@@ -221,7 +229,14 @@ int play(const PlayOptions& o, const std::function<engine::Engine&()>& boot, con
             if (!shot[i]) engine::Log::warning("screenshot " + o.screenshots[i].file + ": the run ended before its time");
         if (!o.record.empty()) recording.write(o.record);
         finish();
-        if (render) render->setDevice(nullptr);
+        if (render) {
+            render->captureFrames(nullptr);
+            render->setDevice(nullptr);
+        }
+        if (capture.is_open()) {
+            capture.close();
+            if (!capture) throw Error(o.renderCapture, "", "cannot write the frame capture");
+        }
     };
     return plat->run(std::move(a));
 }

@@ -47,4 +47,13 @@ std::string readFileText(const std::string& file) {
     return out;
 }
 
+std::string whyUnreadable(const std::string& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return reason(errno);
+    struct stat st {};
+    const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    ::close(fd);
+    return folder ? reason(EISDIR) : std::string();
+}
+
 }  // namespace engine

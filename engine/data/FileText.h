@@ -8,4 +8,7 @@ namespace engine {
 // own words for anything else, so that a designer is never sent looking for a file that is there.
 std::string readFileText(const std::string& file);
 
+// The reason `file` cannot be opened for reading, in the same words; empty when it can.
+std::string whyUnreadable(const std::string& file);
+
 }  // namespace engine
