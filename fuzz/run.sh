@@ -8,7 +8,8 @@ BUILD=${1:-build-fuzz}
 SECONDS_EACH=${FUZZ_SECONDS:-30}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 CORPUS="$BUILD/corpus"
-mkdir -p "$CORPUS/content" "$CORPUS/prefstore" "$CORPUS/datetime" "$CORPUS/font"
+mkdir -p "$CORPUS/content" "$CORPUS/prefstore" "$CORPUS/datetime" "$CORPUS/translations" "$CORPUS/wav" \
+  "$CORPUS/haptics" "$CORPUS/input" "$CORPUS/font"
 for folder in content tests/content; do
   (cd "$ROOT/$folder" && find . -name '*.json') | while read -r f; do
     name=$(echo "$folder/${f#./}" | tr '/' '_')
@@ -16,11 +17,17 @@ for folder in content tests/content; do
   done
 done
 cp "$ROOT"/fuzz/corpus/datetime/* "$CORPUS/datetime/"
+# The readers that have no JSON content of their own are seeded with what the game ships: its
+# language documents, sounds and haptic clips, and the levels' scripted timelines.
+cp "$ROOT"/content/Localization/*.xml "$CORPUS/translations/"
+cp "$ROOT"/content/Sounds/*.wav "$CORPUS/wav/"
+cp "$ROOT"/content/Haptics/*.json "$CORPUS/haptics/"
+cp "$ROOT"/tests/levels/*.json "$CORPUS/input/"
 # The shipped fonts, cut to the shipped texts, are small enough to mutate whole.
 cp "$ROOT"/content/Fonts/*.ttf "$CORPUS/font/"
 
 status=0
-for target in content:16384 prefstore:600 datetime:128 font:65536; do
+for target in content:16384 prefstore:600 datetime:128 translations:8192 wav:131072 haptics:4096 input:8192 font:65536; do
   name=${target%%:*}
   maxlen=${target#*:}
   log="$BUILD/fuzz-$name.log"

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <unistd.h>
 
 #include "engine/core/Application.h"
 #include "engine/core/Error.h"
@@ -26,15 +27,23 @@
 #include "game/editor/Validator.h"
 #include "engine/audio/Synth.h"
 #include "game/editor/ScreenGenerator.h"
+#include "game/editor/TerminalMarkup.h"
 
 namespace {
+
+// Log lines and problems carry the game's rich-text markup: colours on a terminal, plain elsewhere.
+void printLine(std::FILE* stream, const std::string& line) {
+    std::fprintf(stream, "%s\n", game::renderMarkup(line, ::isatty(::fileno(stream)) == 1).c_str());
+}
 
 int check(const std::string& content) {
     // Components made while loading may reach for the running engine; give them one.
     engine::Engine engine(engine::EngineOptions{content});
     const auto result = game::validateContent(content);
-    for (const auto& e : result.problems) std::fprintf(stderr, "%s\n", e.c_str());
-    std::printf("%zu files checked, %zu problems\n", result.files, result.problems.size());
+    for (const auto& e : result.problems) printLine(stderr, e);
+    for (const auto& w : result.warnings) printLine(stderr, "warning: " + w);
+    std::printf("%zu files checked, %zu problems%s\n", result.files, result.problems.size(),
+                result.warnings.empty() ? "" : (", " + std::to_string(result.warnings.size()) + " warnings").c_str());
     return result.ok() ? 0 : 1;
 }
 
@@ -63,10 +72,7 @@ int synth(const std::string& recipes, const std::string& outDir) {
     return 0;
 }
 
-int renameAssets(const std::string& root) {
-    game::FixNameOfFiles::run(root);
-    return 0;
-}
+int renameAssets(const std::string& root) { return game::FixNameOfFiles::run(root).empty() ? 0 : 1; }
 
 int inspect(const std::string& typeName, const std::string& content) {
     // A path of the content folder shows that asset; anything else names a type.
@@ -206,7 +212,31 @@ int main(int argc, char** argv) {
     previewLevelCmd->add_option("level", level, "Level number, from 1")->required();
     previewLevelCmd->add_option("--content", content, "Content folder")->capture_default_str();
     previewLevelCmd->add_option("--png", levelPng, "Picture to write")->capture_default_str();
-    CLI11_PARSE(cli, argc, argv);
+    // The game's exit codes: 2 (and one line) for a command line the tools cannot use.
+    int width = 0, height = 0;
+    try {
+        if (argc > 1 && argv[1][0] != '-') {
+            std::string names;
+            bool known = false;
+            for (const CLI::App* sub : cli.get_subcommands({})) {
+                names += (names.empty() ? "" : ", ") + sub->get_name();
+                known |= sub->get_name() == argv[1];
+            }
+            if (!known) {
+                std::fprintf(stderr, "error: %s: not a command; the commands are %s\n", argv[1], names.c_str());
+                return 2;
+            }
+        }
+        cli.parse(argc, argv);
+        if (!screen.empty() && !parseSize(screen, width, height))
+            throw CLI::ValidationError("--screen: takes a size in pixels like 1080x1920 (each side 1 to 16384), got \"" +
+                                       screen + "\"");
+    } catch (const CLI::Success& e) {  // --help
+        return cli.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return 2;
+    }
 
     engine::Log::setEcho(false);
     try {
@@ -215,8 +245,8 @@ int main(int argc, char** argv) {
         if (*schemaCmd) return schema(outDir);
         if (*synthCmd) return synth(recipes, soundsOut);
         if (*renameCmd) {
-            // Renaming is what the designer asked for: its lines show even with the echo off.
-            engine::Log::setEcho(true);
+            // Renaming is what the designer asked for: its lines show, with their markup rendered.
+            engine::Log::addSink([](const engine::LogLine& l) { printLine(stderr, l.message); });
             return renameAssets(root.empty() ? game::FixNameOfFiles::_path(content) : root);
         }
         if (*screensCmd) {
@@ -229,7 +259,7 @@ int main(int argc, char** argv) {
         if (*previewLevelCmd) return previewLevel(content, level, levelPng);
         return inspect(typeName, content);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "error: %s\n", e.what());
+        printLine(stderr, std::string("error: ") + e.what());
         return 1;
     }
 }

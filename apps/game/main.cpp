@@ -1,12 +1,11 @@
 // The game's executable: a window to play in, or --headless without window or sound.
-#include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
-#include <optional>
 
+#include "apps/game/Options.h"
 #include "engine/core/Application.h"
 #include "engine/core/DateTime.h"
 #include "engine/core/Error.h"
@@ -23,42 +22,6 @@
 #include "game/autoplay/Autoplay.h"
 
 namespace {
-
-struct Options {
-    bool headless = false;
-    std::string content = "content";
-    std::string prefs;
-    std::optional<long long> frames;
-    std::optional<double> seconds;
-    double dt = 1.0 / 60.0;
-    std::uint64_t seed = 1;
-    std::string platform;
-    std::optional<int> language;
-    std::string dump;
-    std::string now;
-    bool release = false;
-    bool quiet = false;
-    std::string input;
-    std::string screen;
-    bool advancedHaptics = false;
-    bool autoplay = false;
-    // The window and what a run writes besides the dump (apps/game/Runner.h).
-    std::string window = "540x960";
-    game::app::PlayOptions play;
-    std::vector<std::string> shots;
-    std::vector<double> shotTimes;
-};
-
-// "1080x1920" -> width and height in pixels.
-bool parseScreen(const std::string& text, int& width, int& height) {
-    int w = 0, h = 0;
-    char x = 0, rest = 0;
-    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X')) return false;
-    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return false;
-    width = w;
-    height = h;
-    return true;
-}
 
 // Written beside the target and moved over it once complete, so that a dump that fails half-way
 // leaves no empty or cut-off file behind. Streamed rather than made into one string first: a big
@@ -152,35 +115,8 @@ int run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App cli{"The game, in a window; --headless runs it without window or sound."};
     Options o;
-    cli.add_flag("--headless", o.headless, "Run without window or sound");
-    cli.add_option("--content", o.content, "Content folder")->capture_default_str();
-    cli.add_option("--prefs", o.prefs, "Preference store file (default: in the user's data folder)");
-    auto* frames = cli.add_option("--frames", o.frames, "Frames to run")->check(CLI::NonNegativeNumber);
-    cli.add_option("--seconds", o.seconds, "Seconds of unscaled time to run")->check(CLI::NonNegativeNumber)->excludes(frames);
-    cli.add_option("--dt", o.dt, "Frame step in seconds")->check(CLI::PositiveNumber)->capture_default_str();
-    cli.add_option("--seed", o.seed, "Seed of the shared random generator")->capture_default_str();
-    cli.add_option("--platform", o.platform, "Platform to report: desktop, android, iphone, webgl, editor");
-    cli.add_option("--language", o.language, "Device language number");
-    cli.add_option("--dump", o.dump, "Write the run's dump (JSON) to this file at the end");
-    cli.add_option("--now", o.now, "Fix the wall clock, e.g. 2026-01-02T03:04:05");
-    cli.add_flag("--release", o.release, "Behave as a release build (unforced log messages are dropped)");
-    cli.add_flag("--quiet", o.quiet, "Do not echo log lines to standard error");
-    auto* input = cli.add_option("--input", o.input, "Replay a scripted input timeline (JSON) through the input path");
-    cli.add_flag("--autoplay", o.autoplay, "Play by itself through the pointer, level after level")->excludes(input);
-    cli.add_option("--screen", o.screen, "Screen size in pixels, WIDTHxHEIGHT (default 1080x1920)");
-    cli.add_flag("--advanced-haptics", o.advancedHaptics, "The Android device meets the advanced-haptics requirements");
-    cli.add_option("--window", o.window, "Window size in pixels, WIDTHxHEIGHT")->capture_default_str();
-    cli.add_flag("--fullscreen", o.play.fullscreen, "Fill the screen");
-    cli.add_flag("--offscreen", o.play.offscreen, "Draw without a window (SDL's offscreen driver), fixed steps");
-    cli.add_option("--screenshot", o.shots, "Write the drawn frame to this PNG file at the time --at gives (repeatable)");
-    cli.add_option("--at", o.shotTimes, "Game time in seconds of the matching --screenshot")->check(CLI::NonNegativeNumber);
-    cli.add_option("--audio-out", o.play.audioOut, "Write the run's mixed sound to this WAV file");
-    cli.add_option("--record", o.play.record, "Write what the player did as an input timeline --input replays");
-    cli.add_option("--frame-times", o.play.frameTimes, "Write each frame's update+draw+GPU time (ms) and draw calls");
-    cli.add_option("--render-capture", o.play.renderCapture, "Write every drawn frame's draw data (for bench/render.sh)");
-    CLI11_PARSE(cli, argc, argv);
+    if (const int rc = parseOptions(argc, argv, o); rc >= 0) return rc;
     if (o.quiet) engine::Log::setEcho(false);
     try {
         return run(o);

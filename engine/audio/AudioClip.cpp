@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/core/Error.h"
+
 namespace engine {
 
 AudioClip::AudioClip(std::string name, const PcmData& pcm, int deviceRate)
@@ -15,6 +17,9 @@ AudioClip::AudioClip(std::string name, const PcmData& pcm, int deviceRate)
     };
     const std::size_t outFrames =
         static_cast<std::size_t>(std::llround(static_cast<double>(inFrames) * deviceRate / pcm.rate));
+    // The resampled clip is what costs memory: a bound on its length bounds what one file may take.
+    if (outFrames > static_cast<std::size_t>(deviceRate) * kMaxSeconds)
+        throw Error(name_, "", "longer than " + std::to_string(kMaxSeconds) + " s; a clip is a short effect");
     stereo_.resize(outFrames * 2);
     if (pcm.rate == deviceRate) {
         // Stored at the device's rate (as the game's own sounds are): nothing to interpolate.

@@ -12,6 +12,8 @@ class AudioClip {
 public:
     // Every device this engine opens runs at this rate; SDL converts if the hardware differs.
     static constexpr int kDeviceRate = 48000;
+    // The longest clip a file may make (ten minutes), so that no header can make a load allocate gigabytes.
+    static constexpr std::size_t kMaxSeconds = 600;
 
     // `name` is what the dump and tools show (the path under the content folder).
     AudioClip(std::string name, const PcmData& pcm, int deviceRate = kDeviceRate);

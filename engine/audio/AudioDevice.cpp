@@ -2,12 +2,17 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
 
 void SilentAudioDevice::advance(double seconds) {
     owed_ += seconds * rate();
+    // A NaN or endless step owes nothing, and more than a minute behind is dropped: a silent device
+    // has no one to play the backlog to, and mixing it would hang the frame.
+    if (!std::isfinite(owed_)) owed_ = 0;
+    owed_ = std::min(owed_, 60.0 * rate());
     const double whole = std::floor(owed_);
     if (whole <= 0) return;
     owed_ -= whole;

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "engine/core/Error.h"
+#include "engine/data/FileText.h"
 
 namespace engine {
 
@@ -22,6 +23,8 @@ void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
 }  // namespace
 
 PcmData readWav(const std::string& file) {
+    // A folder or a file that cannot be read says why, with its name.
+    if (const std::string why = whyUnreadable(file); !why.empty()) throw Error(file, "", why);
     std::ifstream in(file, std::ios::binary);
     if (!in) throw Error(file, "", "cannot open the sound file");
     // One read of the whole file: a byte-at-a-time stream copy cost more than the parse. A file
@@ -67,7 +70,11 @@ PcmData parseWav(const std::vector<std::uint8_t>& bytes, const std::string& file
             if (bits != 16) return fail("PCM with " + std::to_string(bits) + " bits per sample; only 16-bit PCM is read");
             if (channels != 1 && channels != 2)
                 return fail(std::to_string(channels) + " channels; only mono and stereo are read");
-            if (rate == 0 || rate > 384000) return fail("a sample rate of " + std::to_string(rate) + " Hz");
+            // Outside this range a rate is a broken header, and a tiny one would make the resample to the
+            // device rate allocate gigabytes.
+            if (rate < kMinWavRate || rate > kMaxWavRate)
+                return fail("a sample rate of " + std::to_string(rate) + " Hz; a sound runs at " +
+                            std::to_string(kMinWavRate) + " to " + std::to_string(kMaxWavRate) + " Hz");
             out.channels = channels;
             out.rate = static_cast<int>(rate);
             haveFormat = true;

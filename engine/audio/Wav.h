@@ -13,6 +13,10 @@ struct PcmData {
     std::size_t frames() const { return channels ? samples.size() / static_cast<std::size_t>(channels) : 0; }
 };
 
+// The sample rates a WAV file may declare; anything else is a load error naming the file.
+inline constexpr std::uint32_t kMinWavRate = 8'000;
+inline constexpr std::uint32_t kMaxWavRate = 192'000;
+
 // Reads a RIFF/WAVE file of 16-bit PCM, mono or stereo. Anything else (compressed or float data,
 // other sample sizes, a file cut short) throws engine::Error naming `file`.
 PcmData readWav(const std::string& file);

@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "engine/data/FileText.h"
 #include "engine/data/JsonText.h"
 #include "engine/data/Reflection.h"
 #include "engine/data/TextAsset.h"
@@ -59,26 +60,20 @@ bool AssetDatabase::exists(const std::string& path) const {
 
 Asset* AssetDatabase::loadText(const std::string& path) {
     const std::string file = displayFile(path);
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw Error(file, "", "file not found");
-    std::stringstream buf;
-    buf << in.rdbuf();
+    std::string text = readFileText(file);
     auto asset = std::make_unique<TextAsset>();
     asset->path_ = path;
     asset->setName(fs::path(path).stem().string());
-    asset->text_ = buf.str();
+    asset->text_ = std::move(text);
     Asset* raw = asset.get();
     assets_[path] = std::move(asset);
     return raw;
 }
 
 Json AssetDatabase::readJson(const std::string& path) const {
+    if (auto it = overrides_.find(path); it != overrides_.end()) return it->second;
     const std::string file = displayFile(path);
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw Error(file, "", "file not found");
-    std::stringstream buf;
-    buf << in.rdbuf();
-    return parseJsonText(buf.str(), file);
+    return parseJsonText(readFileText(file), file);
 }
 
 Asset* AssetDatabase::load(const std::string& path) {

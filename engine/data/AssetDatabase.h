@@ -45,6 +45,10 @@ public:
 
     const std::map<std::string, std::unique_ptr<Asset>>& loadedAssets() const { return assets_; }
 
+    // Makes readJson(path) answer `doc` instead of the file: the content check loads a file again
+    // with each fault it found taken out, to find the faults after it.
+    void overrideJson(const std::string& path, nlohmann::json doc) { overrides_[path] = std::move(doc); }
+
 private:
     std::vector<std::unique_ptr<SceneObject>> buildTrees(const nlohmann::json& list, const std::string& file,
                                                          const std::string& pointer);
@@ -53,6 +57,7 @@ private:
     std::map<std::string, std::unique_ptr<Asset>> assets_;
     std::map<std::string, std::unique_ptr<SceneObject>> templates_;
     std::set<std::string> loading_;
+    std::map<std::string, nlohmann::json> overrides_;
 };
 
 }  // namespace engine

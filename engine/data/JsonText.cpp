@@ -166,9 +166,25 @@ private:
     Json* slot_ = nullptr;
 };
 
+// Content files are UTF-8. A UTF-16 file (with or without its byte-order mark) is said to be one,
+// rather than met as "unexpected end of input" at its first zero byte; and the library's lexer takes
+// a NUL byte for the end of the text, so anything after one would be silently ignored.
+void refuseWhatIsNotUtf8Text(const std::string& text, const std::string& file) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const bool bomLe = text.size() >= 2 && byte(0) == 0xFF && byte(1) == 0xFE;
+    const bool bomBe = text.size() >= 2 && byte(0) == 0xFE && byte(1) == 0xFF;
+    const bool zeroHigh = text.size() >= 2 && byte(0) != 0 && byte(1) == 0;
+    const bool zeroLow = text.size() >= 2 && byte(0) == 0 && byte(1) != 0;
+    if (bomLe || bomBe || zeroHigh || zeroLow)
+        throw Error(file, "", "not UTF-8: the file looks like UTF-16; save it as UTF-8");
+    if (const std::size_t nul = text.find('\0'); nul != std::string::npos)
+        throw Error(file, lineAndColumn(text, nul + 1), "a NUL byte; a content file is text, with nothing after its end");
+}
+
 }  // namespace
 
 Json parseJsonText(const std::string& text, const std::string& file) {
+    refuseWhatIsNotUtf8Text(text, file);
     std::size_t consumed = 0;
     Builder builder(text, file, consumed);
     const CountingIterator first{text.data(), &consumed}, last{text.data() + text.size(), &consumed};

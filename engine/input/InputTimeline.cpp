@@ -1,12 +1,12 @@
 #include "engine/input/InputTimeline.h"
 
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 
 #include "engine/core/Error.h"
+#include "engine/data/FileText.h"
+#include "engine/data/JsonText.h"
 #include "engine/runtime/Engine.h"
 
 namespace engine {
@@ -27,17 +27,9 @@ void InputTimeline::addCommand(const std::string& key, Command command) { comman
 void InputTimeline::clearCommands() { commands().clear(); }
 
 InputTimeline InputTimeline::read(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw Error(file, "", "cannot read the input timeline");
-    std::stringstream text;
-    text << in.rdbuf();
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(text.str());
-    } catch (const nlohmann::json::exception& e) {
-        throw Error(file, "", std::string("not JSON: ") + e.what());
-    }
-    return parse(doc, file);
+    // The same reader as every content file: duplicate keys, a NUL byte or UTF-16 are refused, and
+    // a folder or an unreadable file says so.
+    return parse(parseJsonText(readFileText(file), file), file);
 }
 
 InputTimeline InputTimeline::parse(const nlohmann::json& doc, const std::string& file) {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -69,6 +70,19 @@ bool holdsInt(sqlite3_stmt* st, int column) {
     return v >= INT_MIN && v <= INT_MAX;
 }
 
+// What stopped SQLite, in the words a player or designer can act on: a full disk, a read-only file or
+// folder, no permission, before SQLite's own message.
+std::string realReason(sqlite3* db, int rc) {
+    const int primary = rc & 0xff;
+    const int sysErr = db ? sqlite3_system_errno(db) : 0;
+    if (primary == SQLITE_FULL || sysErr == ENOSPC) return "the disk is full";
+    if (sysErr == EROFS) return "the file system is read-only";
+    if (sysErr == EACCES || sysErr == EPERM) return "permission denied";
+    if (primary == SQLITE_READONLY) return "the store is read-only";
+    if (sysErr == EISDIR) return "is a folder, not a file";
+    return db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+}
+
 // Set-up talks to a connection that may not be ours yet, so failures are plain messages here and
 // become engine::Error (with the file name) in one place.
 struct SetupFailure {
@@ -79,7 +93,8 @@ SetupFailure failure(sqlite3* db, int rc, const std::string& detail) {
     int primary = rc & 0xff;
     if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
         return {"damaged or not an SQLite database (" + detail + ")"};
-    return {"cannot set up the preference store (" + (detail.empty() ? std::string(sqlite3_errmsg(db)) : detail) +
+    const std::string reason = realReason(db, rc);
+    return {"cannot set up the preference store (" + (reason != sqlite3_errmsg(db) || detail.empty() ? reason : detail) +
             ")"};
 }
 
@@ -174,10 +189,21 @@ std::unique_ptr<PrefStore> PrefStore::open(const std::string& path, int busyTime
 
     sqlite3* db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | (fresh ? SQLITE_OPEN_CREATE : 0);
+    if (fs::is_directory(status)) throw Error(path, "", "cannot open the preference store (is a folder, not a file)");
+    // What this open makes beside the store is taken away again when the open fails, so that a
+    // refused or full disk keeps no litter (a stray -shm would be taken for a live reader).
+    const bool hadWal = fs::exists(path + "-wal", ec), hadShm = fs::exists(path + "-shm", ec);
+    auto removeLitter = [&] {
+        std::error_code ignored;
+        if (!hadWal) fs::remove(path + "-wal", ignored);
+        if (!hadShm) fs::remove(path + "-shm", ignored);
+        if (fresh && fs::exists(path, ignored) && fs::file_size(path, ignored) == 0) fs::remove(path, ignored);
+    };
     int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        std::string message = realReason(db, rc);
         sqlite3_close_v2(db);
+        removeLitter();
         throw Error(path, "", "cannot open the preference store (" + message + ")");
     }
     sqlite3_extended_result_codes(db, 1);
@@ -200,6 +226,7 @@ std::unique_ptr<PrefStore> PrefStore::open(const std::string& path, int busyTime
         exec(db, "PRAGMA synchronous = FULL");
     } catch (const SetupFailure& setup) {
         sqlite3_close_v2(db);
+        removeLitter();
         throw Error(path, "", setup.message);
     }
     return std::unique_ptr<PrefStore>(new PrefStore(db, path));
@@ -243,7 +270,7 @@ sqlite3_stmt* PrefStore::prepared(Statement which) const {
 }
 
 void PrefStore::fail(const std::string& place, const std::string& what) const {
-    throw Error(path_, place, what + " (" + sqlite3_errmsg(db_) + ")");
+    throw Error(path_, place, what + " (" + realReason(db_, sqlite3_errcode(db_)) + ")");
 }
 
 void PrefStore::bindKey(sqlite3_stmt* st, const std::string& key) const {

@@ -11,7 +11,7 @@ namespace game {
 
 // Everything the game keeps between sessions goes through here, typed, onto engine::Prefs::store().
 // Reads never fail on a stored value of the wrong kind: they fall back to the default (and the
-// store logs it). Unreadable dates are even repaired in place, so a bad entry is dealt with once
+// store logs it), and writes never stop the game (see unsavedCount). Unreadable dates are even repaired in place, so a bad entry is dealt with once
 // rather than on every read.
 class DataSaver {
 public:
@@ -36,19 +36,25 @@ public:
     // engine::Error naming the key and leaves the entry alone.
     template <class T>
     static T GetObject(const std::string& key) {
-        auto& store = engine::Prefs::store();
-        std::string text = store.getString(key, "");
+        std::string text = GetString(key, "");
         if (text.empty()) return T{};
         try {
             return nlohmann::json::parse(text).get<T>();
         } catch (const nlohmann::json::exception& e) {
-            throw engine::Error(store.path(), key, std::string("the stored object does not read back: ") + e.what());
+            throw engine::Error(engine::Prefs::store().path(), key,
+                                std::string("the stored object does not read back: ") + e.what());
         }
     }
     template <class T>
     static void SetObject(const std::string& key, const T& value) {
-        engine::Prefs::store().setString(key, nlohmann::json(value).dump());
+        SetString(key, nlohmann::json(value).dump());
     }
+
+    // A write the store refuses (a full disk, a read-only file) does not stop the game: the value is
+    // kept in memory and read back from there, one warning names the key and the reason, and the
+    // write is tried again before the next one. These count and drop what is still unsaved.
+    static std::size_t unsavedCount();
+    static void forgetUnsaved();
 };
 
 }  // namespace game

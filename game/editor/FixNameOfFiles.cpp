@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "engine/core/Error.h"
@@ -43,67 +45,128 @@ bool inside(const fs::path& root, const fs::path& p) {
 std::string FixNameOfFiles::_path(const std::string& contentDir) { return contentDir + "/GameAssets"; }
 std::string FixNameOfFiles::_materialPath(const std::string& contentDir) { return _path(contentDir) + "/Materials"; }
 
-void FixNameOfFiles::FixNameOfFilesMenu(const std::string& contentDir) { run(_path(contentDir)); }
+void FixNameOfFiles::FixNameOfFilesMenu(const std::string& contentDir) { (void)run(_path(contentDir)); }
 
-void FixNameOfFiles::run(const std::string& root) {
-    const std::string materials = root + "/Materials";
+namespace {
+
+// Every file under `dir` whose name ends in `tail` (links not followed), sorted.
+std::vector<fs::path> filesEndingIn(const fs::path& dir, const std::string& tail) {
+    std::vector<fs::path> files;
     std::error_code ec;
+    // Directory links are not followed, so the walk itself never leaves the folder.
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& p = it->path();
+        std::error_code kind;
+        if (endsWith(p.filename().string(), tail) && !it->is_directory(kind)) files.push_back(p);
+    }
+    if (ec) throw engine::Error(dir.string(), "", "cannot list the folder: " + ec.message());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The rule's name for `name`, which ends in `tail`: every `tail` taken out, PascalCase, the prefix
+// in front; empty when the name already starts with the prefix.
+std::string ruledName(const std::string& name, const std::string& tail, const std::string& prefix) {
+    std::string base = name;
+    for (auto at = base.find(tail); at != std::string::npos; at = base.find(tail)) base.erase(at, tail.size());
+    if (base.rfind(prefix, 0) == 0) return {};
+    return prefix + FixNameOfFiles::_toPascalCase(base) + tail;
+}
+
+}  // namespace
+
+FixNameOfFiles::Plan FixNameOfFiles::plan(const std::string& root) {
+    std::error_code ec;
+    if (!fs::is_directory(root, ec))
+        throw engine::Error(root, "", "no such folder: rename-assets renames the files under its Materials/ folder "
+                                      "(name another folder with --root)");
+    const std::string materials = root + "/Materials";
     const fs::path realRoot = fs::canonical(root, ec);
     if (ec) throw engine::Error(root, "", "cannot read the folder: " + ec.message());
     const fs::path realMaterials = fs::canonical(materials, ec);
     if (ec) throw engine::Error(materials, "", "cannot read the folder: " + ec.message());
     if (!inside(realRoot, realMaterials))
         throw engine::Error(materials, "", "resolves to " + realMaterials.string() + ", outside " + realRoot.string());
-    _fixStartWith(materials, "mat", "M");
-    _fixStartWith(materials, "png", "T");
-}
 
-void FixNameOfFiles::_fixStartWith(const std::string& startPath, const std::string& typeOfFile, const std::string& startWith) {
-    const std::string prefix = startWith + "_";
-    const std::string extension = "." + typeOfFile;
-    _apply(startPath, extension, prefix);
-    _apply(startPath, extension + ".meta", prefix);
-}
-
-void FixNameOfFiles::_apply(const std::string& startPath, const std::string& typeOfFile, const std::string& startWith) {
-    std::error_code ec;
-    const fs::path root = fs::canonical(startPath, ec);
-    if (ec || !fs::is_directory(root)) throw engine::Error(startPath, "", "cannot list the folder: " + (ec ? ec.message() : "not a folder"));
-    std::vector<fs::path> files;
-    // Directory links are not followed, so the walk itself never leaves the folder.
-    for (fs::recursive_directory_iterator it(startPath, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path& p = it->path();
-        if (endsWith(p.filename().string(), typeOfFile) && !it->is_directory()) files.push_back(p);
-    }
-    if (ec) throw engine::Error(startPath, "", "cannot list the folder: " + ec.message());
-    std::sort(files.begin(), files.end());
-
-    for (const fs::path& file : files) {
-        const std::string oldName = file.filename().string();
-        std::string base = oldName;
-        for (auto at = base.find(typeOfFile); at != std::string::npos; at = base.find(typeOfFile)) base.erase(at, typeOfFile.size());
-        if (base.rfind(startWith, 0) == 0) continue;
-        const std::string newName = startWith + _toPascalCase(base) + typeOfFile;
-
+    Plan out;
+    std::map<fs::path, fs::path> claimed;  // target -> the file that would take it
+    auto refuseOutside = [&](const fs::path& file) {
         std::error_code rc;
         const fs::path real = fs::canonical(file, rc);
-        if (rc || !inside(root, real)) {
-            AppLogs::Error("Refusing to rename " + file.string() + ": it resolves to " +
-                               (rc ? "nothing (" + rc.message() + ")" : real.string()) + ", outside " + root.string(),
-                           true);
-            continue;
+        if (!rc && inside(realMaterials, real)) return false;
+        out.refusals.push_back("Refusing to rename " + file.string() + ": it resolves to " +
+                               (rc ? "nothing (" + rc.message() + ")" : real.string()) + ", outside " +
+                               realMaterials.string());
+        return true;
+    };
+    auto claim = [&](const fs::path& from, const fs::path& to) {
+        std::error_code xc;
+        if (fs::exists(fs::symlink_status(to, xc)))
+            out.refusals.push_back("cannot rename " + from.string() + " to " + to.filename().string() +
+                                   ": a file of that name already exists");
+        else if (auto [it, fresh] = claimed.emplace(to, from); !fresh)
+            out.refusals.push_back("cannot rename both " + it->second.string() + " and " + from.string() + " to " +
+                                   to.filename().string());
+    };
+    for (const auto& [extension, prefix] : {std::pair<std::string, std::string>{".mat", "M_"}, {".png", "T_"}}) {
+        const std::string sidecarTail = extension + ".meta";
+        std::set<fs::path> sidecars;
+        for (const fs::path& f : filesEndingIn(realMaterials, sidecarTail)) sidecars.insert(f);
+        for (const fs::path& file : filesEndingIn(realMaterials, extension)) {
+            const std::string newName = ruledName(file.filename().string(), extension, prefix);
+            fs::path sidecar = file;
+            sidecar += ".meta";
+            const bool withSidecar = sidecars.erase(sidecar) > 0;
+            if (newName.empty()) continue;
+            std::vector<Move> group{{file, file.parent_path() / newName}};
+            if (withSidecar) group.push_back({sidecar, file.parent_path() / (newName + ".meta")});
+            bool refused = false;
+            for (const Move& m : group) refused |= refuseOutside(m.from);
+            if (refused) continue;
+            for (const Move& m : group) claim(m.from, m.to);
+            out.groups.push_back(std::move(group));
         }
-        const fs::path target = file.parent_path() / newName;
-        AppLogs::Info("Renaming " + oldName + " to " + newName, true);
-        // RENAME_NOREPLACE: an existing file of the new name is never overwritten, not even by a
-        // file that appears between a check and the move.
-        if (renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-            const int err = errno;
-            throw engine::Error(file.string(), "",
-                                err == EEXIST ? "cannot rename to " + newName + ": a file of that name already exists"
-                                              : "cannot rename to " + newName + ": " + std::strerror(err));
+        // Sidecars whose asset is gone follow the same rule on their own.
+        for (const fs::path& sidecar : sidecars) {
+            const std::string newName = ruledName(sidecar.filename().string(), sidecarTail, prefix);
+            if (newName.empty() || refuseOutside(sidecar)) continue;
+            const Move m{sidecar, sidecar.parent_path() / newName};
+            claim(m.from, m.to);
+            out.groups.push_back({m});
         }
     }
+    return out;
+}
+
+std::vector<std::string> FixNameOfFiles::run(const std::string& root) {
+    Plan p = plan(root);
+    if (!p.refusals.empty()) {
+        for (const std::string& r : p.refusals) AppLogs::Error(r, true);
+        AppLogs::Error("Nothing was renamed: " + std::to_string(p.refusals.size()) +
+                           (p.refusals.size() == 1 ? " rename" : " renames") + " would fail",
+                       true);
+        return p.refusals;
+    }
+    for (const std::vector<Move>& group : p.groups) {
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            const Move& m = group[i];
+            // RENAME_NOREPLACE: an existing file of the new name is never overwritten, not even by a
+            // file that appears between the plan and the move.
+            if (renameat2(AT_FDCWD, m.from.c_str(), AT_FDCWD, m.to.c_str(), RENAME_NOREPLACE) == 0) {
+                AppLogs::Info("Renaming " + m.from.filename().string() + " to " + m.to.filename().string(), true);
+                continue;
+            }
+            const int err = errno;
+            // A file and its sidecar move together: put back what of the group has moved.
+            for (std::size_t k = i; k-- > 0;)
+                (void)renameat2(AT_FDCWD, group[k].to.c_str(), AT_FDCWD, group[k].from.c_str(), RENAME_NOREPLACE);
+            const std::string why = "cannot rename " + m.from.string() + " to " + m.to.filename().string() + ": " +
+                                    (err == EEXIST ? "a file of that name already exists" : std::strerror(err));
+            AppLogs::Error(why + "; the renames before it stay done, the rest were not made", true);
+            return {why};
+        }
+    }
+    return {};
 }
 
 std::string FixNameOfFiles::_toPascalCase(const std::string& original) {

@@ -1,6 +1,7 @@
 #include "game/editor/Validator.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <filesystem>
 #include <map>
@@ -13,12 +14,22 @@
 #include "engine/audio/Wav.h"
 #include "engine/core/Error.h"
 #include "engine/data/AssetDatabase.h"
+#include "engine/data/FileText.h"
 #include "engine/data/ContentCheck.h"
 #include "engine/data/JsonText.h"
 #include "engine/data/Reflection.h"
 #include "engine/haptics/HapticClip.h"
+#include "engine/object/SceneObject.h"
+#include "engine/runtime/Engine.h"
+#include "engine/text/Font.h"
+#include "engine/text/Measure.h"
+#include "engine/ui/Preview.h"
+#include "engine/ui/UiRect.h"
 #include "game/feedback/AudioClipScriptable.h"
 #include "game/feedback/PlayVibration.h"
+#include "game/localization/LocalizationManager.h"
+#include "game/ui/CanvasManager.h"
+#include "game/ui/LocalizedText.h"
 
 namespace game {
 
@@ -64,59 +75,43 @@ const std::vector<std::pair<std::string, std::string>>& wantedHapticClips() {
     return names;
 }
 
-std::size_t lineOf(const std::string& file, std::ptrdiff_t offset) {
-    std::ifstream in(file, std::ios::binary);
-    std::size_t line = 1;
-    char c;
-    for (std::ptrdiff_t i = 0; i < offset && in.get(c); ++i)
-        if (c == '\n') ++line;
-    return line;
-}
+struct ShippedLanguage {
+    std::string file;
+    int id = -1;
+    std::map<std::string, std::string> texts;  // the first entry of each key, as the game reads it
+};
 
-void checkTranslations(const std::string& contentDir, ValidationReport& report) {
+// The languages the game would load: every XML document of Localization/, read by the game's own
+// reader (so that the check and the game agree on IDs, encoding and nesting), with the checks the
+// game leaves to the designers (keys given twice, keys missing in some language).
+std::vector<ShippedLanguage> checkTranslations(const std::string& contentDir, ValidationReport& report) {
+    std::vector<ShippedLanguage> languages;
     const std::string dir = contentDir + "/Localization";
-    if (!fs::is_directory(dir)) return;
-    struct Language {
-        std::string file;
-        int id = -1;
-        std::set<std::string> keys;
-    };
-    std::vector<Language> languages;
+    if (!fs::is_directory(dir)) return languages;
     for (const fs::path& p : filesWith(dir, ".xml")) {
         ++report.files;
         const std::string file = shown(contentDir, p);
-        pugi::xml_document doc;
-        const pugi::xml_parse_result parsed = doc.load_file(p.c_str());
-        if (!parsed) {
-            report.problems.push_back(file + ": line " + std::to_string(lineOf(p.string(), parsed.offset)) + ": " +
-                                      parsed.description());
+        std::string text;
+        try {
+            text = engine::readFileText(p.string());
+        } catch (const engine::Error& e) {
+            report.problems.push_back(e.what());
             continue;
         }
-        pugi::xml_node root = doc.document_element();
-        if (std::string(root.name()) != "Language") {
-            report.problems.push_back(file + ": /" + root.name() + ": the root element must be \"Language\"");
-            continue;
-        }
-        Language lang;
+        const auto parsed = LocalizationManager::ParseDocument(text, file, &report.problems);
+        if (!parsed) continue;
+        ShippedLanguage lang;
         lang.file = file;
-        const std::string id = root.attribute("ID").value();
-        if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) {
-            report.problems.push_back(file + ": /Language/@ID: expected the language's number, got \"" + id + "\"");
-            continue;
-        }
-        lang.id = std::stoi(id);
-        int index = 0;
-        for (pugi::xml_node entry : root.children()) {
-            if (entry.type() != pugi::node_element) continue;
-            ++index;
-            const std::string place = "/Language/" + std::string(entry.name()) + "[" + std::to_string(index) + "]";
-            const pugi::xml_attribute key = entry.attribute("key");
-            if (!key || std::string(key.value()).empty()) {
-                report.problems.push_back(file + ": " + place + ": an entry without a \"key\"");
+        lang.id = parsed->LanguageID;
+        for (std::size_t i = 0; i < parsed->TextKeyValueList.size(); ++i) {
+            const TextKeyValue& kv = parsed->TextKeyValueList[i];
+            if (kv.key.empty()) {
+                report.problems.push_back(file + ": /Language/*[" + std::to_string(i + 1) + "]: an entry with an empty \"key\"");
                 continue;
             }
-            if (!lang.keys.insert(key.value()).second)
-                report.problems.push_back(file + ": " + place + ": the key \"" + key.value() + "\" appears twice");
+            if (!lang.texts.emplace(kv.key, kv.value).second)
+                report.problems.push_back(file + ": /Language/*[" + std::to_string(i + 1) + "]: the key \"" + kv.key +
+                                          "\" appears twice");
         }
         languages.push_back(std::move(lang));
     }
@@ -127,21 +122,19 @@ void checkTranslations(const std::string& contentDir, ValidationReport& report) 
     // Every key any shipped language has must be in all of them: English is no more the reference
     // than the others, and a key missing anywhere shows its fallback to some player.
     std::set<std::string> all;
-    for (auto& l : languages) all.insert(l.keys.begin(), l.keys.end());
+    for (auto& l : languages)
+        for (auto& [k, v] : l.texts) all.insert(k);
     for (auto& l : languages)
         for (const std::string& k : all)
-            if (!l.keys.count(k)) report.problems.push_back(l.file + ": /Language: the key \"" + k + "\" is missing");
+            if (!l.texts.count(k)) report.problems.push_back(l.file + ": /Language: the key \"" + k + "\" is missing");
 
     // And every key a localized text of the content asks for must be in every language; a key only
     // the templates know shows "Undefined" to every player.
-    if (languages.empty()) return;
+    if (languages.empty()) return languages;
     for (const fs::path& p : filesWith(contentDir, ".json")) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
         nlohmann::json doc;
         try {
-            doc = engine::parseJsonText(text.str(), p.string());
+            doc = engine::parseJsonText(engine::readFileText(p.string()), p.string());
         } catch (const engine::Error&) {
             continue;  // the loading pass reports what is wrong with it
         }
@@ -155,7 +148,7 @@ void checkTranslations(const std::string& contentDir, ValidationReport& report) 
                 if (withLocale && fields.contains("localeKey") && fields["localeKey"].is_string()) {
                     const std::string key = fields["localeKey"];
                     for (auto& l : languages)
-                        if (!key.empty() && key != "null" && !l.keys.count(key))
+                        if (!key.empty() && key != "null" && !l.texts.count(key))
                             report.problems.push_back(shown(contentDir, p) + ": " + pointer + "/fields/localeKey: the key \"" +
                                                       key + "\" is not in " + l.file);
                 }
@@ -168,6 +161,183 @@ void checkTranslations(const std::string& contentDir, ValidationReport& report) 
                     stack.emplace_back(&(*node)[i], pointer + "/" + std::to_string(i));
         }
     }
+    return languages;
+}
+
+// What the game puts into the placeholders of a translation: every value it may show, so that the
+// widest is measured. "@Key" stands for that key's text in the same language.
+const std::vector<std::pair<std::string, std::vector<std::string>>>& placeholderFillings() {
+    static const std::vector<std::pair<std::string, std::vector<std::string>>> fillings = {
+        {"{NUMBER}", {"999"}}, {"{STATE}", {"@On", "@Off"}}};
+    return fillings;
+}
+
+// Every text a localized element may show in `lang`: its key's translation with each filling of
+// its placeholders.
+std::vector<std::string> shownTexts(const std::string& value, const ShippedLanguage& lang) {
+    std::vector<std::string> out{value};
+    for (auto& [token, values] : placeholderFillings()) {
+        std::vector<std::string> next;
+        for (const std::string& t : out) {
+            if (t.find(token) == std::string::npos) {
+                next.push_back(t);
+                continue;
+            }
+            for (const std::string& v : values) {
+                std::string with = v;
+                if (!v.empty() && v[0] == '@') {
+                    auto it = lang.texts.find(v.substr(1));
+                    with = it == lang.texts.end() ? "" : it->second;
+                }
+                next.push_back(replaceToken(t, token, with));
+            }
+        }
+        out = std::move(next);
+    }
+    return out;
+}
+
+std::string codepointName(char32_t c) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
+    std::string utf8;
+    if (c < 0x80) utf8 += static_cast<char>(c);
+    else if (c < 0x800) utf8 += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+    else if (c < 0x10000)
+        utf8 += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+    else
+        utf8 += {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+                 static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+    return "\"" + utf8 + "\" (" + buf + ")";
+}
+
+// Every localized text of the templates, shown in every shipped language as the screens show it:
+// laid out in edit mode at the default screen, each text must fit its rectangle's width and each of
+// its characters must be in its font. The measuring is the text engine's own (engine::measureText).
+void checkShownTexts(const std::string& contentDir, const std::vector<ShippedLanguage>& languages,
+                     const std::set<std::string>& failedFiles, ValidationReport& report) {
+    if (languages.empty() || !engine::Engine::exists()) return;
+    engine::Engine& eng = engine::Engine::current();
+    for (const fs::path& p : filesWith(contentDir, ".json")) {
+        const std::string path = fs::relative(p, contentDir).replace_extension().generic_string();
+        const std::string file = eng.assets().displayFile(path);
+        if (path == "Project" || path.rfind("Scenes/", 0) == 0 || failedFiles.count(file)) continue;
+        nlohmann::json doc;
+        try {
+            doc = eng.assets().readJson(path);
+        } catch (const engine::Error&) {
+            continue;
+        }
+        if (!doc.is_object() || doc.contains("type") || doc.dump().find("\"LocalizedText\"") == std::string::npos) continue;
+        engine::SceneObject* root = nullptr;
+        // A text whose own fitter sizes its rectangle is held to the rectangle as designed: the
+        // fitter follows the text, and the designed size is the room the screen leaves it.
+        std::map<const engine::UiRect*, float> designed;
+        try {
+            root = eng.assets().loadTemplate(path);
+            engine::walkTree(*root, [&](engine::SceneObject& o) {
+                if (const auto* rect = o.getComponent<engine::UiRect>()) designed[rect] = rect->rect().width();
+            });
+            (void)engine::previewTemplate(eng, path);
+        } catch (const std::exception&) {
+            continue;  // the loading pass reports it
+        }
+        engine::walkTree(*root, [&](engine::SceneObject& o) {
+            for (auto& c : o.components()) {
+                auto* t = dynamic_cast<LocalizedText*>(c.get());
+                if (!t || !t->WithLocale || t->localeKey.empty() || t->localeKey == "null") continue;
+                const engine::UiRect* rect = t->rectTransform();
+                float width = rect ? rect->rect().width() : 0;
+                for (auto& own : o.components())
+                    if (rect && own->typeName() == "ContentSizeFitter") width = designed[rect];
+                const std::string place = file + ": object \"" + o.path() + "\" (LocalizedText \"" + t->localeKey + "\")";
+                for (const ShippedLanguage& lang : languages) {
+                    const auto value = lang.texts.find(t->localeKey);
+                    if (value == lang.texts.end()) continue;  // reported with the keys
+                    std::string missing;
+                    float widest = 0;
+                    std::string widestText;
+                    for (const std::string& text : shownTexts(value->second, lang)) {
+                        for (char32_t ch : engine::missingGlyphs(t->font.get(), text, t->richText))
+                            if (missing.find(codepointName(ch)) == std::string::npos)
+                                missing += (missing.empty() ? "" : ", ") + codepointName(ch);
+                        const float w = engine::measureText(t->font.get(), t->fontSize, text, t->richText).x;
+                        if (w > widest) {
+                            widest = w;
+                            widestText = text;
+                        }
+                    }
+                    const std::string fontName = t->font ? t->font->path() : std::string("the default font");
+                    if (!missing.empty())
+                        report.problems.push_back(place + ": " + fontName + " has no " + missing + ", which " + lang.file +
+                                                  " shows there");
+                    // Half a unit of slack: layout rounding, not a fault anyone can see.
+                    if (rect && !t->enableWordWrapping && widest > width + 0.5f) {
+                        char buf[160];
+                        std::snprintf(buf, sizeof buf, "\"%s\" is %.1f wide at size %g in a rectangle %.1f wide",
+                                      widestText.c_str(), static_cast<double>(widest), static_cast<double>(t->fontSize),
+                                      static_cast<double>(width));
+                        report.problems.push_back(place + ": " + buf + " (" + lang.file + ")");
+                    }
+                }
+            }
+        });
+    }
+}
+
+// The XML documents of Localization/ that no localization manager lists: counted, never read.
+void warnUnlistedTranslations(const std::string& contentDir, engine::AssetDatabase& db,
+                              const std::vector<std::string>& managers, ValidationReport& report) {
+    const std::string dir = contentDir + "/Localization";
+    if (!fs::is_directory(dir)) return;
+    std::set<std::string> listed;
+    std::string listedBy;
+    for (const std::string& path : managers) {
+        LocalizationManager* m = nullptr;
+        try {
+            m = dynamic_cast<LocalizationManager*>(db.load(path));
+        } catch (const engine::Error&) {
+            return;  // reported by the load pass; what it lists is unknown
+        }
+        if (!m) continue;
+        listedBy += (listedBy.empty() ? "" : ", ") + db.displayFile(path);
+        for (auto& f : m->localizationFiles)
+            if (f) listed.insert(f->path());
+    }
+    for (const fs::path& p : filesWith(dir, ".xml")) {
+        const std::string path = fs::relative(p, contentDir).generic_string();
+        if (listed.count(path)) continue;
+        report.warnings.push_back(shown(contentDir, p) + ": not listed in the localizationFiles of " +
+                                  (listedBy.empty() ? std::string("any LocalizationManager") : listedBy) +
+                                  "; the game never reads it");
+    }
+}
+
+// The file a problem line belongs to: the text before its first ": ".
+std::string ownerOf(const std::string& problem) { return problem.substr(0, problem.find(": ")); }
+
+// One line per fault: a problem of one file that only repeats another file's failure (a sound
+// description whose WAV failed) becomes "refers to a file that failed", and repeated lines go.
+void reportEachFaultOnce(ValidationReport& report) {
+    std::set<std::string> failed;
+    for (const auto& p : report.problems) failed.insert(ownerOf(p));
+    std::vector<std::string> out;
+    std::set<std::string> seen;
+    for (const std::string& p : report.problems) {
+        const std::string owner = ownerOf(p);
+        std::string line = p;
+        for (const std::string& other : failed) {
+            if (other == owner) continue;
+            const std::size_t at = p.find(other + ": ", owner.size());
+            if (at == std::string::npos) continue;
+            std::string place = p.substr(owner.size() + 2, at - owner.size() - 2);
+            while (!place.empty() && (place.back() == ' ' || place.back() == ':')) place.pop_back();
+            line = owner + ": " + (place.empty() ? "" : place + ": ") + "refers to a file that failed (" + other + ")";
+            break;
+        }
+        if (seen.insert(line).second) out.push_back(line);
+    }
+    report.problems = std::move(out);
 }
 
 }  // namespace
@@ -226,12 +396,42 @@ ValidationReport validateContent(const std::string& contentDir) {
                 report.problems.push_back(db.displayFile(path) + ": /fields/hapticClips: no clip named \"" + name +
                                           "\" (" + moment + " plays it; without it the preset plays after a warning)");
     }
-    checkTranslations(contentDir, report);
+    for (const std::string& path : assetsOfType(db, contentDir, "CanvasManager"))
+        if (auto* manager = dynamic_cast<CanvasManager*>(load(path)))
+            for (const std::string& p : manager->unknownScreens()) report.problems.push_back(p);
+    const std::vector<ShippedLanguage> languages = checkTranslations(contentDir, report);
+    warnUnlistedTranslations(contentDir, db, assetsOfType(db, contentDir, "LocalizationManager"), report);
+    checkShownTexts(contentDir, languages, failedFiles, report);
+    reportEachFaultOnce(report);
     return report;
 }
 
+namespace {
+// A template as the hierarchy and inspector show it: each object by path, each of its components
+// with the values of its fields.
+std::string inspectTemplate(engine::AssetDatabase& db, const std::string& path) {
+    engine::SceneObject* root = db.loadTemplate(path);
+    std::ostringstream out;
+    out << path << " (template)\n";
+    engine::walkTree(*root, [&](engine::SceneObject& o) {
+        out << o.path() << (o.activeSelf() ? "" : " (inactive)") << "\n";
+        for (auto& c : o.components()) {
+            const engine::Component& component = *c;
+            out << "  " << component.typeName();
+            if (const engine::TypeInfo* type = engine::TypeRegistry::find(typeid(component))) {
+                const engine::Json values = engine::writeFields(component, *type);
+                if (!values.empty()) out << " " << values.dump();
+            }
+            out << "\n";
+        }
+    });
+    return out.str();
+}
+}  // namespace
+
 std::string inspectAsset(const std::string& contentDir, const std::string& path) {
     engine::AssetDatabase db(contentDir);
+    if (const auto doc = db.readJson(path); doc.is_object() && !doc.contains("type")) return inspectTemplate(db, path);
     engine::Asset* asset = db.load(path);
     const engine::TypeInfo* type = engine::TypeRegistry::find(typeid(*asset));
     std::ostringstream out;

@@ -11,6 +11,7 @@ namespace game {
 struct ValidationReport {
     std::size_t files = 0;
     std::vector<std::string> problems;
+    std::vector<std::string> warnings;  // what the game survives but a designer wants to know
     bool ok() const { return problems.empty(); }
 };
 

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <string_view>
 
 #include "engine/core/Application.h"
+#include "engine/data/JsonText.h"
 #include "engine/runtime/Engine.h"
 #include "game/app/AppLogs.h"
 #include "game/ui/LocalizedText.h"
@@ -27,8 +29,74 @@ std::string place(const std::string& text, std::ptrdiff_t offset) {
     return "line " + std::to_string(line) + ", column " + std::to_string(col);
 }
 
-// Decimal, optional sign, white space around it allowed; nothing else, and it must fit 32 bits.
-std::optional<int> parseId(const char* s) {
+// The first invalid UTF-8 sequence of `s`, as a byte offset; npos when it is all valid. Overlong
+// forms, surrogates and code points past U+10FFFF are invalid too.
+std::size_t invalidUtf8At(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        std::size_t n = 0;
+        char32_t cp = 0, min = 0;
+        if (b < 0x80) { ++i; continue; }
+        if ((b & 0xE0) == 0xC0) { n = 1; cp = b & 0x1F; min = 0x80; }
+        else if ((b & 0xF0) == 0xE0) { n = 2; cp = b & 0x0F; min = 0x800; }
+        else if ((b & 0xF8) == 0xF0) { n = 3; cp = b & 0x07; min = 0x10000; }
+        else return i;
+        for (std::size_t k = 1; k <= n; ++k) {
+            if (i + k >= s.size()) return i;
+            const auto c = static_cast<unsigned char>(s[i + k]);
+            if ((c & 0xC0) != 0x80) return i;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return i;
+        i += n + 1;
+    }
+    return std::string_view::npos;
+}
+
+// The text of an entry and all its descendants, walked without recursion: the document's depth is
+// bounded before this runs, but a deep one must not cost a deep stack either.
+void appendText(const pugi::xml_node& node, std::string& out) {
+    for (pugi::xml_node c = node.first_child(); c;) {
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) out += c.value();
+        if (c.type() == pugi::node_element && c.first_child()) {
+            c = c.first_child();
+            continue;
+        }
+        while (c && !c.next_sibling() && c != node) c = c.parent();
+        if (!c || c == node) break;
+        c = c.next_sibling();
+    }
+}
+
+// The first element nested deeper than the JSON files may nest, or an empty node.
+pugi::xml_node tooDeep(const pugi::xml_node& root) {
+    std::size_t depth = 0;
+    for (pugi::xml_node c = root; c;) {
+        if (c.first_child()) {
+            c = c.first_child();
+            if (++depth > engine::kMaxJsonNesting) return c;
+            continue;
+        }
+        while (c && !c.next_sibling() && c != root) {
+            c = c.parent();
+            --depth;
+        }
+        if (!c || c == root) break;
+        c = c.next_sibling();
+    }
+    return {};
+}
+
+}  // namespace
+
+LocalizationManager::State& LocalizationManager::state() {
+    static State s;
+    return s;
+}
+
+std::optional<int> LocalizationManager::ParseLanguageId(const std::string& text) {
+    const char* s = text.c_str();
     auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
     while (*s && space(*s)) ++s;
     bool negative = false;
@@ -40,50 +108,54 @@ std::optional<int> parseId(const char* s) {
         if (v > static_cast<long long>(INT_MAX) + 1) return std::nullopt;
     }
     while (*s && space(*s)) ++s;
-    if (*s) return std::nullopt;
+    if (*s || static_cast<std::size_t>(s - text.c_str()) != text.size()) return std::nullopt;
     if (negative) v = -v;
     if (v < INT_MIN || v > INT_MAX) return std::nullopt;
     return static_cast<int>(v);
 }
 
-void appendText(const pugi::xml_node& node, std::string& out) {
-    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
-        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) out += c.value();
-        else if (c.type() == pugi::node_element) appendText(c, out);
+std::optional<Language> LocalizationManager::ParseDocument(const std::string& text, const std::string& file,
+                                                           std::vector<std::string>* problems) {
+    auto report = [&](const std::string& message) {
+        if (problems) problems->push_back(message);
+        else AppLogs::Error(message, true);
+    };
+    if (const std::size_t bad = invalidUtf8At(text); bad != std::string_view::npos) {
+        report(file + ": " + place(text, static_cast<std::ptrdiff_t>(bad)) +
+               ": not UTF-8 (a language document is UTF-8 text; the game would show the bytes as \xEF\xBF\xBD)");
+        return std::nullopt;
     }
-}
-
-}  // namespace
-
-LocalizationManager::State& LocalizationManager::state() {
-    static State s;
-    return s;
-}
-
-std::optional<Language> LocalizationManager::ParseDocument(const std::string& text, const std::string& file) {
+    if (const std::size_t nul = text.find('\0'); nul != std::string::npos) {
+        report(file + ": " + place(text, static_cast<std::ptrdiff_t>(nul)) +
+               ": a NUL byte; a language document is text, with nothing after its end");
+        return std::nullopt;
+    }
     pugi::xml_document doc;
     // White-space-only values are values too: nothing is trimmed.
     const pugi::xml_parse_result parsed =
         doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata);
     if (!parsed) {
-        AppLogs::Error(file + ": " + place(text, parsed.offset) + ": not a well-formed XML document (" +
-                           parsed.description() + ")",
-                       true);
+        report(file + ": " + place(text, parsed.offset) + ": not a well-formed XML document (" + parsed.description() + ")");
+        return std::nullopt;
+    }
+    if (const pugi::xml_node deep = tooDeep(doc); deep) {
+        report(file + ": " + place(text, deep.offset_debug() - 1) + ": elements nest deeper than " +
+               std::to_string(engine::kMaxJsonNesting) + " levels");
         return std::nullopt;
     }
     const pugi::xml_node root = doc.document_element();
     if (std::string(root.name()) != "Language") {
-        AppLogs::Error(file + ": the root element is <" + std::string(root.name()) + ">, not <Language>", true);
+        report(file + ": the root element is <" + std::string(root.name()) + ">, not <Language>");
         return std::nullopt;
     }
     const pugi::xml_attribute idAttr = root.attribute("ID");
     if (!idAttr) {
-        AppLogs::Error(file + ": <Language> has no \"ID\" attribute (the language number, 10 for English)", true);
+        report(file + ": <Language> has no \"ID\" attribute (the language number, 10 for English)");
         return std::nullopt;
     }
-    const std::optional<int> id = parseId(idAttr.value());
+    const std::optional<int> id = ParseLanguageId(idAttr.value());
     if (!id) {
-        AppLogs::Error(file + ": <Language> ID \"" + std::string(idAttr.value()) + "\" is not a 32-bit whole number", true);
+        report(file + ": <Language> ID \"" + std::string(idAttr.value()) + "\" is not a 32-bit whole number");
         return std::nullopt;
     }
     Language language;
@@ -95,9 +167,8 @@ std::optional<Language> LocalizationManager::ParseDocument(const std::string& te
         const pugi::xml_attribute key = entry.attribute("key");
         if (!key) {
             // One bad entry costs only itself: the language keeps its other texts.
-            AppLogs::Error(file + ": " + place(text, entry.offset_debug() - 1) + ": entry " + std::to_string(index) + " <" +
-                               entry.name() + "> has no \"key\" attribute; it is skipped",
-                           true);
+            report(file + ": " + place(text, entry.offset_debug() - 1) + ": entry " + std::to_string(index) + " <" +
+                   entry.name() + "> has no \"key\" attribute; it is skipped");
             continue;
         }
         TextKeyValue kv{key.value(), {}};

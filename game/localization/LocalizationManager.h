@@ -49,7 +49,12 @@ public:
     static const std::vector<Language>& languages() { return state().Languages; }
     static std::size_t liveTextCount() { return state().UiTexts.size(); }
     // Reads one document; nullopt (after an error naming `file`) when it is not a language document.
-    static std::optional<Language> ParseDocument(const std::string& text, const std::string& file);
+    // The errors are logged, or handed to `problems` when given (the content check's way).
+    static std::optional<Language> ParseDocument(const std::string& text, const std::string& file,
+                                                 std::vector<std::string>* problems = nullptr);
+    // A language number as documents write it: decimal, optional sign, white space around it, 32 bits.
+    // The game and the content check read IDs with this one function, so that they cannot disagree.
+    static std::optional<int> ParseLanguageId(const std::string& text);
     // Drops the run's tables and elements (bound to engine shutdown, so that tests start clean).
     static void Reset();
 

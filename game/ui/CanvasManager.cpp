@@ -1,6 +1,7 @@
 #include "game/ui/CanvasManager.h"
 
 #include <algorithm>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Error.h"
@@ -15,15 +16,37 @@ constexpr const char* kEnumsMarker = "// #region Generated Enums";
 constexpr const char* kBindingsMarker = "// #region Generated Bindings";
 constexpr const char* kEndMarker = "// #endregion";
 
-// Everything between the end of the marker and the start of the first closing marker after it is
-// replaced; the closing marker therefore starts its line afterwards, and a second run is a no-op.
-std::string replaceRegion(const std::string& file, const std::string& marker, const std::string& code) {
+std::size_t lineAt(const std::string& file, std::size_t offset) {
+    return 1 + static_cast<std::size_t>(std::count(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+}
+
+// Where the text a region's marker opens starts and ends. A region must be opened once, and closed
+// by its own "// #endregion" before any other region opens: taking the next end marker of any
+// region would cut everything up to it out of the file.
+std::pair<std::size_t, std::size_t> regionBounds(const std::string& file, const std::string& marker) {
+    const std::string name = marker.substr(std::string("// #region ").size());
     const std::size_t at = file.find(marker);
     if (at == std::string::npos) throw engine::Error("the source has no \"" + marker + "\" line");
+    if (const std::size_t again = file.find(marker, at + marker.size()); again != std::string::npos)
+        throw engine::Error("the region \"" + name + "\" opens twice, at lines " + std::to_string(lineAt(file, at)) +
+                            " and " + std::to_string(lineAt(file, again)));
     const std::size_t start = at + marker.size();
     const std::size_t end = file.find(kEndMarker, start);
+    const std::size_t nextRegion = file.find("// #region", start);
+    if (nextRegion != std::string::npos && (end == std::string::npos || nextRegion < end))
+        throw engine::Error("the region \"" + name + "\" (line " + std::to_string(lineAt(file, at)) + ") has no \"" +
+                            std::string(kEndMarker) + "\" before the next region opens at line " +
+                            std::to_string(lineAt(file, nextRegion)));
     if (end == std::string::npos)
-        throw engine::Error("\"" + marker + "\" has no \"" + std::string(kEndMarker) + "\" after it");
+        throw engine::Error("the region \"" + name + "\" (line " + std::to_string(lineAt(file, at)) + ") has no \"" +
+                            std::string(kEndMarker) + "\" after it");
+    return {start, end};
+}
+
+// Everything between the end of the marker and the start of its closing marker is replaced; the
+// closing marker therefore starts its line afterwards, and a second run is a no-op.
+std::string replaceRegion(const std::string& file, const std::string& marker, const std::string& code) {
+    const auto [start, end] = regionBounds(file, marker);
     return file.substr(0, start) + code + file.substr(end);
 }
 
@@ -48,13 +71,18 @@ void dumpTree(const engine::SceneObject& root, nlohmann::json& out) {
 
 // --- CanvasScreen -------------------------------------------------------------------------------
 
-game::CanvasItem CanvasScreen::CanvasItem() const {
+std::optional<game::CanvasItem> CanvasScreen::findCanvasItem() const {
     const engine::EnumInfo& e = engine::requireEnum(typeid(game::CanvasItem));
-    std::vector<std::pair<std::string, std::int64_t>> members = e.members;
-    std::stable_sort(members.begin(), members.end(), [](auto& a, auto& b) { return a.second < b.second; });
-    for (auto& [member, value] : members)
+    for (auto& [member, value] : e.members)
         if (member == name) return static_cast<game::CanvasItem>(value);
-    return members.empty() ? game::CanvasItem{} : static_cast<game::CanvasItem>(members.front().second);
+    return std::nullopt;
+}
+
+game::CanvasItem CanvasScreen::CanvasItem() const {
+    // A name the code does not know is refused when the manager loads (unknownScreens), so that a
+    // screen renamed in the list only never shows some other screen in its place.
+    if (auto item = findCanvasItem()) return *item;
+    throw engine::Error("the screen \"" + name + "\" is not a member of CanvasItem");
 }
 
 void CanvasScreen::AddScreen(engine::SceneObject* gameObject, bool active) {
@@ -86,7 +114,23 @@ std::string CanvasScreen::GenerateBinding() const {
 
 // --- CanvasManager: screens ---------------------------------------------------------------------
 
+std::vector<std::string> CanvasManager::unknownScreens() const {
+    std::vector<std::string> out;
+    const engine::EnumInfo& e = engine::requireEnum(typeid(game::CanvasItem));
+    std::string known;
+    for (auto& [member, value] : e.members) known += (known.empty() ? "" : ", ") + member;
+    const std::string file =
+        engine::Engine::exists() ? engine::Engine::current().assets().displayFile(path()) : path();
+    for (std::size_t i = 0; i < canvas.size(); ++i)
+        if (!canvas[i].findCanvasItem())
+            out.push_back(file + ": /fields/canvas/" + std::to_string(i) + "/name: no screen \"" + canvas[i].name +
+                          "\" in the game (CanvasItem has " + known +
+                          "); after renaming a screen in the list, run game-tools generate-screens and rebuild");
+    return out;
+}
+
 void CanvasManager::Load() {
+    if (const auto unknown = unknownScreens(); !unknown.empty()) throw engine::Error(unknown.front());
     engine::Engine& eng = engine::Engine::current();
     engine::SceneObject* root = eng.createObject(RootName);
     eng.dontDestroyOnLoad(root);
@@ -201,6 +245,9 @@ std::string CanvasManager::_generateCanvasBindings(const std::string& file) cons
 }
 
 std::string CanvasManager::GenerateFile(const std::string& file) const {
+    // Every region checked on the file as it stands, before any is rewritten, so that the lines
+    // named are the file's own and nothing is written from a file with a broken region.
+    for (const char* marker : {kMethodsMarker, kEnumsMarker, kBindingsMarker}) (void)regionBounds(file, marker);
     return _generateCanvasBindings(_generateCanvasEnums(_generateCanvasMethods(file)));
 }
 

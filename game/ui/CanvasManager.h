@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -36,8 +37,9 @@ public:
     int layer = 0;     // screens of one layer exclude each other
 
     const std::vector<engine::Ref<engine::SceneObject>>& Screens() const { return _screens; }
-    // The member whose name is `name`; the first member when none is.
+    // The member whose name is `name`; an engine::Error when there is none.
     game::CanvasItem CanvasItem() const;
+    std::optional<game::CanvasItem> findCanvasItem() const;
     void AddScreen(engine::SceneObject* gameObject, bool active);
     void ClearScreens() { _screens.clear(); }
 
@@ -64,7 +66,11 @@ public:
     std::vector<game::CanvasItem> initialCanvas;
 
     int priority() const override { return 1; }
+    // Refuses (engine::Error naming the file and the entry) a screen list naming a screen the code
+    // does not have.
     void Load() override;
+    // One message per entry of the screen list whose name is no CanvasItem member.
+    std::vector<std::string> unknownScreens() const;
     void LoadEverytime() override;
     void AddPanel(CanvasPanel* canvasPanel);
     // The entries with distinct names, the first of each name.

@@ -2,11 +2,14 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <unistd.h>
 #include <vector>
 
 #include "engine/EngineModule.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSubsystem.h"
 #include "engine/audio/Synth.h"
@@ -94,6 +97,9 @@ TEST(Wav, BadFilesAreLoadErrorsNamingTheFile) {
         {withFormat(good, 3, 32), "not PCM (format code 3)"},
         {withFormat(good, 1, 8), "8 bits per sample"},
         {{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '}, "not a WAV file"},
+        {engine::encodeWav(tone(1, 1, 10)), "a sample rate of 1 Hz; a sound runs at 8000 to 192000 Hz"},
+        {engine::encodeWav(tone(7999, 1, 0.01)), "a sample rate of 7999 Hz"},
+        {engine::encodeWav(tone(192001, 1, 0.01)), "a sample rate of 192001 Hz"},
     };
     for (auto& [bytes, fragment] : cases) {
         try {
@@ -105,6 +111,28 @@ TEST(Wav, BadFilesAreLoadErrorsNamingTheFile) {
         }
     }
     EXPECT_THROW((void)engine::readWav("/nonexistent/x.wav"), engine::Error);
+    // A folder where the sound should be says so, with the file's name.
+    const std::string folder = std::filesystem::temp_directory_path() / "satchel-wav-folder.wav";
+    std::filesystem::create_directories(folder);
+    try {
+        (void)engine::readWav(folder);
+        ADD_FAILURE() << "a folder was read as a sound";
+    } catch (const engine::Error& e) {
+        EXPECT_EQ(std::string(e.what()), folder + ": is a folder, not a file");
+    }
+    std::filesystem::remove(folder);
+    for (int rate : {8000, 192000}) EXPECT_NO_THROW((void)engine::parseWav(engine::encodeWav(tone(rate, 2, 0.01)), "ok.wav"));
+}
+
+// However long a file says it is, a clip takes at most ten minutes of device frames.
+TEST(Wav, AClipLongerThanTheCapIsALoadErrorNotAHugeAllocation) {
+    PcmData pcm;
+    pcm.rate = 8000;
+    pcm.channels = 1;
+    pcm.samples.assign(8000u * (engine::AudioClip::kMaxSeconds + 1), 0);
+    EXPECT_THROW(engine::AudioClip("Sounds/Long.wav", pcm), engine::Error);
+    pcm.samples.resize(8000u * 2);
+    EXPECT_NO_THROW(engine::AudioClip("Sounds/Short.wav", pcm));
 }
 
 TEST_F(Audio, ANonLoopingClipStopsPlayingOnceItHasPlayedThroughOnGameTime) {
@@ -223,7 +251,7 @@ TEST_F(Audio, AClipFieldLoadsItsWavAndABadOneNamesBothFiles) {
 
     const std::pair<std::string, std::string> bad[] = {{"Sounds/Bad.wav", "Bad.wav: truncated"},
                                                        {"../x.wav", "inside the content folder"},
-                                                       {"Sounds/None.wav", "cannot open"}};
+                                                       {"Sounds/None.wav", "None.wav: file not found"}};
     for (auto& [clip, fragment] : bad) {
         content.write("Scenes/B", R"({"objects": [{"id": "a", "components": [{"type": "AudioSource",
             "fields": {"clip": ")" + clip + R"("}}]}]})");
@@ -290,4 +318,19 @@ TEST(Synth, LayersAreShapedByTheirEnvelopeAndTheSameRecipeGivesTheSameSamples) {
             EXPECT_EQ(e.place(), place) << e.what();
         }
     }
+}
+
+// A NaN or endless step neither hangs the silent device nor poisons the steps after it.
+TEST(AudioDevices, TheSilentDeviceShrugsOffNonFiniteAndHugeSteps) {
+    engine::Mixer mixer;
+    PcmData pcm = tone(48000, 1, 1.0);
+    const int voice = mixer.acquire();
+    mixer.voice(voice).clip = std::make_shared<const engine::AudioClip>("t", pcm);
+    mixer.voice(voice).playing = true;
+    engine::SilentAudioDevice device(mixer);
+    for (double step : {std::nan(""), 1e300, std::numeric_limits<double>::infinity()}) device.advance(step);
+    mixer.voice(voice).cursor = 0;
+    mixer.voice(voice).playing = true;
+    device.advance(0.5);
+    EXPECT_EQ(mixer.voice(voice).cursor, 24000u) << "the debt of the bad steps was dropped";
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <ostream>
 
 #include "engine/EngineModule.h"
@@ -176,5 +178,35 @@ INSTANTIATE_TEST_SUITE_P(
         ParseFailureCase{"NestedBeyondTheLimit", "Variables/Deep",
                          R"({"type": "SharedInt", "fields": {"initialValue": )" + nestedArrays(kMaxJsonNesting - 1) + "}}",
                          "line 1, column " + std::to_string(50 + kMaxJsonNesting - 2) + ": arrays and objects nest "
-                         "deeper than " + std::to_string(kMaxJsonNesting) + " levels"}),
+                         "deeper than " + std::to_string(kMaxJsonNesting) + " levels"},
+        ParseFailureCase{"TextAfterANulByte", "Variables/Nul",
+                         std::string("{\"type\": \"SharedInt\"}\n") + '\0' + " GARBAGE {{{",
+                         "line 2, column 1: a NUL byte; a content file is text, with nothing after its end"},
+        ParseFailureCase{"Utf16WithByteOrderMark", "Variables/Wide", std::string("\xFF\xFE{\0}\0", 6),
+                         "not UTF-8: the file looks like UTF-16; save it as UTF-8"},
+        ParseFailureCase{"Utf16WithoutByteOrderMark", "Variables/Wide", std::string("{\0}\0", 4),
+                         "not UTF-8: the file looks like UTF-16; save it as UTF-8"}),
     [](const ::testing::TestParamInfo<ParseFailureCase>& row) { return std::string(row.param.name); });
+
+// A file the game cannot read says why: a folder in its place, or no permission to read it.
+TEST_F(DataLoad, UnreadableFilesSayTheRealReason) {
+    content.write("Variables/Folder.json/inside", "{}");
+    content.write("Variables/Locked", R"({"type": "SharedInt"})");
+    std::filesystem::permissions(content.file("Variables/Locked.json"), std::filesystem::perms::none);
+    const bool root = ::geteuid() == 0;  // root reads whatever the mode says
+    const std::pair<const char*, std::string> cases[] = {
+        {"Variables/Folder", "is a folder, not a file"},
+        {"Variables/Missing", "file not found"},
+        {"Variables/Locked", root ? "" : "permission denied"},
+    };
+    for (auto& [path, reason] : cases) {
+        if (reason.empty()) continue;
+        std::string got = "(no error)";
+        try {
+            (void)engine.assets().readJson(path);
+        } catch (const Error& e) {
+            got = e.what();
+        }
+        EXPECT_EQ(got, content.dir() + "/" + path + ".json: " + reason) << path;
+    }
+}

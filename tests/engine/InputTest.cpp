@@ -89,3 +89,23 @@ TEST(InputTimelineErrors, NameTheEntryAndWhatIsWrong) {
         }
     }
 }
+
+// The timeline file goes through the one reader of the game's JSON.
+TEST(InputTimelineErrors, TheFileIsReadAsEveryContentFileIs) {
+    TempContent dir;
+    dir.writeRaw("twice.json", R"([{"t": 0, "t": 1, "pointer": "down", "at": [1, 1]}])");
+    dir.writeRaw("folder.json/inside", "");
+    const std::pair<std::string, std::string> cases[] = {
+        {"twice.json", "twice.json: /0/t: key \"t\" is given twice in one object"},
+        {"folder.json", "folder.json: is a folder, not a file"},
+        {"missing.json", "missing.json: file not found"},
+    };
+    for (auto& [name, expected] : cases) {
+        try {
+            (void)InputTimeline::read(dir.file(name));
+            ADD_FAILURE() << name << " was accepted";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
+        }
+    }
+}

@@ -154,10 +154,23 @@ TEST_F(Screens, APanelWithoutScreensIsNeverSwitched) {
     EXPECT_TRUE(on("Loose"));
 }
 
-TEST_F(Screens, AnUnknownNameCountsAsStartLevelAndAMissingEntryIsAnError) {
+// A screen renamed in the list only is a start-up error naming the file and the entry: showing
+// some other screen in its place would hide the fault until a player met it.
+TEST_F(Screens, AnUnknownNameIsALoadErrorNamingTheEntryAndAMissingEntryIsAnError) {
     panel("Start", R"(["StartLevel"])");
-    CanvasManager& m = boot(R"([{"name": "Typo", "layer": 5}, {"name": "CompleteLevel", "layer": 1}])", "[]");
-    EXPECT_EQ(m.canvas[0].CanvasItem(), CanvasItem::StartLevel);
+    try {
+        (void)boot(R"([{"name": "StartLevel", "layer": 0}, {"name": "Typo", "layer": 5}])", "[]");
+        FAIL() << "an unknown screen name was accepted";
+    } catch (const engine::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("Screens/Manager.json: /fields/canvas/1/name: no screen \"Typo\" in the game"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
+TEST_F(Screens, AMissingEntryIsAnErrorAndChangesNothing) {
+    panel("Start", R"(["StartLevel"])");
+    CanvasManager& m = boot(R"([{"name": "StartLevel", "layer": 5}, {"name": "CompleteLevel", "layer": 1}])", "[]");
     m.ActiveStartLevel();
     EXPECT_TRUE(on("Start"));
     try {

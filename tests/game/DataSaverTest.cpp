@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/prefs/PrefStore.h"
 #include "game/app/DataSaver.h"
+#include "tests/support/FullDisk.h"
 
 using engine::DateTime;
 using engine::PrefStore;
@@ -148,4 +149,38 @@ TEST_F(DataSaverTest, AnObjectThatDoesNotReadBackThrowsNamingTheKeyAndIsKept) {
         }
         EXPECT_EQ(store().getString("loadout", ""), text);
     }
+}
+
+// A full disk in the middle of play: the level the player won is kept in memory and read back,
+// one warning names the key and the reason, and the next save writes it once there is room.
+TEST(DataSaverFullDisk, AFailedWriteIsKeptWarnedOnceAndRetriedAtTheNextWrite) {
+    FullDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << "no privilege to mount a small file system";
+    const std::string path = disk.file("prefs.sqlite");
+    engine::Prefs::use(PrefStore::open(path));
+    DataSaver::SetInt("User_Level", 1);
+    disk.fill();
+    engine::LogCapture log;
+    for (int level = 2; level <= 3; ++level) {
+        DataSaver::SetString("Padding" + std::to_string(level), std::string(20000, 'p'));
+        DataSaver::SetInt("User_Level", level);
+    }
+    EXPECT_EQ(DataSaver::GetInt("User_Level", 0), 3) << "the value stays in memory";
+    EXPECT_GE(DataSaver::unsavedCount(), 1u);
+    std::size_t warnings = 0;
+    for (auto& l : log.lines())
+        if (l.message.find("could not save \"User_Level\": ") != std::string::npos) {
+            ++warnings;
+            EXPECT_NE(l.message.find("the disk is full"), std::string::npos) << l.message;
+        }
+    EXPECT_EQ(warnings, 1u) << "one warning for the key, not one per retry";
+
+    disk.makeRoom();
+    DataSaver::SetInt("Other", 1);
+    EXPECT_EQ(DataSaver::unsavedCount(), 0u);
+    engine::Prefs::use(nullptr);
+    auto reopened = PrefStore::open(path);
+    EXPECT_EQ(reopened->getInt("User_Level", 0), 3);
+    reopened.reset();
+    DataSaver::forgetUnsaved();
 }

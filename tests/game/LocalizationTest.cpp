@@ -101,7 +101,7 @@ TEST_F(Localization, AValueIsTheDecodedTextOfTheEntryAndAllItsDescendantsUntrimm
 
 struct BadDocument {
     const char* name;
-    const char* text;
+    std::string text;
     const char* message;
     // Names the row in test listings instead of dumping its bytes, which vary from run to run.
     friend void PrintTo(const BadDocument& c, std::ostream* os) { *os << c.name; }
@@ -126,7 +126,21 @@ INSTANTIATE_TEST_SUITE_P(
                       BadDocument{"NoId", "<Language><T key=\"a\">x</T></Language>", "has no \"ID\""},
                       BadDocument{"TextId", "<Language ID=\"pt\"/>", "ID \"pt\" is not a 32-bit whole number"},
                       BadDocument{"IdTooLarge", "<Language ID=\"2147483648\"/>", "is not a 32-bit whole number"},
-                      BadDocument{"IdWithTail", "<Language ID=\"28x\"/>", "is not a 32-bit whole number"}),
+                      BadDocument{"IdWithTail", "<Language ID=\"28x\"/>", "is not a 32-bit whole number"},
+                      BadDocument{"IdBeyond32Bits", "<Language ID=\"99999999999\"/>", "is not a 32-bit whole number"},
+                      BadDocument{"InvalidUtf8", "<Language ID=\"34\">\n<T key=\"a\">Toca \xC3\x28 para</T></Language>",
+                                  "Bad.xml: line 2, column 17: not UTF-8"},
+                      BadDocument{"TextAfterANulByte",
+                                  std::string("<Language ID=\"28\"><T key=\"a\">x</T></Language>\0<junk", 51),
+                                  "Bad.xml: line 1, column 46: a NUL byte"},
+                      BadDocument{"ElementsNestedBeyondTheLimit",
+                                  [] {
+                                      std::string deep;
+                                      for (int i = 0; i < 200'000; ++i) deep += "<b>";
+                                      for (int i = 0; i < 200'000; ++i) deep += "</b>";
+                                      return "<Language ID=\"28\"><T key=\"a\">" + deep + "</T></Language>";
+                                  }(),
+                                  "elements nest deeper than 20000 levels"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Localization, AnEntryWithoutKeyIsSkippedAndTheRestOfItsDocumentKept) {

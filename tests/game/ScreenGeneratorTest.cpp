@@ -170,6 +170,31 @@ TEST_F(GenerateScreensTool, ASourceWithoutClosingMarkerIsReportedAndLeftAlone) {
     EXPECT_EQ(readAll(source), "// #region Generated Methods\n");
 }
 
+// A region that runs into the next one (its end marker gone) is refused by name and line, and the
+// file is never written: taking the next region's end marker would cut the classes between them.
+TEST_F(GenerateScreensTool, ARegionWithoutItsOwnEndMarkerIsRefusedByNameAndLineAndNothingIsWritten) {
+    screens(R"({"name": "Intro", "layer": 0})");
+    const std::string real = readAll(kSourceRoot + "/game/ui/CanvasManager.h");
+    struct Broken {
+        const char* region;
+        const char* says;
+    } cases[] = {{"// #region Generated Enums", "the region \"Generated Enums\" (line "},
+                 {"// #region Generated Methods", "the region \"Generated Methods\" (line "},
+                 {"// #region Generated Bindings", "the region \"Generated Bindings\" (line "}};
+    for (const Broken& c : cases) {
+        std::string cut = real;
+        const std::size_t at = cut.find(c.region);
+        ASSERT_NE(at, std::string::npos) << c.region;
+        const std::size_t end = cut.find("// #endregion", at);
+        cut.erase(end, std::string("// #endregion").size());
+        content.writeRaw("CanvasManager.h", cut);
+        std::string report;
+        EXPECT_EQ(game::generateScreens(content.dir(), source, report), 1) << c.region;
+        EXPECT_NE(report.find(c.says), std::string::npos) << report;
+        EXPECT_EQ(readAll(source), cut) << c.region << ": the file must be left as it was";
+    }
+}
+
 TEST(CppIdentifiers, AcceptPlainNamesOnly) {
     for (const char* ok : {"StartLevel", "_x", "a1"}) EXPECT_TRUE(game::isCppIdentifier(ok)) << ok;
     for (const char* no : {"", "1a", "a b", "a-b", "int", "\xC3\xA9t\xC3\xA9"}) EXPECT_FALSE(game::isCppIdentifier(no)) << no;

@@ -91,13 +91,13 @@ TEST_F(Validator, EveryKnownFaultIsReportedInOneRunWithFileAndPlace) {
     const std::vector<std::string> expected = {
         d + "/Scenes/Main.json: /objects/0/components/0/fields/Response/0/method",
         d + "/Haptics/Body1.json: /fields/points/1/time: out of order",
-        d + "/Sounds/Broken.json: /fields/clip: " + d + "/Sounds/Cut.wav: truncated",
+        d + "/Sounds/Broken.json: /fields/clip: refers to a file that failed (" + d + "/Sounds/Cut.wav)",
         d + "/Sounds/Cut.wav: truncated",
         d + "/Sounds/Silent.json: /fields/clip: a sound description without a clip plays nothing",
         d + "/Sounds/Loud.json: /fields/volume: out of range",
         d + "/PlayVibration.json: /fields/hapticClips: no clip named \"Body1\"",
         d + "/Localization/Spanish.xml: /Language: the key \"On\" is missing",
-        d + "/Localization/Broken.xml: line 2: ",
+        d + "/Localization/Broken.xml: line 2, column ",
         d + "/Sounds/Bad.synth: /sounds/X/layers/0/wave: expected sine",
         d + "/Templates/Title.json: /components/1/fields/localeKey: the key \"Quit\" is not in " + d +
             "/Localization/English.xml",
@@ -117,4 +117,123 @@ TEST_F(Validator, InspectShowsBoxesLabelsAndOnlyTheFieldsWhoseConditionHolds) {
     EXPECT_THAT(off, ::testing::Not(HasSubstr("Level: 4")));
     EXPECT_THAT(on, HasSubstr("  OverrideLevel: true\n  Level: 4\n"));
     EXPECT_THAT(on, HasSubstr("targetFrameRate: 30 (frames per second)"));
+}
+
+namespace {
+// A content folder with one language document per entry and one titled template: the smallest
+// folder on which a shown-text fault shows.
+struct TextFolder {
+    TempContent c;
+    explicit TextFolder(const std::vector<std::pair<std::string, std::string>>& languages, float width = 200) {
+        c.write("Project", R"({"productName": "T", "scenes": ["Main"]})");
+        c.write("Scenes/Main", R"({"objects": []})");
+        std::string files;
+        for (auto& [name, text] : languages) {
+            c.writeRaw("Localization/" + name, text);
+            files += (files.empty() ? "" : ", ") + std::string(R"({"asset": "Localization/)") + name + "\"}";
+        }
+        c.write("Localization/Manager", R"({"type": "LocalizationManager", "fields": {"localizationFiles": [)" + files + "]}}");
+        c.write("Screens/Title", R"({"name": "Title", "components": [
+            {"type": "UiRect", "fields": {"offsetMin": [)" + std::to_string(-width / 2) + R"(, -20], "offsetMax": [)" +
+                                     std::to_string(width / 2) + R"(, 20]}},
+            {"type": "LocalizedText", "fields": {"localeKey": "Play", "fontSize": 40, "enableWordWrapping": false}}]})");
+    }
+    std::vector<std::string> problems() {
+        engine::Engine eng(engine::EngineOptions{c.dir()});
+        return game::validateContent(c.dir()).problems;
+    }
+};
+
+std::string language(int id, const std::string& play) {
+    return "<Language ID=\"" + std::to_string(id) + "\"><Text key=\"Play\">" + play + "</Text></Language>";
+}
+}  // namespace
+
+// What the game cannot show is refused: a text wider than its rectangle, a character its font lacks,
+// bytes that are not UTF-8, a language number past 32 bits; each in the language that has it.
+TEST_F(Validator, RefusesWhatAScreenCannotShowInAnyShippedLanguage) {
+    struct Row {
+        const char* name;
+        std::string spanish;  // beside an English "Play" that fits
+        std::string says;     // empty: no problem
+    };
+    const Row rows[] = {
+        {"Fits", language(34, "Jugar"), ""},
+        {"WiderThanItsRectangle", language(34, "Jugar ahora mismo, ya"),
+         "Screens/Title.json: object \"/Title\" (LocalizedText \"Play\"): \"Jugar ahora mismo, ya\" is "},
+        {"ACharacterTheFontLacks", language(34, "\xE6\x97\xA5"),
+         "Screens/Title.json: object \"/Title\" (LocalizedText \"Play\"): the default font has no \"\xE6\x97\xA5\" (U+65E5), "
+         "which "},
+        {"NotUtf8", language(34, "Toca \xC3\x28 para"), "Spanish.xml: line 1, column 41: not UTF-8"},
+        {"IdBeyond32Bits", "<Language ID=\"99999999999\"><Text key=\"Play\">Jugar</Text></Language>",
+         "Spanish.xml: <Language> ID \"99999999999\" is not a 32-bit whole number"},
+        {"IdWithSpacesReadsAsTheGameReadsIt", "<Language ID=\" 34 \"><Text key=\"Play\">Jugar</Text></Language>", ""},
+    };
+    for (const Row& r : rows) {
+        TextFolder f({{"English.xml", language(10, "Play")}, {"Spanish.xml", r.spanish}});
+        const auto problems = f.problems();
+        std::string all;
+        for (auto& p : problems) all += p + "\n";
+        if (r.says.empty()) {
+            EXPECT_EQ(all, "") << r.name;
+            continue;
+        }
+        EXPECT_EQ(problems.size(), 1u) << r.name << ":\n" << all;
+        EXPECT_THAT(all, HasSubstr(r.says)) << r.name;
+    }
+}
+
+TEST_F(Validator, AScreenRenamedInTheListOnlyIsRefused) {
+    TextFolder f({{"English.xml", language(10, "Play")}});
+    f.c.write("Screens/Manager", R"({"type": "CanvasManager", "fields": {"canvas": [{"name": "StartLevel"},
+        {"name": "StartScreen", "layer": 1}]}})");
+    const auto problems = f.problems();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_THAT(problems[0], HasSubstr("Screens/Manager.json: /fields/canvas/1/name: no screen \"StartScreen\" in the game"));
+}
+
+// An empty or missing folder cannot start the game, so it cannot pass; an XML document that no
+// manager lists is never read: a warning, not a failure.
+TEST_F(Validator, AFolderTheGameCannotStartFailsAndAnUnlistedDocumentWarns) {
+    TempContent empty;
+    for (const std::string& dir : {empty.dir(), empty.file("Missing")}) {
+        const auto report = game::validateContent(dir);
+        EXPECT_FALSE(report.ok()) << dir;
+    }
+    EXPECT_THAT(game::validateContent(empty.dir()).problems.at(0), HasSubstr("Project.json: file not found"));
+
+    TextFolder f({{"English.xml", language(10, "Play")}});
+    f.c.writeRaw("Localization/French.xml", language(12, "Jouer"));
+    engine::Engine eng(engine::EngineOptions{f.c.dir()});
+    const auto report = game::validateContent(f.c.dir());
+    EXPECT_TRUE(report.ok()) << report.problems.front();
+    ASSERT_EQ(report.warnings.size(), 1u);
+    EXPECT_THAT(report.warnings[0], HasSubstr("Localization/French.xml: not listed in the localizationFiles of "));
+}
+
+// Every fault of a file in one run, each once; a file that only leans on a bad one says so once.
+TEST_F(Validator, EveryFaultOfAFileOnceAndEachReferrerOnce) {
+    TextFolder f({{"English.xml", language(10, "Play")}});
+    f.c.write("Templates/Three", R"({"name": "T", "components": [
+        {"type": "UiRect", "fields": {"pivot": "middle"}},
+        {"type": "NoSuchComponent"},
+        {"type": "Image", "fields": {"colour": [1, 1, 1, 1]}}]})");
+    f.c.write("Events/OnAim", R"({"type": "GameEvent", "fields": {"nope": 1}})");
+    for (int i = 0; i < 3; ++i)
+        f.c.write("Scenes/Uses" + std::to_string(i), R"({"objects": [{"components": [{"type": "GameEventListener",
+            "fields": {"Event": {"asset": "Events/OnAim"}}}]}]})");
+    const auto problems = f.problems();
+    std::string all;
+    for (auto& p : problems) all += p + "\n";
+    const std::string d = f.c.dir();
+    EXPECT_THAT(all, HasSubstr(d + "/Templates/Three.json: /components/0/fields/pivot"));
+    EXPECT_THAT(all, HasSubstr(d + "/Templates/Three.json: /components/1/type"));
+    EXPECT_THAT(all, HasSubstr(d + "/Templates/Three.json: /components/2/fields/colour"));
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 3 + 1 + 3) << all;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_THAT(all, HasSubstr(d + "/Scenes/Uses" + std::to_string(i) + ".json: refers to a file that failed (" + d +
+                                   "/Events/OnAim.json)"));
+    std::size_t onAim = 0;
+    for (auto& p : problems) onAim += p.rfind(d + "/Events/OnAim.json: ", 0) == 0;
+    EXPECT_EQ(onAim, 1u) << all;
 }

@@ -162,17 +162,17 @@ TEST_F(Screens, ATapOnTheVibrationToggleFlipsItsStateAndItsStateWord) {
     const std::string button = "StartLevel(Clone)/Content/VibrationButton";
     ScreenRun before = run("", 0.5);
     EXPECT_EQ(before.state(button, "TertiaryButton")["state"], true);
-    EXPECT_EQ(before.text(button + "/Foreground/Title"), "Vibration: Off");
+    EXPECT_EQ(before.text(button + "/Foreground/Title"), "Vibration: turn off");
     EXPECT_FALSE(before.object(button + "/Overlay")["activeSelf"]);
 
     ScreenRun after = run("[" + tap(0.5, kVibration) + "]", 1.0);
     EXPECT_EQ(after.state(button, "TertiaryButton")["state"], false);
-    EXPECT_EQ(after.text(button + "/Foreground/Title"), "Vibration: On");
+    EXPECT_EQ(after.text(button + "/Foreground/Title"), "Vibration: turn on");
     EXPECT_TRUE(after.object(button + "/Overlay")["activeSelf"]);
 
     ScreenRun again = run("[" + tap(0.5, kVibration) + "]", 1.0);
     EXPECT_EQ(again.state(button, "TertiaryButton")["state"], true) << "the setting was stored: the next run starts off";
-    EXPECT_EQ(again.text(button + "/Foreground/Title"), "Vibration: Off");
+    EXPECT_EQ(again.text(button + "/Foreground/Title"), "Vibration: turn off");
 }
 
 TEST_F(Screens, TheAimButtonRaisesOnAimOnPressAndReleaseAimOnRelease) {

@@ -1,7 +1,10 @@
 // game-tools as a designer runs it: exit status and what it prints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/support/RunProgram.h"
@@ -42,4 +45,49 @@ TEST(ToolsRun, RenameAssetsWritesOneLineForEachRenameAndFailsOnAMissingFolder) {
     const auto missing = runProgram(kTools, {"rename-assets", "--root", root.file("Nowhere")});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find("Nowhere"), std::string::npos) << missing.err;
+}
+
+// Five faults planted in two files of a copy of the shipped content: check names all five, each
+// once; whatever else it prints is a file leaning on one of the two.
+TEST(ToolsRun, CheckReportsEveryPlantedFaultOnce) {
+    TempContent copy;
+    std::filesystem::copy(kContent, copy.dir(), std::filesystem::copy_options::recursive);
+    auto plant = [&](const std::string& file, const std::string& from, const std::string& to) {
+        std::ifstream in(copy.file(file), std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << file << ": " << from;
+        text.replace(at, from.size(), to);
+        copy.writeRaw(file, text);
+    };
+    plant("Screens/Panels/FailedLevel.json", R"({"type": "Canvas", "fields": {"sortOrder": 1}})",
+          R"({"type": "Canvas", "fields": {"sortOrder": "front"}})");
+    plant("Screens/Panels/FailedLevel.json", R"({"type": "TweenOnEnable"})", R"({"type": "TweenOnEnabled"})");
+    plant("Screens/Panels/FailedLevel.json", R"("cornerRadius": 48,)", R"("cornerRadius": 48, "cornerRadios": 4,)");
+    plant("AppConfig.json", R"("DebugLevel": 1,)", R"("DebugLevel": "one",)");
+    plant("AppConfig.json", R"("logType": 7)", R"("logType": 7, "logTypes": 7)");
+    const auto r = runProgram(kTools, {"check", "--content", copy.dir()});
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string failed = copy.dir() + "/Screens/Panels/FailedLevel.json: ", config = copy.dir() + "/AppConfig.json: ";
+    const std::string planted[] = {failed + "/components/1/fields/sortOrder",
+                                   failed + "/children/1/components/2/type: unknown type \"TweenOnEnabled\"",
+                                   failed + "/children/1/children/0/components/1/fields/cornerRadios: unknown field",
+                                   config + "/fields/DebugLevel", config + "/fields/logTypes: unknown field"};
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, next; at < r.err.size(); at = next + 1) {
+        next = r.err.find('\n', at);
+        if (next == std::string::npos) next = r.err.size();
+        if (next > at) lines.push_back(r.err.substr(at, next - at));
+    }
+    for (const std::string& fault : planted)
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(fault, 0) == 0; }), 1)
+            << fault << "\n" << r.err;
+    for (const std::string& l : lines)
+        EXPECT_TRUE(l.rfind(failed, 0) == 0 || l.rfind(config, 0) == 0 || l.find(": refers to a file that failed (") != std::string::npos)
+            << l;
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+                  return l.rfind(failed, 0) == 0 || l.rfind(config, 0) == 0;
+              }),
+              5)
+        << r.err;
 }

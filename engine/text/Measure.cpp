@@ -1,0 +1,27 @@
+#include "engine/text/Measure.h"
+
+#include "engine/text/Font.h"
+#include "engine/text/TextLayout.h"
+
+namespace engine {
+
+namespace {
+const FontSet& facesOf(Font* font) {
+    if (font && font->face()) return font->faces();
+    return FontSet::defaults();
+}
+}  // namespace
+
+// Both go through the same shaping, fallback and markup as the text element, so the content check
+// and the screen agree on widths and on which characters no face has.
+Vec2 measureText(Font* font, float fontSize, const std::string& text, bool richText) {
+    const text::Measure m = text::measure(text, facesOf(font), fontSize, 0, richText);
+    return {m.width, m.height};
+}
+
+std::u32string missingGlyphs(Font* font, const std::string& text, bool richText) {
+    const text::Measure m = text::measure(text, facesOf(font), 36, 0, richText);
+    return std::u32string(m.missing.begin(), m.missing.end());
+}
+
+}  // namespace engine
