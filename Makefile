@@ -1,6 +1,7 @@
 # Set-up and everyday commands. `make run` and `make test` install what is missing first.
 BUILD ?= build
-CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The default build is the Release one (-O3): CI then builds and tests it once, not twice.
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 PACKAGES := g++ make cmake ninja-build googletest libgtest-dev libgmock-dev libbenchmark-dev
 PACKAGES += libglm-dev
 PACKAGES += nlohmann-json3-dev
@@ -49,18 +50,17 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD)
 
-# A window to play in when there is a display. Without one: level 1 played offscreen by the scripted
-# timeline of tests/levels, with pictures written to $(BUILD)/shots/.
+# A window to play in when there is a display. Without one: level 1 played offscreen by the
+# autoplayer, through the pointer as a player would, with pictures written to $(BUILD)/shots/.
 run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 	  $(BUILD)/bin/game --content content; \
 	else \
-	  echo "no display: playing level 1 offscreen, screenshots in $(BUILD)/shots/"; \
+	  echo "no display: the autoplayer plays level 1 offscreen; screenshots in $(BUILD)/shots/"; \
 	  mkdir -p $(BUILD)/shots && rm -f $(BUILD)/shots/prefs.sqlite && \
-	  $(BUILD)/bin/game --offscreen --quiet --content content --prefs $(BUILD)/shots/prefs.sqlite \
-	    --input tests/levels/Level01.json --seconds 5.2 \
-	    --screenshot $(BUILD)/shots/1-start.png --at 0.05 --screenshot $(BUILD)/shots/2-aiming.png --at 0.2 \
-	    --screenshot $(BUILD)/shots/3-shot.png --at 1.45 --screenshot $(BUILD)/shots/4-complete.png --at 5; \
+	  $(BUILD)/bin/game --offscreen --quiet --autoplay --content content --prefs $(BUILD)/shots/prefs.sqlite \
+	    --seconds 2.5 --screenshot $(BUILD)/shots/1-start.png --at 0.1 --screenshot $(BUILD)/shots/2-playing.png --at 0.9 \
+	    --screenshot $(BUILD)/shots/3-shot.png --at 1.3 --screenshot $(BUILD)/shots/4-complete.png --at 2.45; \
 	fi
 
 # Re-makes the reference pictures of tests/golden on purpose; look at them before committing.
