@@ -33,7 +33,8 @@ private:
     std::vector<float> scratch_;
 };
 
-// Opens the default output through SDL2; null (with the reason in `why`) when there is none.
-std::unique_ptr<AudioDevice> openSdlAudioDevice(Mixer& mixer, std::string& why);
+// Opens the platform's default output; null (with the reason in `why`) when there is none. Defined by
+// the build's backend: SDL2 on the desktop (SdlAudioDevice.cpp), Web Audio in the browser.
+std::unique_ptr<AudioDevice> openPlatformAudioDevice(Mixer& mixer, std::string& why);
 
 }  // namespace engine

@@ -22,7 +22,7 @@ AudioSubsystem::~AudioSubsystem() {
 void AudioSubsystem::boot(Engine&) {
     if (Application::settings().headless) return;
     std::string why;
-    if (auto sdl = openSdlAudioDevice(mixer_, why)) device_ = std::move(sdl);
+    if (auto out = openPlatformAudioDevice(mixer_, why)) device_ = std::move(out);
     else Log::warning("audio: no output device (" + why + "); sound is mixed silently");
 }
 

@@ -1,7 +1,8 @@
 #include "engine/core/Math.h"
 
-#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace engine {
 
@@ -38,14 +39,70 @@ void Bounds::encapsulate(const Bounds& other) {
     *this = fromMinMax(glm::min(min(), other.min()), glm::max(max(), other.max()));
 }
 
+namespace {
+
+// m * 10^exp as text strtof reads ("1234e-5").
+int writeScaled(char* out, std::size_t size, unsigned long long m, int exp) {
+    return std::snprintf(out, size, "%llue%d", m, exp);
+}
+
+bool readsBackAs(const char* text, float value) { return std::strtof(text, nullptr) == value; }
+
+}  // namespace
+
+// Shortest first: for each digit count, the correctly rounded decimal of that many digits, or, when
+// it misses, its neighbour on the other side of the value (next to a power of two the gap below a
+// float is half the gap above, so the nearest decimal can fall outside while the next one up reads
+// back). Among decimals of the shortest length the nearest wins, as in std::to_chars. printf and
+// strtof are exact on both C libraries the game is built with; the game never changes the C locale,
+// so the decimal point is always a point.
+int shortestText(float value, char* out, std::size_t size) {
+    if (!std::isfinite(value)) return std::snprintf(out, size, "%g", static_cast<double>(value));
+    if (value == 0) return std::snprintf(out, size, std::signbit(value) ? "-0" : "0");
+    const bool negative = value < 0;
+    const float magnitude = std::fabs(value);
+    char* digits = out + (negative ? 1 : 0);
+    const std::size_t room = size - (negative ? 1 : 0);
+    if (negative) out[0] = '-';
+    int length = 0;
+    for (int precision = 1; precision <= 9; ++precision) {
+        char text[48];
+        std::snprintf(text, sizeof text, "%.*e", precision - 1, static_cast<double>(magnitude));
+        if (readsBackAs(text, magnitude)) {
+            length = std::snprintf(digits, room, "%s", text);
+            break;
+        }
+        // "d.ddde+XX" -> the digits as a whole number m and the power of ten of its last digit.
+        unsigned long long m = 0;
+        const char* c = text;
+        for (; *c != 'e'; ++c)
+            if (*c >= '0' && *c <= '9') m = m * 10 + static_cast<unsigned long long>(*c - '0');
+        const int lastDigitExp = std::atoi(c + 1) - (precision - 1);
+        unsigned long long top = 1;
+        for (int i = 0; i < precision; ++i) top *= 10;
+        const double nearest = std::strtod(text, nullptr);
+        unsigned long long nm = m;
+        int ne = lastDigitExp;
+        if (nearest < magnitude) {
+            if (++nm == top) nm = top / 10, ++ne;
+        } else {
+            if (--nm < top / 10) nm = top - 1, --ne;
+        }
+        writeScaled(text, sizeof text, nm, ne);
+        if (readsBackAs(text, magnitude)) {
+            length = std::snprintf(digits, room, "%s", text);
+            break;
+        }
+    }
+    return length + (negative ? 1 : 0);
+}
+
 double asWritten(float value) {
     if (!std::isfinite(value)) return value;
     // The shortest text that reads back as this float is the value as written.
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, value);
-    double out = value;
-    std::from_chars(text, written.ptr, out);
-    return out;
+    char text[48];
+    shortestText(value, text, sizeof text);
+    return std::strtod(text, nullptr);
 }
 
 }  // namespace engine

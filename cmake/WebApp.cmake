@@ -1,0 +1,21 @@
+# The page: the game's module (game.js + game.wasm), its content packed into game.data, and the
+# page's own files from web/, gathered into SATCHEL_WEB_OUT with a service worker whose cache name
+# is the build's own, so a new build replaces the cached files whole.
+set(SATCHEL_WEB_OUT ${CMAKE_BINARY_DIR}/web CACHE PATH "Where the page is gathered")
+add_executable(game apps/game/main.cpp)
+target_link_libraries(game PRIVATE gamecode CLI11::CLI11)
+set_target_properties(game PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${SATCHEL_WEB_OUT})
+file(GLOB_RECURSE SATCHEL_CONTENT_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/*)
+target_link_options(game PRIVATE ${SATCHEL_WEB_LINK}
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
+  -sMODULARIZE=0 -sINVOKE_RUN=1 -sFORCE_FILESYSTEM=1
+  "-sEXPORTED_FUNCTIONS=_main,_satchel_dump,_satchel_quit"
+  "-sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString"
+  ${SATCHEL_WEB_LINK_EXTRA})
+set_property(TARGET game APPEND PROPERTY LINK_DEPENDS ${SATCHEL_CONTENT_FILES})
+
+file(GLOB SATCHEL_PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)
+add_custom_command(TARGET game POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR}/web -DOUT=${SATCHEL_WEB_OUT} -P ${CMAKE_SOURCE_DIR}/cmake/WebPage.cmake
+  COMMENT "Gathering the page into ${SATCHEL_WEB_OUT}")
+add_custom_target(page ALL DEPENDS game SOURCES ${SATCHEL_PAGE_FILES})
