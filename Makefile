@@ -14,13 +14,15 @@ PACKAGES += fonts-dejavu-core
 PACKAGES += pkg-config
 PACKAGES += libbullet-dev
 PACKAGES += libbox2d-dev
-PACKAGES += libsdl2-dev
+PACKAGES += libsdl2-dev libepoxy-dev libegl-mesa0 libegl1 libgl1-mesa-dri libgles-dev
+# The real-window test runs the game under a virtual X server and clicks with xdotool.
+PACKAGES += xvfb xdotool
 PACKAGES += libpcre2-dev
 # Only `make fuzz` needs these: clang with libFuzzer and its sanitizer run-times.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_BUILD ?= build-fuzz
 
-.PHONY: deps configure build run test bench fuzz clean
+.PHONY: deps configure build run goldens test bench fuzz clean
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -43,8 +45,23 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD)
 
+# A window to play in when there is a display. Without one: level 1 played offscreen by the scripted
+# timeline of tests/levels, with pictures written to $(BUILD)/shots/.
 run: build
-	$(BUILD)/bin/game --headless --content content --seconds 5 --dump $(BUILD)/run-dump.json
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  $(BUILD)/bin/game --content content; \
+	else \
+	  echo "no display: playing level 1 offscreen, screenshots in $(BUILD)/shots/"; \
+	  mkdir -p $(BUILD)/shots && rm -f $(BUILD)/shots/prefs.sqlite && \
+	  $(BUILD)/bin/game --offscreen --quiet --content content --prefs $(BUILD)/shots/prefs.sqlite \
+	    --input tests/levels/Level01.json --seconds 5.2 \
+	    --screenshot $(BUILD)/shots/1-start.png --at 0.05 --screenshot $(BUILD)/shots/2-aiming.png --at 0.2 \
+	    --screenshot $(BUILD)/shots/3-shot.png --at 1.45 --screenshot $(BUILD)/shots/4-complete.png --at 5; \
+	fi
+
+# Re-makes the reference pictures of tests/golden on purpose; look at them before committing.
+goldens: build
+	SATCHEL_GOLDEN_UPDATE=1 $(BUILD)/bin/golden_tests
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j$$(nproc)

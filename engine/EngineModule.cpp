@@ -11,6 +11,8 @@
 #include "engine/input/Input.h"
 #include "engine/physics3d/PhysicsTypes.h"
 #include "engine/render/Drawable.h"
+#include "engine/platform/Recording.h"
+#include "engine/render/Renderer.h"
 #include "engine/runtime/Subsystem.h"
 #include "engine/sdk/Sdk.h"
 #include "engine/tween/TweenTypes.h"
@@ -73,6 +75,8 @@ void registerEngineTypes() {
     registerAudioTypes();
     registerHapticsTypes();
     registerSdkTypes();
+    registerRenderTypes();
+    InputRecording::registerCommands();
 }
 
 }  // namespace engine

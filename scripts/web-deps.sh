@@ -128,7 +128,7 @@ build_sqlite3() {
     mkdir -p "$2/lib" "$2/include"
     emcc "${oz[@]}" -c "$1/native/sqlite3.c" -o "$1/native/sqlite3.o" -DSQLITE_THREADSAFE=0 \
         -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_OMIT_DEPRECATED -DSQLITE_DQS=0 -DSQLITE_DEFAULT_MEMSTATUS=0 \
-        -DSQLITE_OMIT_SHARED_CACHE -DSQLITE_USE_ALLOCA >&2
+        -DSQLITE_OMIT_SHARED_CACHE -DSQLITE_USE_ALLOCA -DSQLITE_OMIT_WAL >&2
     emar rcs "$2/lib/libsqlite3.a" "$1/native/sqlite3.o"
     cp "$1/native/sqlite3.h" "$1/src/sqlite3ext.h" "$2/include/" 2>/dev/null || cp "$1/native/sqlite3.h" "$2/include/"
     write_pc "$2" sqlite3 "$3" -lsqlite3 "-I\${includedir}"

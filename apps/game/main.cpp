@@ -1,4 +1,4 @@
-// The game's executable. For now it runs headless: no window, no sound, fixed frame steps.
+// The game's executable: a window to play in, or --headless without window or sound.
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +18,7 @@
 #include "engine/runtime/Project.h"
 #include "engine/runtime/Time.h"
 #include "engine/scene/Scene.h"
+#include "apps/game/Runner.h"
 #include "game/GameModule.h"
 
 namespace {
@@ -39,6 +40,11 @@ struct Options {
     std::string input;
     std::string screen;
     bool advancedHaptics = false;
+    // The window and what a run writes besides the dump (apps/game/Runner.h).
+    std::string window = "540x960";
+    game::app::PlayOptions play;
+    std::vector<std::string> shots;
+    std::vector<double> shotTimes;
 };
 
 // "1080x1920" -> width and height in pixels.
@@ -99,35 +105,54 @@ int run(const Options& o) {
     }
 
     game::registerGameModule();
-    engine::Engine engine(engine::EngineOptions{o.content, 0.02, o.seed});
-    // Read before the first frame, so that a bad timeline stops the run before anything plays.
-    if (!o.input.empty()) {
-        auto* input = engine.subsystem<engine::InputSubsystem>();
-        if (!input) throw engine::Error("--input: this build has no input subsystem");
-        engine::InputTimeline::read(o.input).attach(*input);
+    // The engine outlives run() and main: on the browser the page's loop plays it after main has
+    // returned, and the end of the run (the platform's cleanup, the page's quit hook) lets it go.
+    static std::unique_ptr<engine::Engine> engine;
+    auto boot = [o, first = project.scenes.front()]() -> engine::Engine& {
+        engine = std::make_unique<engine::Engine>(engine::EngineOptions{o.content, 0.02, o.seed});
+        // Read before the first frame, so that a bad timeline stops the run before anything plays.
+        if (!o.input.empty()) {
+            auto* input = engine->subsystem<engine::InputSubsystem>();
+            if (!input) throw engine::Error("--input: this build has no input subsystem");
+            engine::InputTimeline::read(o.input).attach(*input);
+        }
+        engine->boot(first);
+        return *engine;
+    };
+    auto finish = [o] {
+        if (!o.dump.empty()) writeDump(*engine, o.dump);
+        // One line on standard output, so that a run started by hand visibly did something.
+        if (!o.quiet) {
+            const engine::Scene* scene = engine->activeScene();
+            std::printf("ran %lld frames, %.3f s of game time; active scene \"%s\"%s%s\n", engine::Time::frameCount(),
+                        engine::Time::time(), scene ? scene->name().c_str() : "", o.dump.empty() ? "" : "; dump: ",
+                        o.dump.c_str());
+        }
+        engine.reset();
+    };
+    game::app::PlayOptions play = o.play;
+    play.headless = o.headless;
+    play.frames = o.frames;
+    play.seconds = o.seconds;
+    play.dt = o.dt;
+    play.input = o.input;
+    if (!parseScreen(o.window, play.window.width, play.window.height))
+        throw engine::Error("--window: \"" + o.window + "\" is not a size like 540x960");
+    if (o.shots.size() != o.shotTimes.size())
+        throw engine::Error("--screenshot and --at go in pairs: each screenshot needs its time");
+    for (std::size_t i = 0; i < o.shots.size(); ++i) play.screenshots.push_back({o.shots[i], o.shotTimes[i]});
+    try {
+        return game::app::play(play, boot, finish);
+    } catch (...) {
+        engine.reset();
+        throw;
     }
-    engine.boot(project.scenes.front());
-
-    long long frames = 600;  // ten seconds at the default step
-    if (o.frames) frames = *o.frames;
-    else if (o.seconds) frames = static_cast<long long>(std::ceil(*o.seconds / o.dt - 1e-9));
-    for (long long i = 0; i < frames; ++i) engine.step(o.dt);
-
-    if (!o.dump.empty()) writeDump(engine, o.dump);
-    // One line on standard output, so that a run started by hand visibly did something.
-    if (!o.quiet) {
-        const engine::Scene* scene = engine.activeScene();
-        std::printf("ran %lld frames, %.3f s of game time; active scene \"%s\"%s%s\n", engine::Time::frameCount(),
-                    engine::Time::time(), scene ? scene->name().c_str() : "", o.dump.empty() ? "" : "; dump: ",
-                    o.dump.c_str());
-    }
-    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App cli{"The game. --headless runs it without window or sound."};
+    CLI::App cli{"The game, in a window; --headless runs it without window or sound."};
     Options o;
     cli.add_flag("--headless", o.headless, "Run without window or sound");
     cli.add_option("--content", o.content, "Content folder")->capture_default_str();
@@ -145,12 +170,14 @@ int main(int argc, char** argv) {
     cli.add_option("--input", o.input, "Replay a scripted input timeline (JSON) through the input path");
     cli.add_option("--screen", o.screen, "Screen size in pixels, WIDTHxHEIGHT (default 1080x1920)");
     cli.add_flag("--advanced-haptics", o.advancedHaptics, "The Android device meets the advanced-haptics requirements");
+    cli.add_option("--window", o.window, "Window size in pixels, WIDTHxHEIGHT")->capture_default_str();
+    cli.add_flag("--fullscreen", o.play.fullscreen, "Fill the screen");
+    cli.add_flag("--offscreen", o.play.offscreen, "Draw without a window (SDL's offscreen driver), fixed steps");
+    cli.add_option("--screenshot", o.shots, "Write the drawn frame to this PNG file at the time --at gives (repeatable)");
+    cli.add_option("--at", o.shotTimes, "Game time in seconds of the matching --screenshot")->check(CLI::NonNegativeNumber);
+    cli.add_option("--audio-out", o.play.audioOut, "Write the run's mixed sound to this WAV file");
+    cli.add_option("--record", o.play.record, "Write what the player did as an input timeline --input replays");
     CLI11_PARSE(cli, argc, argv);
-
-    if (!o.headless) {
-        std::fprintf(stderr, "this build has no window yet: run it with --headless\n");
-        return 2;
-    }
     if (o.quiet) engine::Log::setEcho(false);
     try {
         return run(o);

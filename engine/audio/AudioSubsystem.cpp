@@ -19,9 +19,23 @@ AudioSubsystem::~AudioSubsystem() {
 
 // The one place the backend is chosen: a speaker when the application has a window, the silent
 // device otherwise or when no output can be opened.
+namespace {
+AudioSubsystem::Output& output() {
+    static AudioSubsystem::Output chosen;
+    return chosen;
+}
+}  // namespace
+
+void AudioSubsystem::setOutput(Output o) { output() = std::move(o); }
+
 void AudioSubsystem::boot(Engine&) {
-    if (Application::settings().headless) return;
     std::string why;
+    if (output()) {
+        if (auto d = output()(mixer_, why)) device_ = std::move(d);
+        else Log::warning("audio: no output device (" + why + "); sound is mixed silently");
+        return;
+    }
+    if (Application::settings().headless) return;
     if (auto out = openPlatformAudioDevice(mixer_, why)) device_ = std::move(out);
     else Log::warning("audio: no output device (" + why + "); sound is mixed silently");
 }

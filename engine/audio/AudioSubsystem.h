@@ -1,5 +1,7 @@
 #pragma once
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/audio/AudioDevice.h"
@@ -21,6 +23,12 @@ public:
     void endOfFrame(Engine& engine) override;
     void shutdown(Engine& engine) override;
     nlohmann::json dump() const override;
+
+    // Where the next engine's sound goes, chosen by the platform at start-up: null (the default)
+    // means a speaker through SDL when the application has a window, the silent device otherwise.
+    // A factory that returns null (with the reason) also falls back to the silent device.
+    using Output = std::function<std::unique_ptr<AudioDevice>(Mixer& mixer, std::string& why)>;
+    static void setOutput(Output output);
 
     AudioDevice& device() { return *device_; }
     Mixer& mixer() { return mixer_; }

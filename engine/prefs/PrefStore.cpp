@@ -1,5 +1,7 @@
 #include "engine/prefs/PrefStore.h"
 
+#include <functional>
+
 #include <fmt/format.h>
 #include <sqlite3.h>
 
@@ -193,8 +195,11 @@ std::unique_ptr<PrefStore> PrefStore::open(const std::string& path, int busyTime
         // database, which matters when every single setting is its own commit; and a process that
         // only reads the store never holds up one that writes. synchronous=FULL syncs the log on
         // every commit, so a write survives power loss as well as a killed process.
-        std::string mode = queryOne(db, "PRAGMA journal_mode = WAL");
-        if (mode != "wal")
+        // A build without WAL (the browser's: its file system has no shared memory) keeps the
+        // rollback journal, deleted after each commit, and says nothing.
+        const bool walBuilt = sqlite3_compileoption_used("OMIT_WAL") == 0;
+        std::string mode = queryOne(db, walBuilt ? "PRAGMA journal_mode = WAL" : "PRAGMA journal_mode = DELETE");
+        if (walBuilt && mode != "wal")
             Log::warning(path + ": the store stays in journal mode '" + mode +
                          "'; writes are still synced, only slower");
         exec(db, "PRAGMA synchronous = FULL");
@@ -251,8 +256,18 @@ void PrefStore::bindKey(sqlite3_stmt* st, const std::string& key) const {
         fail(key, "cannot use this key");
 }
 
+namespace {
+std::function<void()>& writeObserver() {
+    static std::function<void()> observer;
+    return observer;
+}
+}  // namespace
+
+void PrefStore::setWriteObserver(std::function<void()> observer) { writeObserver() = std::move(observer); }
+
 void PrefStore::runWrite(sqlite3_stmt* st, const std::string& place) {
     if (sqlite3_step(st) != SQLITE_DONE) fail(place, "the write failed");
+    if (writeObserver()) writeObserver()();
 }
 
 bool PrefStore::selectRow(sqlite3_stmt* st, const std::string& key) const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ public:
     // $XDG_DATA_HOME/<appFolder>/prefs.sqlite, else $HOME/.local/share/<appFolder>/prefs.sqlite,
     // else ./<appFolder>/prefs.sqlite.
     static std::string defaultPath(const std::string& appFolder);
+    // Called after every write that reached the file: the browser copies its file system to
+    // IndexedDB then. One observer for the process; empty for none.
+    static void setWriteObserver(std::function<void()> observer);
 
     ~PrefStore();
     PrefStore(const PrefStore&) = delete;

@@ -41,6 +41,17 @@ public:
     };
     std::vector<OutlinePoint> outline(int glyph) const;
 
+    // A glyph's coverage at `pixelSize` pixels per em, one byte per pixel, rows top down. The
+    // bitmap's upper-left corner sits at (left, top) pixels from the pen on the baseline, y up.
+    // Empty (width 0) for a blank. Defined in FontRaster.cpp, apart from the metrics, so that the
+    // rasterizer behind it can change alone.
+    struct GlyphBitmap {
+        int width = 0, height = 0;
+        int left = 0, top = 0;
+        std::vector<unsigned char> coverage;
+    };
+    GlyphBitmap rasterize(int glyph, float pixelSize) const;
+
 private:
     FontFace() = default;
     struct Impl;

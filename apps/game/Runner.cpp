@@ -1,0 +1,261 @@
+#include "apps/game/Runner.h"
+
+#include <chrono>
+#include <cmath>
+#include <algorithm>
+#include <functional>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stb_image_write.h>
+
+#include "engine/audio/AudioSubsystem.h"
+#include "engine/audio/WavSink.h"
+#include "engine/core/Application.h"
+#include "engine/core/Error.h"
+#include "engine/core/Log.h"
+#include "engine/gpu/Device.h"
+#include "engine/input/Input.h"
+#include "engine/platform/PointerRouter.h"
+#include "engine/platform/Recording.h"
+#include "engine/platform/headless/HeadlessPlatform.h"
+#if defined(__EMSCRIPTEN__)
+#include "engine/platform/web/WebPlatform.h"
+#else
+#include "engine/platform/sdl/SdlPlatform.h"
+#endif
+#include "engine/render/Renderer.h"
+#include "engine/runtime/ApplicationPause.h"
+#include "engine/runtime/Engine.h"
+
+namespace game::app {
+namespace {
+
+using engine::Error;
+using engine::PixelSize;
+
+// Fails before the first frame when a picture could not be written at the end.
+void checkWritable(const std::string& file, const char* what) {
+    const std::string probe = file + ".partial";
+    {
+        std::ofstream out(probe, std::ios::binary);
+        if (!out) throw Error(file, "", std::string("cannot write the ") + what + " here");
+    }
+    std::error_code ignored;
+    std::filesystem::remove(probe, ignored);
+}
+
+void writePng(const std::string& file, int w, int h, const std::vector<std::uint8_t>& rgba) {
+    const std::string partial = file + ".partial";
+    const bool ok = !rgba.empty() &&
+                    stbi_write_png(partial.c_str(), w, h, 4, rgba.data(), w * 4) != 0;
+    std::error_code ec;
+    if (ok) std::filesystem::rename(partial, file, ec);
+    if (!ok || ec) {
+        std::filesystem::remove(partial, ec);
+        throw Error(file, "", "cannot write the screenshot");
+    }
+}
+
+double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+}  // namespace
+
+bool draws(const PlayOptions& o) { return !o.headless || !o.screenshots.empty(); }
+
+int play(const PlayOptions& options, const std::function<engine::Engine&()>& bootRun,
+         const std::function<void()>& finishRun) {
+    // Everything the callbacks touch lives on the heap, owned by the callbacks the platform keeps:
+    // the browser's loop calls them after play() and main have returned.
+    struct State {
+        PlayOptions o;
+        std::function<engine::Engine&()> boot;
+        std::function<void()> finish;
+        std::unique_ptr<engine::Platform> platform;
+        engine::Engine* eng = nullptr;
+        engine::RenderSubsystem* render = nullptr;
+        engine::InputSubsystem* input = nullptr;
+        std::vector<double> steps;
+        long long frames = -1;
+        engine::PointerRouter router;
+        engine::InputRecording recording;
+        std::vector<bool> shot;
+        int referenceHeight = 0;
+        long long frame = 0;
+        double lastFrameMs = 0;
+        bool quit = false;
+        bool measured = false;
+        std::vector<std::function<void(double)>> pendingRecord;
+    };
+    auto state = std::make_shared<State>();
+    state->o = options;
+    state->boot = bootRun;
+    state->finish = finishRun;
+    const PlayOptions& o = state->o;
+    for (const auto& s : o.screenshots) checkWritable(s.file, "screenshot");
+    if (!o.audioOut.empty()) checkWritable(o.audioOut, "sound");
+    if (!o.record.empty()) checkWritable(o.record, "recording");
+
+    auto& app = engine::Application::settings();
+    bool& measured = state->measured;  // frames step by the time they took (a window someone plays in)
+    if (draws(o)) {
+#if defined(__EMSCRIPTEN__)
+        // The browser: the page's canvas, its animation frames, touch and Web Audio.
+        state->platform = std::make_unique<engine::WebPlatform>();
+        measured = true;
+#else
+        engine::SdlPlatformOptions po;
+        po.window = o.window;
+        po.fullscreen = o.fullscreen;
+        po.offscreen = o.offscreen || o.headless;
+        if (!po.offscreen && !engine::SdlPlatform::displayAvailable())
+            engine::Log::info("window: no display; drawing offscreen");
+        auto sdl = std::make_unique<engine::SdlPlatform>(po);
+        measured = !sdl->offscreen();
+        state->platform = std::move(sdl);
+#endif
+    } else {
+        state->platform = std::make_unique<engine::HeadlessPlatform>(PixelSize{app.screenWidth, app.screenHeight});
+    }
+    engine::Platform* plat = state->platform.get();
+
+    if (!o.audioOut.empty()) {
+        engine::AudioSubsystem::setOutput([file = o.audioOut](engine::Mixer& mixer, std::string&) {
+            return std::unique_ptr<engine::AudioDevice>(std::make_unique<engine::WavSinkAudioDevice>(mixer, file));
+        });
+    } else if (!o.headless && measured) {
+        engine::AudioSubsystem::setOutput([plat](engine::Mixer& mixer, std::string& why) { return plat->openAudio(mixer, why); });
+    } else if (!o.headless) {
+        // Offscreen there is nobody to listen: mix silently, as headless runs do, and say so once.
+        engine::Log::info("audio: drawing offscreen; sound is mixed silently");
+        engine::AudioSubsystem::setOutput([](engine::Mixer& mixer, std::string&) {
+            return std::unique_ptr<engine::AudioDevice>(std::make_unique<engine::SilentAudioDevice>(mixer));
+        });
+    } else {
+        engine::AudioSubsystem::setOutput({});
+    }
+
+    state->eng = &state->boot();
+    engine::Engine& eng = *state->eng;
+    // The timeline's entries are checked against the running engine, so its steps are read after boot.
+    if (!o.input.empty()) state->steps = engine::InputRecording::steps(o.input);
+    long long& frames = state->frames;  // -1: until the window closes
+    if (o.frames) frames = *o.frames;
+    else if (o.seconds) frames = static_cast<long long>(std::ceil(*o.seconds / o.dt - 1e-9));
+    else if (!state->steps.empty()) frames = static_cast<long long>(state->steps.size());
+    else if (!measured) {
+        frames = 600;  // ten seconds at the default step
+        for (const auto& s : o.screenshots)
+            frames = std::max(frames, static_cast<long long>(std::ceil(s.at / o.dt - 1e-9)) + 1);
+    }
+
+    state->render = eng.subsystem<engine::RenderSubsystem>();
+    state->input = eng.subsystem<engine::InputSubsystem>();
+    state->shot.assign(o.screenshots.size(), false);
+    state->referenceHeight = app.screenHeight;
+
+    // The game's screen follows the drawable's shape at the reference height, so the canvases
+    // scale as their scaler says and the pointer maps with one uniform scale.
+    auto fitScreen = [](State& s, PixelSize drawable) {
+        if (drawable.empty() || !s.measured) return;
+        auto& settings = engine::Application::settings();
+        settings.screenHeight = s.referenceHeight;
+        settings.screenWidth = std::max(1, static_cast<int>(std::lround(static_cast<double>(s.referenceHeight) *
+                                                                       drawable.width / drawable.height)));
+    };
+    // Queued pointer events and pauses reach the game at the start of the next frame; that
+    // frame's time is what the recording stamps them with, known once its step is.
+
+    engine::PlatformApp a;
+    a.init = [state, plat, fitScreen](engine::gpu::Device* device) {
+        if (state->render) {
+            state->render->setDevice(device);
+            state->render->setTarget(plat->drawableSize());
+        }
+        fitScreen(*state, plat->drawableSize());
+    };
+    a.event = [state, fitScreen](const engine::PlatformEvent& e) {
+        State& s = *state;
+        auto& settings = engine::Application::settings();
+        using K = engine::PlatformEvent::Kind;
+        switch (e.kind) {
+            case K::Quit: s.quit = true; break;
+            case K::Resize:
+                if (s.render) s.render->setTarget(e.drawableSize);
+                fitScreen(s, e.drawableSize);
+                break;
+            case K::FocusLost:
+            case K::FocusGained: {
+                const bool paused = e.kind == K::FocusLost;
+                if (s.input) s.input->pushAction([paused] { engine::ApplicationPause::raise(paused); });
+                if (!s.o.record.empty())
+                    s.pendingRecord.push_back([&recording = s.recording, paused](double t) { recording.pause(t, paused); });
+                break;
+            }
+            case K::Key:
+                if (e.key == engine::PlatformKey::F3 && s.render) s.render->toggleOverlay();
+                if (e.key == engine::PlatformKey::Escape) s.quit = true;
+                break;
+            default:
+                if (auto p = s.router.route(e, {settings.screenWidth, settings.screenHeight})) {
+                    if (s.input) s.input->push(*p);
+                    if (!s.o.record.empty())
+                        s.pendingRecord.push_back([&recording = s.recording, ev = *p](double t) { recording.pointer(t, ev); });
+                }
+                break;
+        }
+    };
+    a.frame = [state, plat](const engine::PlatformFrame& f) {
+        State& s = *state;
+        const PlayOptions& o = s.o;
+        engine::Engine& eng = *s.eng;
+        if (s.quit || (s.frames >= 0 && s.frame >= s.frames)) return false;
+        double dt = o.dt;
+        if (static_cast<std::size_t>(s.frame) < s.steps.size()) dt = s.steps[static_cast<std::size_t>(s.frame)];
+        else if (s.measured) dt = std::clamp(f.elapsed, 1e-4, o.maxStep);
+        if (s.render) {
+            s.render->setTarget(f.drawableSize);
+            if (s.render->overlayShown()) {
+                char line[3][96];
+                std::snprintf(line[0], sizeof line[0], "frame %.2f ms  step %.1f ms", s.lastFrameMs, dt * 1000);
+                std::snprintf(line[1], sizeof line[1], "draw calls %d  instances %d", s.render->stats().drawCalls,
+                              s.render->stats().instances);
+                std::snprintf(line[2], sizeof line[2], "physics %.2f ms", s.render->stats().physicsSeconds * 1000);
+                s.render->setOverlay({line[0], line[1], line[2]});
+            }
+        }
+        const double t = eng.clock().unscaledTime + dt;
+        if (!o.record.empty()) {
+            s.recording.frame(t, dt);
+            for (auto& r : s.pendingRecord) r(t);
+        }
+        s.pendingRecord.clear();
+        const double start = now();
+        eng.step(dt);
+        s.lastFrameMs = (now() - start) * 1000;
+        ++s.frame;
+        for (std::size_t i = 0; i < o.screenshots.size(); ++i) {
+            if (s.shot[i] || eng.clock().unscaledTime + 1e-9 < o.screenshots[i].at) continue;
+            s.shot[i] = true;
+            const PixelSize d = f.drawableSize;
+            if (!plat->gpu() || d.empty()) throw Error(o.screenshots[i].file, "", "nothing is drawn to take a screenshot of");
+            writePng(o.screenshots[i].file, d.width, d.height, plat->gpu()->readPixels(d.width, d.height));
+            std::printf("screenshot: %s (%.2f s)\n", o.screenshots[i].file.c_str(), o.screenshots[i].at);
+        }
+        return true;
+    };
+    // Every preference write is on disk when it returns (see PrefStore): nothing is held back.
+    a.flush = [] {};
+    // The platform is the last thing to go: on the browser nothing else holds this state.
+    a.cleanup = [state] {
+        State& s = *state;
+        for (std::size_t i = 0; i < s.o.screenshots.size(); ++i)
+            if (!s.shot[i]) engine::Log::warning("screenshot " + s.o.screenshots[i].file + ": the run ended before its time");
+        if (!s.o.record.empty()) s.recording.write(s.o.record);
+        if (s.render) s.render->setDevice(nullptr);
+        s.finish();
+    };
+    return plat->run(std::move(a));
+}
+
+}  // namespace game::app

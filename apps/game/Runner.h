@@ -1,0 +1,43 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/platform/Platform.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace game::app {
+
+// How the executable plays: which platform, for how long, and what it writes on the way.
+struct PlayOptions {
+    bool headless = false;
+    bool offscreen = false;     // draw through SDL's offscreen driver even with a display
+    engine::PixelSize window{540, 960};
+    bool fullscreen = false;
+    std::optional<long long> frames;
+    std::optional<double> seconds;
+    double dt = 1.0 / 60.0;     // the step of every frame when frames are not measured
+    double maxStep = 0.1;       // a measured frame longer than this counts as this (a stall)
+    struct Shot {
+        std::string file;
+        double at = 0;          // unscaled seconds of game time
+    };
+    std::vector<Shot> screenshots;
+    std::string audioOut;       // WAV file of the run's mixed sound
+    std::string record;         // input timeline of what the player did
+    std::string input;          // a timeline being replayed; its steps, if any, set the frames
+};
+
+// True when the run draws (a window, or offscreen for screenshots).
+bool draws(const PlayOptions& o);
+
+// Picks the platform, hands the engine its GPU device and audio output, and runs the frames.
+// `boot` runs once the platform is up (the audio output must be chosen before the engine exists),
+// and returns the engine to play; `finish` runs after the last frame, before the platform goes.
+int play(const PlayOptions& o, const std::function<engine::Engine&()>& boot, const std::function<void()>& finish);
+
+}  // namespace game::app

@@ -1,0 +1,113 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/Math.h"
+
+namespace engine {
+
+class AudioDevice;
+class Mixer;
+namespace gpu {
+class Device;
+}
+
+// A size in pixels. Zero in either axis means there is nothing to draw into (a minimized window).
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+    bool empty() const { return width <= 0 || height <= 0; }
+    bool operator==(const PixelSize&) const = default;
+};
+
+// Keys the engine itself reacts to; everything else a platform sees is dropped.
+enum class PlatformKey { Other, F3, Escape };
+
+// What a platform reports between frames, in the order it happened. Mouse and touch arrive alike:
+// one pointer per mouse or finger, each with its own id.
+struct PlatformEvent {
+    enum class Kind {
+        PointerDown,
+        PointerMove,
+        PointerUp,
+        Resize,       // windowSize and drawableSize are the new sizes
+        FocusLost,    // the window went to the background (or the tab was hidden)
+        FocusGained,
+        Key,          // a key went down
+        Quit,         // the user closed the window
+    };
+    Kind kind = Kind::PointerMove;
+
+    // Pointers. 0 is the mouse; a touch is 1 + the platform's finger number. `synthesized` marks a
+    // mouse event the platform made up from a touch it also reports, so a tap counts once.
+    std::int64_t pointerId = 0;
+    bool synthesized = false;
+    // Window pixels (not drawable pixels), origin at the upper left, as platforms report them.
+    Vec2 position{0, 0};
+
+    // Resize (and filled on every event for convenience).
+    PixelSize windowSize;
+    PixelSize drawableSize;  // larger than windowSize on a HiDPI screen
+
+    PlatformKey key = PlatformKey::Other;
+};
+
+// One displayed frame as the platform measured it.
+struct PlatformFrame {
+    // Seconds since the previous frame was displayed: the vsync interval in steady play, more
+    // after a stall. The frame callback caps it; the platform does not.
+    double elapsed = 0;
+    PixelSize windowSize;
+    PixelSize drawableSize;
+};
+
+// What the application hands the platform: the same callbacks on every platform.
+struct PlatformApp {
+    // Before the first frame, with the GPU device ready (or null when the platform draws nothing).
+    std::function<void(gpu::Device* device)> init;
+    // Each event as it arrives, before the frame it belongs to.
+    std::function<void(const PlatformEvent& event)> event;
+    // Once per displayed frame: step the engine and draw. Returning false ends the loop.
+    // Must not block, sleep or loop: on the browser it runs inside an animation-frame callback.
+    std::function<bool(const PlatformFrame& frame)> frame;
+    // Stored values must reach their file now: the platform may be killed at any moment after
+    // (a closed window, a hidden browser tab, a phone's app switch). Called on quit too.
+    std::function<void()> flush;
+    // After the last frame, before the GPU device goes.
+    std::function<void()> cleanup;
+};
+
+// A platform backend (engine/platform/<backend>/): owns the window, the GPU context, the audio
+// output and the loop. The application never knows which one runs it.
+//
+//   run:  init(device) -> repeat { event(e) for each pending event -> frame(f) -> present } ->
+//         flush() -> cleanup()
+class Platform {
+public:
+    virtual ~Platform() = default;
+    // "headless", "sdl", "web".
+    virtual std::string name() const = 0;
+
+    // Runs the loop until frame() returns false or a Quit is handled. A platform whose loop is
+    // the host's (the browser) returns at once and keeps calling back; others return when done.
+    // Returns the process exit code the platform suggests (0, or 1 after a platform failure).
+    virtual int run(PlatformApp app) = 0;
+
+    // The GPU device drawing into the window; null for a platform that draws nothing. Valid from
+    // init() until cleanup() returns.
+    virtual gpu::Device* gpu() = 0;
+
+    // The sound output for this platform, pulling from `mixer`. Null with the reason in `why` when
+    // there is none; the caller then mixes into the silent device.
+    virtual std::unique_ptr<AudioDevice> openAudio(Mixer& mixer, std::string& why) = 0;
+
+    virtual PixelSize windowSize() const = 0;
+    virtual PixelSize drawableSize() const = 0;
+
+    // Asks the loop to end after the current frame (the same as frame() returning false).
+    virtual void requestQuit() = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,58 @@
+#include "engine/platform/Recording.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/Error.h"
+#include "engine/input/InputTimeline.h"
+
+namespace engine {
+
+void InputRecording::frame(double t, double step) { entries_.push_back({{"t", t}, {"step", step}}); }
+
+void InputRecording::pointer(double t, const PointerEvent& e) {
+    entries_.push_back({{"t", t}, {"pointer", pointerKindName(e.kind)}, {"at", {e.position.x, e.position.y}}});
+}
+
+void InputRecording::pause(double t, bool paused) { entries_.push_back({{"t", t}, {"app", paused ? "pause" : "resume"}}); }
+
+void InputRecording::write(const std::string& file) const {
+    const std::string partial = file + ".partial";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out << "[\n";
+        for (std::size_t i = 0; i < entries_.size(); ++i) out << "  " << entries_[i].dump() << (i + 1 < entries_.size() ? ",\n" : "\n");
+        out << "]\n";
+        out.close();
+        if (!out) {
+            std::error_code ignored;
+            std::filesystem::remove(partial, ignored);
+            throw Error(file, "", "cannot write the recording");
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(partial, file, ec);
+    if (ec) {
+        std::filesystem::remove(partial, ec);
+        throw Error(file, "", "cannot write the recording");
+    }
+}
+
+void InputRecording::registerCommands() {
+    InputTimeline::addCommand("step", {[](const nlohmann::json& entry, const std::string& place) {
+                                           const auto& v = entry["step"];
+                                           if (!v.is_number() || v.get<double>() <= 0 || v.get<double>() > 10)
+                                               throw Error(place, "", "\"step\" is a frame step in seconds, got " + v.dump());
+                                       },
+                                       [](const nlohmann::json&) {}});
+}
+
+std::vector<double> InputRecording::steps(const std::string& file) {
+    std::vector<double> out;
+    const InputTimeline timeline = InputTimeline::read(file);
+    for (const auto& e : timeline.entries())
+        if (e.command == "step") out.push_back(e.data["step"].get<double>());
+    return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,455 @@
+#include "engine/render/Renderer.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/animation/Animator.h"
+#include "engine/camera/Camera.h"
+#include "engine/core/Application.h"
+#include "engine/object/SceneObject.h"
+#include "engine/render/Drawable.h"
+#include "engine/render/Meshes.h"
+#include "engine/render/Shaders.h"
+#include "engine/runtime/Engine.h"
+#include "engine/text/Font.h"
+#include "engine/text/Text.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/UiRect.h"
+
+namespace engine {
+namespace {
+
+constexpr int kMeshKinds = 5;
+constexpr float kPi = 3.14159265358979f;
+
+struct Instance {
+    Mat4 model;
+    Color color;
+};
+static_assert(sizeof(Instance) == 80);
+
+struct UiVertex {
+    float x, y, u, v;
+    float r, g, b, a;
+    float halfW, halfH, radius, mode;
+};
+constexpr int kUiMaxQuads = 16000;  // 64000 vertices: under the 16-bit index limit
+
+double wallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Enemy poses from the animator's state, in the skin capsule's own space (2 high, y from -1 to 1):
+// the body's pose, and the head and arms as child primitives that move with it.
+struct Pose {
+    Mat4 body{1};
+    float armSwing = 0;  // radians, forward for the left arm
+};
+
+Pose poseFor(const Animator& a) {
+    const std::string state = a.currentStateName();
+    const float t = a.normalizedTime();
+    Pose p;
+    if (state == "Walk") {
+        const float phase = 2 * kPi * t;
+        p.body = glm::translate(Mat4(1), Vec3(0, 0.06f * std::abs(std::sin(phase)), 0)) *
+                 glm::rotate(Mat4(1), 0.1f, Vec3(1, 0, 0));
+        p.armSwing = 0.7f * std::sin(phase);
+    } else if (state == "Turn") {
+        p.body = glm::rotate(Mat4(1), 0.5f * std::sin(kPi * std::min(t, 1.0f)), Vec3(0, 1, 0));
+        p.armSwing = 0.2f;
+    } else if (state == "Sit") {
+        p.body = glm::translate(Mat4(1), Vec3(0, -0.3f, 0)) * glm::scale(Mat4(1), Vec3(1.05f, 0.72f, 1.05f));
+        p.armSwing = -1.2f;
+    } else {  // Idle: a slow sway
+        p.body = glm::rotate(Mat4(1), 0.06f * std::sin(2 * kPi * t), Vec3(0, 0, 1));
+        p.armSwing = 0.1f * std::sin(2 * kPi * t);
+    }
+    return p;
+}
+
+Color shade(Color c, float f) { return {std::min(c.r * f, 1.0f), std::min(c.g * f, 1.0f), std::min(c.b * f, 1.0f), c.a}; }
+
+}  // namespace
+
+struct RenderSubsystem::Gpu {
+    gpu::PipelineHandle opaque, transparent, ui;
+    std::array<gpu::BufferHandle, kMeshKinds> vertices{}, indices{};
+    std::array<int, kMeshKinds> indexCount{};
+    gpu::BufferHandle instances;
+    gpu::BufferHandle uiVertices, uiIndices;
+    std::array<std::vector<Instance>, kMeshKinds * 2> buckets;
+    std::vector<Instance> packed;
+    std::vector<UiVertex> quads;
+    gpu::TextureHandle atlas;
+    int screenW = 1, screenH = 1;
+};
+
+RenderSubsystem::RenderSubsystem() = default;
+RenderSubsystem::~RenderSubsystem() = default;
+
+void RenderSubsystem::setDevice(gpu::Device* device) {
+    if (device == device_) return;
+    gpu_.reset();
+    device_ = device;
+}
+
+void RenderSubsystem::shutdown(Engine&) {
+    if (device_ && gpu_) {
+        atlas_.reset(*device_);
+        for (auto b : gpu_->vertices) device_->destroyBuffer(b);
+        for (auto b : gpu_->indices) device_->destroyBuffer(b);
+        device_->destroyBuffer(gpu_->instances);
+        device_->destroyBuffer(gpu_->uiVertices);
+        device_->destroyBuffer(gpu_->uiIndices);
+        device_->destroyPipeline(gpu_->opaque);
+        device_->destroyPipeline(gpu_->transparent);
+        device_->destroyPipeline(gpu_->ui);
+    }
+    gpu_.reset();
+    device_ = nullptr;
+}
+
+void RenderSubsystem::physicsBegin() {
+    const long long frame = Engine::exists() ? Engine::current().clock().frameCount : 0;
+    if (frame != physicsFrameNo_) {
+        physicsFrameNo_ = frame;
+        physicsFrame_ = 0;
+    }
+    physicsStart_ = wallSeconds();
+}
+
+void RenderSubsystem::physicsEnd() {
+    physicsFrame_ += wallSeconds() - physicsStart_;
+    stats_.physicsSeconds = physicsFrame_;
+}
+
+void RenderSubsystem::fixedStep(Engine&, double) {}
+
+void RenderSubsystem::ensurePipelines() {
+    if (gpu_) return;
+    auto g = std::make_unique<Gpu>();
+    gpu::PipelineDesc scene;
+    scene.name = "scene";
+    scene.vertexSource = shaders::kSceneVertex;
+    scene.fragmentSource = shaders::kSceneFragment;
+    const int stride = sizeof(Instance);
+    scene.attributes = {{0, 3, 0, sizeof(Vec3), false},   {1, 4, 0, stride, true},  {2, 4, 16, stride, true},
+                        {3, 4, 32, stride, true},          {4, 4, 48, stride, true}, {5, 4, 64, stride, true}};
+    scene.uniforms = {"uViewProjection", "uSunDirection", "uSunColor", "uAmbient", "uEye", "uFog", "uFogRange"};
+    // The engine's space is left-handed; the view flips z into GL's, which also flips which side
+    // of a triangle faces the eye. Back faces are hidden by depth anyway, so nothing is culled.
+    scene.cullBack = false;
+    g->opaque = device_->createPipeline(scene);
+    scene.name = "scene-transparent";
+    scene.depthWrite = false;
+    scene.blend = gpu::Blend::Alpha;
+    g->transparent = device_->createPipeline(scene);
+
+    gpu::PipelineDesc ui;
+    ui.name = "ui";
+    ui.vertexSource = shaders::kUiVertex;
+    ui.fragmentSource = shaders::kUiFragment;
+    const int us = sizeof(UiVertex);
+    ui.attributes = {{0, 2, 0, us, false}, {1, 2, 8, us, false}, {2, 4, 16, us, false}, {3, 4, 32, us, false}};
+    ui.uniforms = {"uScreen"};
+    ui.textureUniform = "uAtlas";
+    ui.depthTest = false;
+    ui.depthWrite = false;
+    ui.cullBack = false;
+    ui.blend = gpu::Blend::Alpha;
+    g->ui = device_->createPipeline(ui);
+
+    for (int k = 0; k < kMeshKinds; ++k) {
+        const MeshData m = buildPrimitive(static_cast<PrimitiveMesh>(k));
+        g->vertices[k] = device_->createBuffer(gpu::BufferKind::Vertex, m.positions.data(),
+                                               m.positions.size() * sizeof(Vec3), gpu::BufferUsage::Static);
+        g->indices[k] = device_->createBuffer(gpu::BufferKind::Index, m.indices.data(),
+                                              m.indices.size() * sizeof(std::uint16_t), gpu::BufferUsage::Static);
+        g->indexCount[k] = static_cast<int>(m.indices.size());
+    }
+    g->instances = device_->createBuffer(gpu::BufferKind::Vertex, nullptr, 0, gpu::BufferUsage::Dynamic);
+    std::vector<std::uint16_t> quadIndices;
+    quadIndices.reserve(kUiMaxQuads * 6);
+    for (int q = 0; q < kUiMaxQuads; ++q) {
+        const auto b = static_cast<std::uint16_t>(q * 4);
+        quadIndices.insert(quadIndices.end(), {b, std::uint16_t(b + 1), std::uint16_t(b + 2), b, std::uint16_t(b + 2),
+                                               std::uint16_t(b + 3)});
+    }
+    g->uiIndices = device_->createBuffer(gpu::BufferKind::Index, quadIndices.data(),
+                                         quadIndices.size() * sizeof(std::uint16_t), gpu::BufferUsage::Static);
+    g->uiVertices = device_->createBuffer(gpu::BufferKind::Vertex, nullptr, 0, gpu::BufferUsage::Dynamic);
+    gpu_ = std::move(g);
+}
+
+void RenderSubsystem::endOfFrame(Engine& engine) {
+    if (autoDraw_) drawNow(engine);
+}
+
+void RenderSubsystem::drawNow(Engine& engine) {
+    if (!device_ || target_.empty()) return;
+    ensurePipelines();
+    device_->beginFrame();
+    gpu::PassDesc pass;
+    pass.width = target_.width;
+    pass.height = target_.height;
+    pass.color = look_.sky;
+    device_->beginPass(pass);
+    drawScene(engine);
+    drawUi(engine);
+    device_->endFrame();
+    stats_.drawCalls = device_->stats().drawCalls;
+    stats_.instances = device_->stats().instances;
+    ++stats_.framesDrawn;
+}
+
+void RenderSubsystem::drawScene(Engine& engine) {
+    Gpu& g = *gpu_;
+    Camera* camera = findObjectOfType<Camera>();
+    if (!camera) return;
+    for (auto& b : g.buckets) b.clear();
+    auto add = [&](PrimitiveMesh mesh, const Mat4& model, const Color& c) {
+        const int bucket = static_cast<int>(mesh) * 2 + (c.a < 0.999f ? 1 : 0);
+        g.buckets[static_cast<std::size_t>(bucket)].push_back({model, c});
+    };
+    std::vector<SceneObject*> stack;
+    auto visit = [&](SceneObject& o) {
+        const auto* d = o.getComponent<Drawable>();
+        if (!d || !d->isActiveAndEnabled() || d->color.a <= 0.001f) return;
+        const Mat4 world = o.worldMatrix();
+        const auto* animator = o.getComponent<Animator>();
+        if (!animator || !animator->isActiveAndEnabled()) {
+            add(d->mesh, world, d->color);
+            return;
+        }
+        const Pose pose = poseFor(*animator);
+        const Mat4 body = world * pose.body;
+        add(d->mesh, body, d->color);
+        add(PrimitiveMesh::Sphere, body * glm::translate(Mat4(1), Vec3(0, 0.82f, 0)) * glm::scale(Mat4(1), Vec3(0.62f)),
+            shade(d->color, 1.18f));
+        for (int side = -1; side <= 1; side += 2) {
+            const float swing = pose.armSwing * static_cast<float>(side);
+            const Mat4 arm = body * glm::translate(Mat4(1), Vec3(0.56f * static_cast<float>(side), 0.35f, 0)) *
+                             glm::rotate(Mat4(1), swing, Vec3(1, 0, 0)) *
+                             glm::translate(Mat4(1), Vec3(0, -0.42f, 0)) * glm::scale(Mat4(1), Vec3(0.22f, 0.85f, 0.22f));
+            add(PrimitiveMesh::Box, arm, shade(d->color, 0.8f));
+        }
+    };
+    for (Scene* s : engine.loadedScenes())
+        for (std::size_t i = 0; i < s->roots().size(); ++i)
+            walkTree(*s->roots()[i], [](const SceneObject& o) { return o.activeInHierarchy(); }, visit, stack);
+
+    const Mat4 eyeWorld = camera->object().worldMatrix();
+    const Vec3 eye = Vec3(eyeWorld[3]);
+    const Mat4 view = glm::scale(Mat4(1), Vec3(1, 1, -1)) * glm::inverse(eyeWorld);
+    const float aspect = static_cast<float>(target_.width) / static_cast<float>(target_.height);
+    const float fov = glm::radians(std::clamp(camera->fieldOfView, 1.0f, 179.0f));
+    const Mat4 viewProjection = glm::perspective(fov, aspect, 0.1f, 300.0f) * view;
+
+    // One upload for every bucket, then one instanced draw per mesh kind and material state.
+    g.packed.clear();
+    std::array<int, kMeshKinds * 2> first{};
+    for (std::size_t b = 0; b < g.buckets.size(); ++b) {
+        first[b] = static_cast<int>(g.packed.size());
+        g.packed.insert(g.packed.end(), g.buckets[b].begin(), g.buckets[b].end());
+    }
+    if (g.packed.empty()) return;
+    device_->updateBuffer(g.instances, g.packed.data(), g.packed.size() * sizeof(Instance));
+    const Vec3 sun = glm::normalize(look_.sunDirection);
+    const std::vector<gpu::UniformValue> uniforms = {
+        gpu::UniformValue::of(viewProjection), gpu::UniformValue::of(sun), gpu::UniformValue::of(look_.sunColor),
+        gpu::UniformValue::of(look_.ambient),  gpu::UniformValue::of(eye),
+        gpu::UniformValue::of(Vec4(look_.sky.r, look_.sky.g, look_.sky.b, 1)),
+        gpu::UniformValue::of(Vec3(look_.fogStart, look_.fogEnd, 0))};
+    for (int pass = 0; pass < 2; ++pass)  // opaque first, then what blends over it
+        for (int k = 0; k < kMeshKinds; ++k) {
+            const std::size_t b = static_cast<std::size_t>(k * 2 + pass);
+            if (g.buckets[b].empty()) continue;
+            gpu::DrawCall call;
+            call.pipeline = pass == 0 ? g.opaque : g.transparent;
+            call.vertices = g.vertices[static_cast<std::size_t>(k)];
+            call.indices = g.indices[static_cast<std::size_t>(k)];
+            call.indexCount = g.indexCount[static_cast<std::size_t>(k)];
+            call.instances = g.instances;
+            call.firstInstance = first[b];
+            call.instanceCount = static_cast<int>(g.buckets[b].size());
+            call.uniforms = uniforms;
+            device_->draw(call);
+        }
+}
+
+void RenderSubsystem::flushUi() {
+    Gpu& g = *gpu_;
+    if (g.quads.empty()) return;
+    g.atlas = atlas_.upload(*device_);
+    std::size_t done = 0;
+    while (done < g.quads.size()) {
+        const std::size_t n = std::min(g.quads.size() - done, static_cast<std::size_t>(kUiMaxQuads) * 4);
+        device_->updateBuffer(g.uiVertices, g.quads.data() + done, n * sizeof(UiVertex));
+        gpu::DrawCall call;
+        call.pipeline = g.ui;
+        call.vertices = g.uiVertices;
+        call.indices = g.uiIndices;
+        call.indexCount = static_cast<int>(n / 4 * 6);
+        call.texture = g.atlas;
+        call.uniforms = {gpu::UniformValue::of(Vec4(static_cast<float>(g.screenW), static_cast<float>(g.screenH), 0, 0))};
+        device_->draw(call);
+        done += n;
+    }
+    g.quads.clear();
+}
+
+void RenderSubsystem::addGlyphs(const FontFace& face, const std::u32string& text, Vec2 pen, float pixelSize,
+                                Color color) {
+    Gpu& g = *gpu_;
+    const float toDrawable = static_cast<float>(target_.height) / static_cast<float>(g.screenH);
+    const int bake = std::clamp(static_cast<int>(std::lround(pixelSize * toDrawable)), 4, 256);
+    const float scale = pixelSize / static_cast<float>(face.unitsPerEm());
+    for (char32_t c : text) {
+        int gi = face.glyphIndex(c);
+        if (gi == 0) gi = face.replacementGlyph();
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        if (face.box(gi, x0, y0, x1, y1)) {
+            const auto& e = atlas_.glyph(face, gi, bake);
+            if (e.valid) {
+                const float ax = pen.x + static_cast<float>(x0) * scale, bx = pen.x + static_cast<float>(x1) * scale;
+                const float ay = pen.y + static_cast<float>(y0) * scale, by = pen.y + static_cast<float>(y1) * scale;
+                g.quads.push_back({ax, ay, e.uvMin.x, e.uvMin.y, color.r, color.g, color.b, color.a, 0, 0, 0, 0});
+                g.quads.push_back({ax, by, e.uvMin.x, e.uvMax.y, color.r, color.g, color.b, color.a, 0, 0, 0, 0});
+                g.quads.push_back({bx, by, e.uvMax.x, e.uvMax.y, color.r, color.g, color.b, color.a, 0, 0, 0, 0});
+                g.quads.push_back({bx, ay, e.uvMax.x, e.uvMin.y, color.r, color.g, color.b, color.a, 0, 0, 0, 0});
+            }
+        }
+        pen.x += static_cast<float>(face.advance(gi)) * scale;
+    }
+}
+
+void RenderSubsystem::drawUi(Engine& engine) {
+    Gpu& g = *gpu_;
+    const auto& app = Application::settings();
+    g.screenW = std::max(app.screenWidth, 1);
+    g.screenH = std::max(app.screenHeight, 1);
+    const float toDrawable = static_cast<float>(target_.height) / static_cast<float>(g.screenH);
+    g.quads.clear();
+
+    std::vector<std::pair<int, SceneObject*>> canvases;
+    for (Scene* s : engine.loadedScenes())
+        for (std::size_t i = 0; i < s->roots().size(); ++i)
+            walkTree(*s->roots()[i], [](const SceneObject& o) { return o.activeInHierarchy(); },
+                     [&](SceneObject& o) {
+                         if (auto* c = o.getComponent<Canvas>(); c && c->isActiveAndEnabled() && c->isRoot())
+                             canvases.emplace_back(c->sortOrder, &o);
+                     });
+    std::stable_sort(canvases.begin(), canvases.end(), [](auto& a, auto& b) { return a.first < b.first; });
+
+    const int generation = atlas_.generation();
+    std::vector<SceneObject*> stack;
+    auto visit = [&](SceneObject& o) {
+        for (auto& comp : o.components()) {
+            auto* graphic = dynamic_cast<Graphic*>(comp.get());
+            if (!graphic || !graphic->isActiveAndEnabled()) continue;
+            const Color c = graphic->color;
+            if (auto* image = dynamic_cast<Image*>(graphic)) {
+                const UiRect* rt = image->rectTransform();
+                if (!rt || c.a <= 0.001f) continue;
+                const UiSpace space = rt->space();
+                const Rect r = space.toScreen(rt->rect());
+                const Vec2 lo = glm::min(r.min, r.max), hi = glm::max(r.min, r.max);
+                const Vec2 half = (hi - lo) * 0.5f, mid = (hi + lo) * 0.5f;
+                if (half.x <= 0 || half.y <= 0) continue;
+                // The shape's distance runs in drawable pixels so its edge stays one pixel soft.
+                const float radius = image->cornerRadius * std::abs(space.scale.y) * toDrawable;
+                const Vec2 hd = half * toDrawable;
+                const float sx[4] = {lo.x, lo.x, hi.x, hi.x}, sy[4] = {lo.y, hi.y, hi.y, lo.y};
+                for (int k = 0; k < 4; ++k)
+                    g.quads.push_back({sx[k], sy[k], (sx[k] - mid.x) * toDrawable, (sy[k] - mid.y) * toDrawable, c.r, c.g,
+                                       c.b, c.a, hd.x, hd.y, radius, 1});
+            } else if (auto* text = dynamic_cast<Text*>(graphic)) {
+                const TextInfo& info = text->textInfo();
+                if (info.meshInfo.empty()) continue;
+                const auto face = text->face();
+                const UiSpace space = uiSpaceOf(&o);
+                const float pixelSize = text->fontSize * std::abs(space.scale.y) * toDrawable;
+                const int bake = std::clamp(static_cast<int>(std::lround(pixelSize)), 4, 256);
+                const MeshInfo& mesh = info.meshInfo[0];
+                for (const CharacterInfo& ch : info.characterInfo) {
+                    if (!ch.isVisible || ch.vertexIndex + 3 >= static_cast<int>(mesh.vertices.size())) continue;
+                    int gi = face->glyphIndex(ch.character);
+                    if (gi == 0) gi = face->replacementGlyph();
+                    const auto& e = atlas_.glyph(*face, gi, bake);
+                    if (!e.valid) continue;
+                    const Vec2 uv[4] = {{e.uvMin.x, e.uvMin.y}, {e.uvMin.x, e.uvMax.y}, {e.uvMax.x, e.uvMax.y},
+                                        {e.uvMax.x, e.uvMin.y}};
+                    for (int k = 0; k < 4; ++k) {
+                        const auto vi = static_cast<std::size_t>(ch.vertexIndex + k);
+                        const Vec2 p = space.toScreen(Vec2(mesh.vertices[vi]));
+                        const Color vc = vi < mesh.colors.size() ? mesh.colors[vi] : c;
+                        g.quads.push_back({p.x, p.y, uv[k].x, uv[k].y, vc.r, vc.g, vc.b, vc.a,
+                                           0, 0, 0, 0});
+                    }
+                }
+            }
+        }
+    };
+    for (auto& [order, root] : canvases)
+        walkTree(*root, [](const SceneObject& o) { return o.activeInHierarchy(); }, visit, stack);
+    if (showOverlay_) drawOverlay();
+    if (atlas_.generation() != generation) {
+        // The atlas started over while this frame was gathered: gather once more on the fresh atlas.
+        g.quads.clear();
+        for (auto& [order, root] : canvases)
+            walkTree(*root, [](const SceneObject& o) { return o.activeInHierarchy(); }, visit, stack);
+        if (showOverlay_) drawOverlay();
+    }
+    flushUi();
+}
+
+void RenderSubsystem::drawOverlay() {
+    Gpu& g = *gpu_;
+    const auto face = FontFace::defaultFace();
+    const float size = static_cast<float>(g.screenH) / 48.0f;
+    const float lineHeight = size * 1.25f;
+    const float width = size * 16, height = lineHeight * static_cast<float>(overlay_.size()) + size * 0.5f;
+    const float top = static_cast<float>(g.screenH) - size * 0.5f;
+    const float toDrawable = static_cast<float>(target_.height) / static_cast<float>(g.screenH);
+    const Vec2 lo(size * 0.5f, top - height), hi(size * 0.5f + width, top);
+    const Vec2 half = (hi - lo) * 0.5f, mid = (hi + lo) * 0.5f;
+    const float sx[4] = {lo.x, lo.x, hi.x, hi.x}, sy[4] = {lo.y, hi.y, hi.y, lo.y};
+    for (int k = 0; k < 4; ++k)
+        g.quads.push_back({sx[k], sy[k], (sx[k] - mid.x) * toDrawable, (sy[k] - mid.y) * toDrawable, 0, 0, 0, 0.6f,
+                           half.x * toDrawable, half.y * toDrawable, 8 * toDrawable, 1});
+    float y = top - size * 0.25f - size;
+    for (const auto& line : overlay_) {
+        std::u32string u;
+        for (unsigned char ch : line) u.push_back(ch);
+        addGlyphs(*face, u, Vec2(size, y), size, Color{1, 1, 1, 1});
+        y -= lineHeight;
+    }
+}
+
+namespace {
+// Brackets the physics subsystems' steps (orders -50 and -40) so the overlay can show their cost.
+class PhysicsTimer : public Subsystem {
+public:
+    explicit PhysicsTimer(bool begin) : begin_(begin) {}
+    std::string name() const override { return begin_ ? "render-physics-begin" : "render-physics-end"; }
+    void fixedStep(Engine& engine, double) override {
+        if (auto* r = engine.subsystem<RenderSubsystem>()) begin_ ? r->physicsBegin() : r->physicsEnd();
+    }
+
+private:
+    bool begin_;
+};
+}  // namespace
+
+void registerRenderTypes() {
+    Subsystems::add("render-physics-begin", -60, [] { return std::make_unique<PhysicsTimer>(true); });
+    Subsystems::add("render-physics-end", -30, [] { return std::make_unique<PhysicsTimer>(false); });
+    Subsystems::add("render", 1000, [] { return std::make_unique<RenderSubsystem>(); });
+}
+
+}  // namespace engine

@@ -1,0 +1,90 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/gpu/Device.h"
+#include "engine/platform/Platform.h"
+#include "engine/render/GlyphAtlas.h"
+#include "engine/runtime/Subsystem.h"
+
+namespace engine {
+
+class FontFace;
+
+// How the world looks when the scene sets nothing else: a pale sky, a warm sun from the upper
+// left behind the camera, and fog that swallows the far end of a level.
+struct SceneLook {
+    Color sky{0.63f, 0.79f, 0.93f, 1};
+    Vec3 sunDirection{-0.45f, 0.85f, -0.35f};  // towards the sun
+    Vec3 sunColor{0.62f, 0.6f, 0.55f};
+    Vec3 ambient{0.48f, 0.5f, 0.56f};
+    float fogStart = 18;  // world units from the eye
+    float fogEnd = 70;
+};
+
+// Draws the frame from components: the scene's Drawables through the main Camera, then the UI's
+// canvases in sort order on top. It joins the loop at the end of each frame, after destroys and
+// scene loads and after the UI has laid itself out, so what is drawn is what the frame left and
+// where the pointer hits. Without a device (headless) it draws nothing and costs nothing.
+class RenderSubsystem : public Subsystem {
+public:
+    RenderSubsystem();
+    ~RenderSubsystem() override;
+    std::string name() const override { return "render"; }
+    void fixedStep(Engine&, double) override;
+    void endOfFrame(Engine& engine) override;
+    void shutdown(Engine&) override;
+
+    // The device to draw with and the drawable's size; a null device or an empty size draws nothing
+    // (a minimized window). Pipelines are made on the first draw: a shader error throws then.
+    void setDevice(gpu::Device* device);
+    void setTarget(PixelSize drawable) { target_ = drawable; }
+    PixelSize target() const { return target_; }
+    // Draw at the end of each frame (on by default once a device is set). Off, `drawNow` draws.
+    void setAutoDraw(bool on) { autoDraw_ = on; }
+    void drawNow(Engine& engine);
+
+    SceneLook& look() { return look_; }
+    // The frame-time overlay (F3): lines of text drawn last, top left.
+    void setOverlay(std::vector<std::string> lines) { overlay_ = std::move(lines); }
+    bool overlayShown() const { return showOverlay_; }
+    void toggleOverlay() { showOverlay_ = !showOverlay_; }
+
+    struct Stats {
+        int drawCalls = 0;
+        int instances = 0;
+        long long framesDrawn = 0;
+        double physicsSeconds = 0;  // the last frame's physics steps, wall time
+    };
+    const Stats& stats() const { return stats_; }
+    // Marks where the physics of a step starts and ends (the timing subsystems around physics).
+    void physicsBegin();
+    void physicsEnd();
+
+private:
+    struct Gpu;
+    void ensurePipelines();
+    void drawScene(Engine& engine);
+    void drawUi(Engine& engine);
+    void drawOverlay();
+    void flushUi();
+    void addGlyphs(const FontFace& face, const std::u32string& text, Vec2 pen, float pixelSize, Color color);
+
+    gpu::Device* device_ = nullptr;
+    std::unique_ptr<Gpu> gpu_;
+    PixelSize target_;
+    bool autoDraw_ = true;
+    bool showOverlay_ = false;
+    std::vector<std::string> overlay_;
+    SceneLook look_;
+    GlyphAtlas atlas_;
+    Stats stats_;
+    double physicsStart_ = 0, physicsFrame_ = 0;
+    long long physicsFrameNo_ = -1;
+};
+
+void registerRenderTypes();
+
+}  // namespace engine

@@ -1,0 +1,122 @@
+// Pictures of the game drawn offscreen (SDL's offscreen driver, Mesa's software rasterizer) against
+// reference PNGs in this folder. A pixel differs when any channel is off by more than kThreshold;
+// a picture fails when more than kShare of its pixels differ (text edges and fog gradients move
+// by a level or two between Mesa builds; a misplaced panel or a missing mesh moves thousands).
+// A failure writes the actual picture and a difference image into build/golden-out/.
+// SATCHEL_GOLDEN_UPDATE=1 (make goldens) writes the references instead.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include "engine/prefs/PrefStore.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempContent.h"
+
+namespace {
+
+constexpr int kThreshold = 24;     // per channel, of 255
+constexpr double kShare = 0.005;   // of all pixels
+
+const std::string kSource = GOLDEN_DIR;
+const std::string kContent = GOLDEN_CONTENT_DIR;
+const std::string kGame = std::string(TEST_BIN_DIR) + "/game";
+const std::string kOut = GOLDEN_OUT_DIR;
+
+struct Picture {
+    std::string name;
+    double at;
+};
+struct Shoot {
+    const char* label;
+    int level;
+    int language;
+    std::string timeline;  // empty: none
+    std::vector<Picture> pictures;
+};
+
+struct Image {
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgba;
+};
+
+Image load(const std::string& file) {
+    Image img;
+    int n = 0;
+    unsigned char* p = stbi_load(file.c_str(), &img.w, &img.h, &n, 4);
+    if (!p) return img;
+    img.rgba.assign(p, p + static_cast<std::size_t>(img.w) * img.h * 4);
+    stbi_image_free(p);
+    return img;
+}
+
+void play(const Shoot& run, const std::string& dir) {
+    TempContent work;
+    {
+        auto store = engine::PrefStore::open(work.file("prefs.sqlite"));
+        store->setInt("User_Level", run.level);
+    }
+    std::vector<std::string> args = {"--offscreen", "--quiet", "--content", kContent, "--prefs", work.file("prefs.sqlite"),
+                                     "--language", std::to_string(run.language), "--window", "540x960"};
+    if (!run.timeline.empty()) args.insert(args.end(), {"--input", run.timeline});
+    double last = 0;
+    for (const auto& p : run.pictures) {
+        args.insert(args.end(), {"--screenshot", dir + "/" + p.name + ".png", "--at", std::to_string(p.at)});
+        last = std::max(last, p.at);
+    }
+    args.insert(args.end(), {"--seconds", std::to_string(last + 0.05)});
+    const auto r = runProgram(kGame, args);
+    ASSERT_TRUE(r.exited && r.exitCode == 0) << run.label << ": " << r.err;
+}
+
+class Golden : public ::testing::TestWithParam<Shoot> {};
+
+TEST_P(Golden, MatchesItsReference) {
+    const Shoot& run = GetParam();
+    const bool update = std::getenv("SATCHEL_GOLDEN_UPDATE") != nullptr;
+    std::filesystem::create_directories(kOut);
+    play(run, update ? kSource : kOut);
+    if (update) GTEST_SKIP() << "references re-made";
+    for (const auto& p : run.pictures) {
+        const std::string actualFile = kOut + "/" + p.name + ".png";
+        const Image want = load(kSource + "/" + p.name + ".png"), got = load(actualFile);
+        ASSERT_FALSE(want.rgba.empty()) << "no reference " << p.name << ".png: run `make goldens`";
+        ASSERT_FALSE(got.rgba.empty()) << "no picture drawn for " << p.name;
+        ASSERT_EQ(want.w, got.w) << p.name;
+        ASSERT_EQ(want.h, got.h) << p.name;
+        std::vector<unsigned char> diff(got.rgba.size(), 0);
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < got.rgba.size(); i += 4) {
+            int worst = 0;
+            for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(int(want.rgba[i + c]) - int(got.rgba[i + c])));
+            const bool off = worst > kThreshold;
+            differing += off;
+            // Red where the pixel is off, the reference dimmed elsewhere.
+            diff[i] = off ? 255 : want.rgba[i] / 4;
+            diff[i + 1] = off ? 0 : want.rgba[i + 1] / 4;
+            diff[i + 2] = off ? 0 : want.rgba[i + 2] / 4;
+            diff[i + 3] = 255;
+        }
+        const double share = static_cast<double>(differing) / (static_cast<double>(got.w) * got.h);
+        if (share > kShare) {
+            stbi_write_png((kOut + "/" + p.name + ".diff.png").c_str(), got.w, got.h, 4, diff.data(), got.w * 4);
+            ADD_FAILURE() << p.name << ": " << share * 100 << "% of the pixels differ (at most " << kShare * 100
+                          << "%); actual " << actualFile << ", difference " << kOut << "/" << p.name << ".diff.png";
+        } else {
+            std::filesystem::remove(actualFile);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, Golden,
+    ::testing::Values(Shoot{"StartEnglish", 1, 10, "", {{"start-en", 0.1}}},
+                      Shoot{"StartPortuguese", 1, 28, "", {{"start-pt", 0.1}}},
+                      Shoot{"StartSpanish", 1, 34, "", {{"start-es", 0.1}}},
+                      Shoot{"LevelOneWon", 1, 10, GOLDEN_LEVELS_DIR "/Level01.json", {{"aiming", 0.2}, {"level-complete", 5.0}}},
+                      Shoot{"LevelOneMissed", 1, 10, GOLDEN_DIR "/miss.json", {{"level-failed", 5.0}}}),
+    [](const auto& param) { return std::string(param.param.label); });
+
+}  // namespace
