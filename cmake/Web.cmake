@@ -38,7 +38,7 @@ satchel_header_library(CLI11::CLI11)
 satchel_header_library(fmt::fmt INTERFACE_COMPILE_DEFINITIONS FMT_HEADER_ONLY=1)
 
 # stb_truetype: Debian's libstb is the desktop's only; its header carries the code as well.
-file(WRITE ${CMAKE_BINARY_DIR}/stb_impl.cpp "#define STB_TRUETYPE_IMPLEMENTATION\n#include <stb_truetype.h>\n")
+file(WRITE ${CMAKE_BINARY_DIR}/stb_impl.cpp "#define STB_TRUETYPE_IMPLEMENTATION\n#include <stb_truetype.h>\n#define STB_IMAGE_WRITE_IMPLEMENTATION\n#include <stb_image_write.h>\n")
 add_library(satchel_stb STATIC ${CMAKE_BINARY_DIR}/stb_impl.cpp)
 target_include_directories(satchel_stb SYSTEM PUBLIC ${SATCHEL_WEB_HEADERS}/stb)
 target_compile_options(satchel_stb PRIVATE -w)

@@ -2,12 +2,14 @@
 # page's own files from web/, gathered into SATCHEL_WEB_OUT with a service worker whose cache name
 # is the build's own, so a new build replaces the cached files whole.
 set(SATCHEL_WEB_OUT ${CMAKE_BINARY_DIR}/web CACHE PATH "Where the page is gathered")
-add_executable(game apps/game/main.cpp)
+add_executable(game apps/game/main.cpp apps/game/Runner.cpp)
 target_link_libraries(game PRIVATE gamecode CLI11::CLI11)
 set_target_properties(game PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${SATCHEL_WEB_OUT})
 file(GLOB_RECURSE SATCHEL_CONTENT_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/*)
 target_link_options(game PRIVATE ${SATCHEL_WEB_LINK}
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
+  # The default face is read from its system path until the fonts ship in content/.
+  "SHELL:--preload-file /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
   -sMODULARIZE=0 -sINVOKE_RUN=1 -sFORCE_FILESYSTEM=1
   "-sEXPORTED_FUNCTIONS=_main,_satchel_dump,_satchel_quit"
   "-sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString"

@@ -207,12 +207,12 @@ int play(const PlayOptions& options, const std::function<engine::Engine&()>& boo
     };
     a.frame = [state, plat](const engine::PlatformFrame& f) {
         State& s = *state;
-        const PlayOptions& o = s.o;
-        engine::Engine& eng = *s.eng;
+        const PlayOptions& opts = s.o;
+        engine::Engine& running = *s.eng;
         if (s.quit || (s.frames >= 0 && s.frame >= s.frames)) return false;
-        double dt = o.dt;
+        double dt = opts.dt;
         if (static_cast<std::size_t>(s.frame) < s.steps.size()) dt = s.steps[static_cast<std::size_t>(s.frame)];
-        else if (s.measured) dt = std::clamp(f.elapsed, 1e-4, o.maxStep);
+        else if (s.measured) dt = std::clamp(f.elapsed, 1e-4, opts.maxStep);
         if (s.render) {
             s.render->setTarget(f.drawableSize);
             if (s.render->overlayShown()) {
@@ -224,23 +224,23 @@ int play(const PlayOptions& options, const std::function<engine::Engine&()>& boo
                 s.render->setOverlay({line[0], line[1], line[2]});
             }
         }
-        const double t = eng.clock().unscaledTime + dt;
-        if (!o.record.empty()) {
+        const double t = running.clock().unscaledTime + dt;
+        if (!opts.record.empty()) {
             s.recording.frame(t, dt);
             for (auto& r : s.pendingRecord) r(t);
         }
         s.pendingRecord.clear();
         const double start = now();
-        eng.step(dt);
+        running.step(dt);
         s.lastFrameMs = (now() - start) * 1000;
         ++s.frame;
-        for (std::size_t i = 0; i < o.screenshots.size(); ++i) {
-            if (s.shot[i] || eng.clock().unscaledTime + 1e-9 < o.screenshots[i].at) continue;
+        for (std::size_t i = 0; i < opts.screenshots.size(); ++i) {
+            if (s.shot[i] || running.clock().unscaledTime + 1e-9 < opts.screenshots[i].at) continue;
             s.shot[i] = true;
             const PixelSize d = f.drawableSize;
-            if (!plat->gpu() || d.empty()) throw Error(o.screenshots[i].file, "", "nothing is drawn to take a screenshot of");
-            writePng(o.screenshots[i].file, d.width, d.height, plat->gpu()->readPixels(d.width, d.height));
-            std::printf("screenshot: %s (%.2f s)\n", o.screenshots[i].file.c_str(), o.screenshots[i].at);
+            if (!plat->gpu() || d.empty()) throw Error(opts.screenshots[i].file, "", "nothing is drawn to take a screenshot of");
+            writePng(opts.screenshots[i].file, d.width, d.height, plat->gpu()->readPixels(d.width, d.height));
+            std::printf("screenshot: %s (%.2f s)\n", opts.screenshots[i].file.c_str(), opts.screenshots[i].at);
         }
         return true;
     };

@@ -19,6 +19,9 @@ EM_JS(void, satchel_page_sync, (int reason), {
 EM_JS(void, satchel_page_first_frame, (), {
     if (Module.satchelFirstFrame) Module.satchelFirstFrame();
 });
+EM_JS(void, satchel_page_fail, (const char* message), {
+    if (Module.satchelFail) Module.satchelFail(UTF8ToString(message));
+});
 EM_JS(void, satchel_page_ended, (), {
     if (Module.satchelEnded) Module.satchelEnded();
 });
@@ -186,7 +189,7 @@ void WebPlatform::tick() {
     } catch (const std::exception& e) {
         // The page shows it; the loop stops rather than drawing a broken game.
         Log::error(std::string("the game stopped: ") + e.what());
-        EM_ASM({ if (Module.satchelFail) Module.satchelFail(UTF8ToString($0)); }, e.what());
+        satchel_page_fail(e.what());
         go = false;
     }
     if (!go) {
