@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -72,7 +73,7 @@ TEST(Math, ShortestTextMatchesToCharsAndReadsBack) {
         const auto end = std::to_chars(theirs, theirs + sizeof theirs, v);
         *end.ptr = 0;
         ASSERT_EQ(std::strtof(ours, nullptr), v) << ours;
-        if (std::strtod(ours, nullptr) != std::strtod(theirs, nullptr) && ++mismatches < 10)
+        if (std::string(ours) != theirs && ++mismatches < 10)
             ADD_FAILURE() << "float bits " << std::hex << std::bit_cast<std::uint32_t>(v) << ": " << ours << " vs "
                           << theirs;
     }
