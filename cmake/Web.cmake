@@ -38,7 +38,9 @@ satchel_header_library(CLI11::CLI11)
 satchel_header_library(fmt::fmt INTERFACE_COMPILE_DEFINITIONS FMT_HEADER_ONLY=1)
 
 # stb_truetype: Debian's libstb is the desktop's only; its header carries the code as well.
-file(WRITE ${CMAKE_BINARY_DIR}/stb_impl.cpp "#define STB_TRUETYPE_IMPLEMENTATION\n#include <stb_truetype.h>\n#define STB_IMAGE_WRITE_IMPLEMENTATION\n#include <stb_image_write.h>\n")
+file(WRITE ${CMAKE_BINARY_DIR}/stb_impl.cpp.in "#define STB_TRUETYPE_IMPLEMENTATION\n#include <stb_truetype.h>\n#define STB_IMAGE_WRITE_IMPLEMENTATION\n#include <stb_image_write.h>\n")
+# Copied only when it changes, so a reconfigure does not rebuild and relink the game.
+configure_file(${CMAKE_BINARY_DIR}/stb_impl.cpp.in ${CMAKE_BINARY_DIR}/stb_impl.cpp COPYONLY)
 add_library(satchel_stb STATIC ${CMAKE_BINARY_DIR}/stb_impl.cpp)
 target_include_directories(satchel_stb SYSTEM PUBLIC ${SATCHEL_WEB_HEADERS}/stb)
 target_compile_options(satchel_stb PRIVATE -w)
@@ -50,6 +52,9 @@ target_compile_options(satchel_stb PRIVATE -w)
 #   exceptions, and the page shows them. Its frozen system libraries have no wasm-exception build;
 # - memory grows as the game needs it.
 set(SATCHEL_WEB_COMPILE -fexceptions)
+# Size before speed: the page is downloaded on a phone. The JS glue goes through the closure
+# compiler (npm's google-closure-compiler, found through EM_CLOSURE_COMPILER; see the Makefile).
+set(CMAKE_CXX_FLAGS_MINSIZEREL "-Oz -DNDEBUG")
 set(SATCHEL_WEB_LINK -fexceptions -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sUSE_PTHREADS=0
-  -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=2 -sENVIRONMENT=web -sEXIT_RUNTIME=0 -lidbfs.js)
+  -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=2 -sENVIRONMENT=web -sEXIT_RUNTIME=0 -lidbfs.js $<$<CONFIG:MinSizeRel>:--closure=1>)
 add_compile_options(${SATCHEL_WEB_COMPILE})

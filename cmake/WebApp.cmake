@@ -12,12 +12,13 @@ target_link_options(game PRIVATE ${SATCHEL_WEB_LINK}
   "SHELL:--preload-file /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
   -sMODULARIZE=0 -sINVOKE_RUN=1 -sFORCE_FILESYSTEM=1
   "-sEXPORTED_FUNCTIONS=_main,_satchel_dump,_satchel_quit"
-  "-sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString"
+  "-sEXPORTED_RUNTIME_METHODS=UTF8ToString"
+  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js"
   ${SATCHEL_WEB_LINK_EXTRA})
-set_property(TARGET game APPEND PROPERTY LINK_DEPENDS ${SATCHEL_CONTENT_FILES})
+set_property(TARGET game APPEND PROPERTY LINK_DEPENDS ${SATCHEL_CONTENT_FILES} ${CMAKE_SOURCE_DIR}/web/pre.js)
 
 file(GLOB SATCHEL_PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)
-add_custom_command(TARGET game POST_BUILD
+# Every build: a few copies and hashes, so a change to the page alone reaches it too.
+add_custom_target(page ALL
   COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR}/web -DOUT=${SATCHEL_WEB_OUT} -P ${CMAKE_SOURCE_DIR}/cmake/WebPage.cmake
-  COMMENT "Gathering the page into ${SATCHEL_WEB_OUT}")
-add_custom_target(page ALL DEPENDS game SOURCES ${SATCHEL_PAGE_FILES})
+  DEPENDS game SOURCES ${SATCHEL_PAGE_FILES})

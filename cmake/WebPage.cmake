@@ -1,7 +1,7 @@
 # Copies the page's files beside the module and writes the service worker with the build's cache
 # name: a hash of every file it caches, so any change makes a new cache and the old one is dropped.
 file(GLOB page RELATIVE ${SRC} ${SRC}/*)
-list(REMOVE_ITEM page sw.js)
+list(REMOVE_ITEM page sw.js pre.js)
 foreach(f ${page})
   configure_file(${SRC}/${f} ${OUT}/${f} COPYONLY)
 endforeach()

@@ -199,6 +199,11 @@ for p in "${packages[@]}"; do
     prefix=$cache/$p-$v
     prefixes+=("$prefix")
     [ -f "$prefix/.built" ] && continue
+    if [ -f "$prefix.unavailable" ] && [ -z "${SATCHEL_WEB_RETRY:-}" ]; then
+        log "$p $v: its source files were not to be had before; not built (SATCHEL_WEB_RETRY=1 tries again)"
+        unset 'prefixes[-1]'
+        continue
+    fi
     log "$p $v: building for wasm into $prefix"
     work=$cache/src/$p-$v
     rm -rf "$work" "$prefix"
@@ -207,6 +212,7 @@ for p in "${packages[@]}"; do
         # A source the archive lists but does not serve is a "no", not a time-out: the web build
         # goes on without it and fails at configure time only if the code links it.
         log "$p $v: the archive does not serve its source files; not built"
+        touch "$prefix.unavailable"
         rm -rf "$work"
         unset 'prefixes[-1]'
         continue

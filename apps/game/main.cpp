@@ -96,7 +96,9 @@ int run(const Options& o) {
 
     const std::string prefsPath = o.prefs.empty() ? engine::PrefStore::defaultPath(app.productName) : o.prefs;
     app.persistentDataPath = std::filesystem::path(prefsPath).parent_path().string();
-    engine::Prefs::use(engine::PrefStore::open(prefsPath));
+    // In the browser nobody can mend a damaged store by hand: it is set aside and a fresh one begun.
+    engine::Prefs::use(app.platform == engine::RuntimePlatform::WebGL ? engine::PrefStore::openOrSetAside(prefsPath)
+                                                                      : engine::PrefStore::open(prefsPath));
 
     if (!o.now.empty()) {
         auto fixed = engine::WallClock::parseIso(o.now);

@@ -210,6 +210,28 @@ std::unique_ptr<PrefStore> PrefStore::open(const std::string& path, int busyTime
     return std::unique_ptr<PrefStore>(new PrefStore(db, path));
 }
 
+std::unique_ptr<PrefStore> PrefStore::openOrSetAside(const std::string& path, int busyTimeoutMs) {
+    try {
+        return open(path, busyTimeoutMs);
+    } catch (const Error& refused) {
+        std::error_code ec;
+        if (!fs::is_regular_file(path, ec)) throw;
+        // Nothing of the old file is lost: it moves aside whole, with its journal, under a name no
+        // earlier set-aside store has.
+        std::string aside;
+        for (int n = 1;; ++n) {
+            aside = path + ".damaged-" + std::to_string(n);
+            if (!fs::exists(aside, ec)) break;
+        }
+        fs::rename(path, aside, ec);
+        if (ec) throw;
+        for (const char* side : {"-journal", "-wal", "-shm"})
+            if (fs::exists(path + side, ec)) fs::rename(path + side, aside + side, ec);
+        Log::warning(std::string(refused.what()) + "; set aside as " + aside + ", a fresh store begins");
+        return open(path, busyTimeoutMs);
+    }
+}
+
 std::unique_ptr<PrefStore> PrefStore::openInMemory() {
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(kMemoryPath, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

@@ -115,7 +115,10 @@ async function tapOn(page, label) {
   const d = await until(page, `"${label}"`, (x) => ui(x).some((u) => u.text === label));
   const u = ui(d).find((x) => x.text === label);
   const c = await toCss(page, d, [u.rect[0] + u.rect[2] / 2, u.rect[1] + u.rect[3] / 2]);
-  await page.touchscreen.tap(c.x, c.y);
+  // A finger's tap lasts a few frames; down and up in one frame would be no tap a phone makes.
+  await page.touchscreen.touchStart(c.x, c.y);
+  await sleep(100);
+  await page.touchscreen.touchEnd();
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -295,5 +298,38 @@ test('after one visit the page starts and plays level 1 with the network cut off
   await page.reload({ waitUntil: 'load' });
   await waitStarted(page);
   await playLevel1(page);
+  await context.close();
+});
+
+test('a damaged store is set aside with a log line and the game starts afresh', async () => {
+  const context = await browser.createBrowserContext();
+  const page = await openPage(context);
+  await page.goto(base, { waitUntil: 'load' });
+  await waitStarted(page);
+  // Junk where the store is, copied to IndexedDB as the page copies the store.
+  await page.evaluate(() => new Promise((done) => Module.satchelPutSaved('prefs.sqlite', new Uint8Array(4096).fill(120), done)));
+  await page.reload({ waitUntil: 'load' });
+  await waitStarted(page);
+  const d = await until(page, 'the start panel', (x) => texts(x).includes('Tap to play'));
+  assert.ok(texts(d).includes('Level 1'));
+  assert.ok(page.satchelLog.some((l) => /set aside as \/save\/prefs\.sqlite\.damaged-1/.test(l)), page.satchelLog.join('\n'));
+  await context.close();
+});
+
+test('storage refused: the game plays with progress for the session and says so once', async () => {
+  const context = await browser.createBrowserContext();
+  const page = await openPage(context);
+  await page.evaluateOnNewDocument(() => {
+    Object.defineProperty(window, 'indexedDB', { get() { throw new DOMException('refused', 'SecurityError'); } });
+  });
+  await page.goto(base, { waitUntil: 'load' });
+  await waitStarted(page);
+  const shown = await page.evaluate(() => ({ storage: window.satchel.storage, notice: document.getElementById('notice').textContent,
+                                             visible: getComputedStyle(document.getElementById('notice')).display }));
+  assert.equal(shown.storage, 'session');
+  assert.equal(shown.visible, 'block');
+  assert.match(shown.notice, /kept until the page closes/);
+  await tapOn(page, 'Tap to play');
+  await until(page, 'the aim button', (x) => ui(x).some((u) => u.path.endsWith('/AimButton')));
   await context.close();
 });

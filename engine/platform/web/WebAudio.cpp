@@ -16,7 +16,7 @@ EM_JS(int, satchel_audio_ready, (), {
     return (typeof AudioContext !== 'undefined' || typeof webkitAudioContext !== 'undefined') ? 1 : 0;
 });
 EM_JS(void, satchel_audio_push, (const float* samples, int frames, int rate), {
-    if (Module.satchelAudioPush) Module.satchelAudioPush(HEAPF32.subarray(samples >> 2, (samples >> 2) + frames * 2), frames, rate);
+    if (Module["satchelAudioPush"]) Module["satchelAudioPush"](HEAPF32.subarray(samples >> 2, (samples >> 2) + frames * 2), frames, rate);
 });
 // clang-format on
 

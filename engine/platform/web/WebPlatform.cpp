@@ -14,16 +14,16 @@
 
 // clang-format off
 EM_JS(void, satchel_page_sync, (int reason), {
-    if (Module.satchelSync) Module.satchelSync(reason);
+    if (Module["satchelSync"]) Module["satchelSync"](reason);
 });
 EM_JS(void, satchel_page_first_frame, (), {
-    if (Module.satchelFirstFrame) Module.satchelFirstFrame();
+    if (Module["satchelFirstFrame"]) Module["satchelFirstFrame"]();
 });
 EM_JS(void, satchel_page_fail, (const char* message), {
-    if (Module.satchelFail) Module.satchelFail(UTF8ToString(message));
+    if (Module["satchelFail"]) Module["satchelFail"](UTF8ToString(message));
 });
 EM_JS(void, satchel_page_ended, (), {
-    if (Module.satchelEnded) Module.satchelEnded();
+    if (Module["satchelEnded"]) Module["satchelEnded"]();
 });
 // clang-format on
 
