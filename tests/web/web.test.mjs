@@ -112,8 +112,15 @@ async function until(page, what, predicate, timeout = 20000) {
 }
 
 async function tapOn(page, label) {
-  const d = await until(page, `"${label}"`, (x) => ui(x).some((u) => u.text === label));
-  const u = ui(d).find((x) => x.text === label);
+  // Once the panel has come to rest: a panel takes no taps while its entry tween plays.
+  let d, u, before = null;
+  for (let i = 0; i < 50; i++) {
+    d = await until(page, `"${label}"`, (x) => ui(x).some((v) => v.text === label));
+    u = ui(d).find((x) => x.text === label);
+    if (before && JSON.stringify(before) === JSON.stringify(u.rect)) break;
+    before = u.rect;
+    await sleep(250);
+  }
   const c = await toCss(page, d, [u.rect[0] + u.rect[2] / 2, u.rect[1] + u.rect[3] / 2]);
   // A finger's tap lasts a few frames; down and up in one frame would be no tap a phone makes.
   await page.touchscreen.touchStart(c.x, c.y);
