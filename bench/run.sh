@@ -44,3 +44,5 @@ for kind in deep flat; do
     "$GAME" --headless --quiet --content "$TMP/big/$kind" --prefs "$TMP/$kind.sqlite" --frames 1 \
     --dump "$TMP/$kind.json" >/dev/null
 done
+
+"$(dirname "$0")/render.sh" "$BUILD"

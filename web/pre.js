@@ -33,6 +33,9 @@ Module['preRun'] = (Module['preRun'] || []).concat([function () {
     FS.writeFile('/save/' + name, bytes);
     FS.syncfs(false, done || function () {});
   };
+  Module['satchelReadSaved'] = function (name) {
+    try { return FS.readFile('/save/' + name, { encoding: 'utf8' }); } catch (e) { return null; }
+  };
   addRunDependency('satchel-store');
   var ready = function (err) {
     if (err) { usable = false; report('session'); } else report('indexeddb');

@@ -86,6 +86,7 @@ int play(const PlayOptions& options, const std::function<engine::Engine&()>& boo
         bool quit = false;
         bool measured = false;
         std::vector<std::function<void(double)>> pendingRecord;
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> times{nullptr, &std::fclose};
     };
     auto state = std::make_shared<State>();
     state->o = options;
@@ -141,7 +142,7 @@ int play(const PlayOptions& options, const std::function<engine::Engine&()>& boo
     if (!o.input.empty()) state->steps = engine::InputRecording::steps(o.input);
     long long& frames = state->frames;  // -1: until the window closes
     if (o.frames) frames = *o.frames;
-    else if (o.seconds) frames = static_cast<long long>(std::ceil(*o.seconds / o.dt - 1e-9));
+    else if (o.seconds && !measured) frames = static_cast<long long>(std::ceil(*o.seconds / o.dt - 1e-9));
     else if (!state->steps.empty()) frames = static_cast<long long>(state->steps.size());
     else if (!measured) {
         frames = 600;  // ten seconds at the default step
@@ -166,6 +167,10 @@ int play(const PlayOptions& options, const std::function<engine::Engine&()>& boo
     // Queued pointer events and pauses reach the game at the start of the next frame; that
     // frame's time is what the recording stamps them with, known once its step is.
 
+    if (!o.frameTimes.empty()) {
+        state->times.reset(std::fopen(o.frameTimes.c_str(), "w"));
+        if (!state->times) throw Error(o.frameTimes, "", "cannot write the frame times");
+    }
     engine::PlatformApp a;
     a.init = [state, plat, fitScreen](engine::gpu::Device* device) {
         if (state->render) {
@@ -210,6 +215,8 @@ int play(const PlayOptions& options, const std::function<engine::Engine&()>& boo
         const PlayOptions& opts = s.o;
         engine::Engine& running = *s.eng;
         if (s.quit || (s.frames >= 0 && s.frame >= s.frames)) return false;
+        // Measured frames: --seconds is game time, whatever the frames took.
+        if (s.measured && opts.seconds && !opts.frames && running.clock().unscaledTime + 1e-9 >= *opts.seconds) return false;
         double dt = opts.dt;
         if (static_cast<std::size_t>(s.frame) < s.steps.size()) dt = s.steps[static_cast<std::size_t>(s.frame)];
         else if (s.measured) dt = std::clamp(f.elapsed, 1e-4, opts.maxStep);
@@ -232,7 +239,9 @@ int play(const PlayOptions& options, const std::function<engine::Engine&()>& boo
         s.pendingRecord.clear();
         const double start = now();
         running.step(dt);
+        if (s.times && plat->gpu()) plat->gpu()->finish();
         s.lastFrameMs = (now() - start) * 1000;
+        if (s.times) std::fprintf(s.times.get(), "%.4f %d\n", s.lastFrameMs, s.render ? s.render->stats().drawCalls : 0);
         ++s.frame;
         for (std::size_t i = 0; i < opts.screenshots.size(); ++i) {
             if (s.shot[i] || running.clock().unscaledTime + 1e-9 < opts.screenshots[i].at) continue;

@@ -30,6 +30,7 @@ struct PlayOptions {
     std::string audioOut;       // WAV file of the run's mixed sound
     std::string record;         // input timeline of what the player did
     std::string input;          // a timeline being replayed; its steps, if any, set the frames
+    std::string frameTimes;     // one line per frame: update + draw + GPU finish, milliseconds
 };
 
 // True when the run draws (a window, or offscreen for screenshots).

@@ -20,6 +20,7 @@
 #include "engine/scene/Scene.h"
 #include "apps/game/Runner.h"
 #include "game/GameModule.h"
+#include "game/autoplay/Autoplay.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ struct Options {
     std::string input;
     std::string screen;
     bool advancedHaptics = false;
+    bool autoplay = false;
     // The window and what a run writes besides the dump (apps/game/Runner.h).
     std::string window = "540x960";
     game::app::PlayOptions play;
@@ -110,7 +112,8 @@ int run(const Options& o) {
     // The engine outlives run() and main: on the browser the page's loop plays it after main has
     // returned, and the end of the run (the platform's cleanup, the page's quit hook) lets it go.
     static std::unique_ptr<engine::Engine> engine;
-    auto boot = [o, first = project.scenes.front()]() -> engine::Engine& {
+    static std::shared_ptr<game::Autoplay> autoplay;
+    auto boot = [o, &app, first = project.scenes.front()]() -> engine::Engine& {
         engine = std::make_unique<engine::Engine>(engine::EngineOptions{o.content, 0.02, o.seed});
         // Read before the first frame, so that a bad timeline stops the run before anything plays.
         if (!o.input.empty()) {
@@ -118,6 +121,8 @@ int run(const Options& o) {
             if (!input) throw engine::Error("--input: this build has no input subsystem");
             engine::InputTimeline::read(o.input).attach(*input);
         }
+        // The autoplayer feeds the same input queue a finger would, as the input's frame source.
+        if (o.autoplay) autoplay = game::Autoplay::attach(*engine, {app.screenWidth, app.screenHeight});
         engine->boot(first);
         return *engine;
     };
@@ -146,6 +151,7 @@ int run(const Options& o) {
     try {
         return game::app::play(play, boot, finish);
     } catch (...) {
+        autoplay.reset();
         engine.reset();
         throw;
     }
@@ -169,7 +175,8 @@ int main(int argc, char** argv) {
     cli.add_option("--now", o.now, "Fix the wall clock, e.g. 2026-01-02T03:04:05");
     cli.add_flag("--release", o.release, "Behave as a release build (unforced log messages are dropped)");
     cli.add_flag("--quiet", o.quiet, "Do not echo log lines to standard error");
-    cli.add_option("--input", o.input, "Replay a scripted input timeline (JSON) through the input path");
+    auto* input = cli.add_option("--input", o.input, "Replay a scripted input timeline (JSON) through the input path");
+    cli.add_flag("--autoplay", o.autoplay, "Play by itself through the pointer, level after level")->excludes(input);
     cli.add_option("--screen", o.screen, "Screen size in pixels, WIDTHxHEIGHT (default 1080x1920)");
     cli.add_flag("--advanced-haptics", o.advancedHaptics, "The Android device meets the advanced-haptics requirements");
     cli.add_option("--window", o.window, "Window size in pixels, WIDTHxHEIGHT")->capture_default_str();
@@ -179,6 +186,7 @@ int main(int argc, char** argv) {
     cli.add_option("--at", o.shotTimes, "Game time in seconds of the matching --screenshot")->check(CLI::NonNegativeNumber);
     cli.add_option("--audio-out", o.play.audioOut, "Write the run's mixed sound to this WAV file");
     cli.add_option("--record", o.play.record, "Write what the player did as an input timeline --input replays");
+    cli.add_option("--frame-times", o.play.frameTimes, "Write each frame's update+draw+GPU time (ms) and draw calls");
     CLI11_PARSE(cli, argc, argv);
     if (o.quiet) engine::Log::setEcho(false);
     try {

@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <map>
 
+#include "engine/core/RecentRecord.h"
+
 namespace engine {
 namespace {
 struct LogState {
-    std::vector<LogLine> lines;
+    RecentRecord<LogLine> lines{Log::kKeptLines};
     std::map<int, Log::Sink> sinks;
     int nextSink = 1;
     bool echo = true;
@@ -29,14 +31,15 @@ const char* severityName(LogSeverity s) {
 void Log::write(LogSeverity severity, const std::string& message) {
     auto& s = state();
     LogLine line{severity, message};
-    s.lines.push_back(line);
+    s.lines.push(line);
     if (s.echo) std::fprintf(stderr, "[%s] %s\n", severityName(severity), message.c_str());
     // Copy: a sink may remove itself while it runs.
     auto sinks = s.sinks;
     for (auto& [id, sink] : sinks) sink(line);
 }
 
-const std::vector<LogLine>& Log::lines() { return state().lines; }
+const std::vector<LogLine>& Log::lines() { return state().lines.items(); }
+std::size_t Log::droppedLines() { return state().lines.dropped(); }
 void Log::clear() { state().lines.clear(); }
 void Log::setEcho(bool echo) { state().echo = echo; }
 int Log::addSink(Sink sink) {

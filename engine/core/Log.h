@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,8 +15,8 @@ struct LogLine {
     std::string message;
 };
 
-// The platform log. Every line goes to the sinks (standard error by default) and is kept for the
-// run so that the headless dump and tests can read it back.
+// The platform log. Every line goes to the sinks (standard error by default) and the recent ones
+// (at least kKeptLines) are kept so that the headless dump and tests can read them back.
 class Log {
 public:
     using Sink = std::function<void(const LogLine&)>;
@@ -25,7 +26,10 @@ public:
     static void warning(const std::string& m) { write(LogSeverity::Warning, m); }
     static void error(const std::string& m) { write(LogSeverity::Error, m); }
 
+    static constexpr std::size_t kKeptLines = 1024;
     static const std::vector<LogLine>& lines();
+    // Lines written but no longer kept, oldest first.
+    static std::size_t droppedLines();
     static void clear();
     // Turns the standard-error sink on or off (tests keep their output quiet).
     static void setEcho(bool echo);

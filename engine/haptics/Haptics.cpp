@@ -74,13 +74,13 @@ bool HapticsSubsystem::deviceMeetsAdvancedRequirements() const {
 }
 
 void HapticsSubsystem::playPreset(HapticPreset preset) {
-    plays_.push_back({Engine::exists() ? Engine::current().clock().unscaledTime : 0, "preset", hapticPresetName(preset), ""});
+    plays_.push({Engine::exists() ? Engine::current().clock().unscaledTime : 0, "preset", hapticPresetName(preset), ""});
     const PresetShape s = shapeOf(preset);
     backend_->rumble(s.strength, s.seconds);
 }
 
 void HapticsSubsystem::playClip(const HapticClip& clip) {
-    plays_.push_back({Engine::exists() ? Engine::current().clock().unscaledTime : 0, "clip", clip.name(), clip.path()});
+    plays_.push({Engine::exists() ? Engine::current().clock().unscaledTime : 0, "clip", clip.name(), clip.path()});
     // A controller has one motor speed at a time: the clip's strongest point for its length.
     float strength = 0;
     for (auto& p : clip.points.points) strength = std::max(strength, p.intensity);
@@ -89,15 +89,17 @@ void HapticsSubsystem::playClip(const HapticClip& clip) {
 
 nlohmann::json HapticsSubsystem::dump() const {
     nlohmann::json list = nlohmann::json::array();
-    for (auto& p : plays_) {
+    for (auto& p : plays_.items()) {
         nlohmann::json entry = {{"time", p.time}, {"kind", p.kind}, {"name", p.name}};
         if (!p.asset.empty()) entry["asset"] = p.asset;
         list.push_back(std::move(entry));
     }
-    return {{"backend", backend_->kind()},
-            {"versionSupported", isVersionSupported()},
-            {"advancedRequirements", deviceMeetsAdvancedRequirements()},
-            {"plays", list}};
+    nlohmann::json out = {{"backend", backend_->kind()},
+                          {"versionSupported", isVersionSupported()},
+                          {"advancedRequirements", deviceMeetsAdvancedRequirements()},
+                          {"plays", list}};
+    if (plays_.dropped() > 0) out["earlierPlays"] = plays_.dropped();
+    return out;
 }
 
 void registerHapticsTypes() {

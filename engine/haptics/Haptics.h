@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/RecentRecord.h"
 #include "engine/haptics/HapticClip.h"
 #include "engine/runtime/Subsystem.h"
 
@@ -26,7 +27,7 @@ public:
 };
 
 // The four operations the game uses, the device facts taken from the application settings, and a
-// record of every play for the dump and tests.
+// record of the recent plays for the dump and tests.
 class HapticsSubsystem : public Subsystem {
 public:
     struct Play {
@@ -51,12 +52,12 @@ public:
     void playPreset(HapticPreset preset);
     void playClip(const HapticClip& clip);
 
-    const std::vector<Play>& plays() const { return plays_; }
+    const std::vector<Play>& plays() const { return plays_.items(); }
     const HapticBackend& backend() const { return *backend_; }
 
 private:
     std::unique_ptr<HapticBackend> backend_;
-    std::vector<Play> plays_;
+    RecentRecord<Play> plays_{256};
 };
 
 // The build's vibration backend: a game controller through SDL2 on the desktop (SdlRumble.cpp), the

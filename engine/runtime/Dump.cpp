@@ -153,6 +153,7 @@ Json dumpRun(Engine& engine) {
     out["assets"] = std::move(assets);
     out["prefs"] = std::move(prefs);
     out["log"] = std::move(log);
+    if (Log::droppedLines() > 0) out["earlierLogLines"] = Log::droppedLines();
     Json subsystems = Json::object();
     for (auto& sub : engine.subsystems())
         if (Json part = sub->dump(); !part.is_null()) subsystems[sub->name()] = std::move(part);

@@ -57,6 +57,8 @@ public:
     int onSceneLoaded(std::function<void(Scene&, LoadMode)> handler);
     void removeSceneLoaded(int id);
     int sceneLoadCount() const { return sceneLoads_; }
+    // A load has been asked for and runs at the end of this frame.
+    bool sceneLoadPending() const { return !loads_.empty(); }
 
     // --- objects --------------------------------------------------------------------------
     SceneObject* createObject(const std::string& name, SceneObject* parent = nullptr);

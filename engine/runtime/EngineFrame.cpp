@@ -9,6 +9,10 @@ namespace engine {
 using detail::kTimeEpsilon;
 using detail::takeDue;
 
+namespace {
+constexpr double kMaxFixedTimePerFrame = 0.25;  // seconds of game time
+}
+
 void Engine::step(double dt) {
     inFrame_ = true;
     ++clock_.frameCount;
@@ -58,7 +62,17 @@ void Engine::runStarts() {
 void Engine::runFixedSteps() {
     clock_.accumulator += clock_.deltaTime;
     const double frameDelta = clock_.deltaTime;
-    while (clock_.accumulator + kTimeEpsilon >= clock_.fixedDeltaTime && clock_.fixedDeltaTime > 0) {
+    // After a stall the backlog would run hundreds of steps in one frame, each making the next frame
+    // later still. One frame runs at most a quarter of a second of physics; the rest is dropped, and
+    // the world runs that much behind the clock.
+    const int maxSteps = clock_.fixedDeltaTime > 0
+                             ? std::max(1, static_cast<int>(kMaxFixedTimePerFrame / clock_.fixedDeltaTime + kTimeEpsilon))
+                             : 0;
+    for (int steps = 0; clock_.accumulator + kTimeEpsilon >= clock_.fixedDeltaTime && clock_.fixedDeltaTime > 0; ++steps) {
+        if (steps == maxSteps) {
+            clock_.accumulator = 0;
+            break;
+        }
         clock_.accumulator -= clock_.fixedDeltaTime;
         clock_.fixedTime += clock_.fixedDeltaTime;
         clock_.inFixedStep = true;

@@ -17,7 +17,9 @@ void AnalyticsSdk::event(const std::string& name, nlohmann::json data) {
 }
 
 nlohmann::json AnalyticsSdk::dump() const {
-    return {{"initialized", initialized_}, {"received", log_.entries()}};
+    nlohmann::json out = {{"initialized", initialized_}, {"received", log_.entries()}};
+    if (log_.dropped() > 0) out["earlierCalls"] = log_.dropped();
+    return out;
 }
 
 void SocialSdk::Init(std::function<void()> onInitComplete) {
@@ -48,7 +50,9 @@ void SocialSdk::ActivateApp() {
 }
 
 nlohmann::json SocialSdk::dump() const {
-    return {{"initialized", initialized_}, {"activations", activations_}, {"received", log_.entries()}};
+    nlohmann::json out = {{"initialized", initialized_}, {"activations", activations_}, {"received", log_.entries()}};
+    if (log_.dropped() > 0) out["earlierCalls"] = log_.dropped();
+    return out;
 }
 
 void registerSdkTypes() {

@@ -17,7 +17,7 @@ std::string SdkLog::file() const {
 
 void SdkLog::record(nlohmann::json entry) {
     entry["time"] = Engine::exists() ? Engine::current().clock().unscaledTime : 0.0;
-    entries_.push_back(entry);
+    entries_.push(entry);
     const std::string path = file();
     if (path.empty()) return;
     std::error_code ec;

@@ -5,7 +5,8 @@
 
 namespace engine {
 
-// A button: a press and release over it invokes `onClick`, while it is interactable.
+// A button: a press and release over it invokes `onClick`, while it is interactable and no scene
+// load is waiting for the end of the frame.
 class Clickable : public Component, public IPointerClickHandler {
 public:
     bool interactable = true;

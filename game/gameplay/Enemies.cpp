@@ -4,6 +4,8 @@
 #include "engine/physics3d/Body.h"
 #include "engine/runtime/Engine.h"
 #include "game/app/AppLogs.h"
+#include "game/gameplay/Props.h"
+#include "game/gameplay/Shooting.h"
 
 namespace game {
 
@@ -73,21 +75,79 @@ void EnemyAnimation::trigger(const char* name) {
     if (engine::Animator* a = anim.get()) a->SetTrigger(name);
 }
 
+bool EnemyHealth::goDown() {
+    if (down_) return false;
+    down_ = true;
+    onDown.invoke();
+    return true;
+}
+
 void EnemyHealth::DisableWithDelay() {
+    if (!goDown()) return;
     const float delay = timeToDisableAfterExplosion ? timeToDisableAfterExplosion->Value() : 0.0f;
     engine::destroy(&object(), delay);
 }
 
+void EnemyHealth::LeaveLevel() {
+    goDown();
+    engine::destroy(&object());
+}
+
+namespace {
+// Below this vertical speed an enemy is falling (off a dropped trapdoor, into a pit) and may still
+// land in a hazard or leave the level; standing and walking enemies never reach it.
+constexpr float kFallingSpeed = -1.0f;
+
+bool inPlay(const engine::SceneObject& o) {
+    for (const auto& c : o.components()) {
+        if (!c->enabled()) continue;
+        const engine::Component* p = c.get();
+        if (auto* b = dynamic_cast<const Bullet*>(p); b && b->canStillHit()) return true;
+        if (auto* b = dynamic_cast<const Bomb*>(p); b && b->onFuse()) return true;
+        if (auto* d = dynamic_cast<const ObjectDrop*>(p); d && d->dropping()) return true;
+        if (auto* i = dynamic_cast<const Interactable*>(p); i && i->sliding()) return true;
+        if (auto* h = dynamic_cast<const EnemyHealth*>(p)) {
+            if (h->isDown()) return true;
+            if (auto* body = o.getComponent<engine::Body>(); body && body->velocity().y < kFallingSpeed) return true;
+        }
+    }
+    return false;
+}
+}  // namespace
+
+bool GameController::anythingStillInPlay() {
+    bool found = false;
+    engine::Engine::current().forEachObject([&](engine::SceneObject& o) {
+        if (!found && o.activeInHierarchy() && inPlay(o)) found = true;
+    });
+    return found;
+}
+
+void GameController::decide(Outcome o) {
+    outcome_ = o;
+    if (GameEvent* e = (o == Outcome::Failed ? Failed : Completed).get()) e->Raise();
+}
+
 void GameController::CountOfBullets() {
-    if (!amountOfBullets || !amountOfEnemies) return;
-    if (amountOfBullets->Value() <= 0 && amountOfEnemies->Value() >= 1)
-        if (GameEvent* e = Failed.get()) e->Raise();
+    if (!amountOfBullets || !amountOfEnemies || outcome_ != Outcome::None) return;
+    // The failure itself waits for whatever the last bullet set going (onUpdate).
+    if (amountOfBullets->Value() <= 0 && amountOfEnemies->Value() >= 1) outOfBullets_ = true;
 }
 
 void GameController::CountOfEnemies() {
-    if (!amountOfEnemies) return;
-    if (amountOfEnemies->Value() <= 0)
-        if (GameEvent* e = Completed.get()) e->Raise();
+    if (!amountOfEnemies || outcome_ != Outcome::None) return;
+    if (amountOfEnemies->Value() <= 0) decide(Outcome::Completed);
+}
+
+void GameController::onUpdate() {
+    if (!failurePending() || !amountOfEnemies) return;
+    if (amountOfEnemies->Value() <= 0) return CountOfEnemies();
+    if (!anythingStillInPlay()) decide(Outcome::Failed);
+}
+
+nlohmann::json GameController::dumpState() const {
+    static const char* const names[] = {"none", "completed", "failed"};
+    return {{"outcome", names[static_cast<int>(outcome_)]}, {"failurePending", failurePending()}};
 }
 
 void registerEnemyTypes() {
@@ -119,13 +179,15 @@ void registerEnemyTypes() {
         .base<engine::Component>()
         .field("timeToDisableAfterExplosion", &EnemyHealth::timeToDisableAfterExplosion).unit("seconds")
         .tooltip("Time between the explosion and the enemy's removal.")
+        .field("onDown", &EnemyHealth::onDown)
+        .tooltip("Invoked once, when the enemy first goes down (hit, blast, hazard or a fall out of the level).")
         .method("DisableWithDelay", &EnemyHealth::DisableWithDelay);
     engine::reflect<GameController>("GameController")
         .base<engine::Component>()
         .field("amountOfBullets", &GameController::amountOfBullets).tooltip("Bullets left (the gun's counter).")
         .field("amountOfEnemies", &GameController::amountOfEnemies).tooltip("Enemies left.")
-        .field("Failed", &GameController::Failed).tooltip("Raised when no bullet is left while enemies remain.")
-        .field("Completed", &GameController::Completed).tooltip("Raised when no enemy is left.")
+        .field("Failed", &GameController::Failed).tooltip("Raised once no bullet is left and nothing in play can take the remaining enemies down.")
+        .field("Completed", &GameController::Completed).tooltip("Raised when no enemy is left, unless the level has failed already.")
         .method("CountOfBullets", &GameController::CountOfBullets)
         .method("CountOfEnemies", &GameController::CountOfEnemies);
 }

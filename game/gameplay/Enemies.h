@@ -68,16 +68,35 @@ private:
     engine::Ref<engine::Animator> anim;
 };
 
+// An enemy goes down once: bullets, blasts and hazards may all reach it, some of them in the
+// same frame and again while it waits to be removed, and only the first counts.
 class EnemyHealth : public engine::Component {
 public:
     engine::Ref<engine::SharedFloat> timeToDisableAfterExplosion;
-    // Destroys the enemy's object that many seconds of game time from now.
+    // Invoked once, when the enemy goes down: the counting (enemies left, EnemyDown) hangs here.
+    engine::CallbackList<> onDown;
+
+    // The first call takes the enemy down (onDown) and destroys its object that many seconds of
+    // game time from now; later calls do nothing.
     void DisableWithDelay();
+    // The enemy fell out of the level: down (if it was not already) and removed at once.
+    void LeaveLevel();
+    bool isDown() const { return down_; }
+    nlohmann::json dumpState() const override { return {{"down", down_}}; }
+
+private:
+    bool goDown();
+    bool down_ = false;
 };
 
-// Decides the level's outcome from the bullets and enemies left.
+// Decides the level's outcome from the bullets and enemies left, once per level. The last bullet
+// does not fail the level while anything that can still take an enemy down is in play (a bullet
+// in the air, a bomb on its fuse, a prop on its way, an enemy falling or going down): the failure
+// waits for all of it to settle, and a level cleared meanwhile is complete.
 class GameController : public Singleton<GameController> {
 public:
+    enum class Outcome { None, Completed, Failed };
+
     engine::Ref<engine::SharedInt> amountOfBullets;
     engine::Ref<engine::SharedInt> amountOfEnemies;
     engine::Ref<GameEvent> Failed;
@@ -85,6 +104,19 @@ public:
 
     void CountOfBullets();
     void CountOfEnemies();
+    Outcome outcome() const { return outcome_; }
+    bool failurePending() const { return outOfBullets_ && outcome_ == Outcome::None; }
+    // Whether anything in the loaded scenes can still take an enemy down.
+    static bool anythingStillInPlay();
+    nlohmann::json dumpState() const override;
+
+protected:
+    void onUpdate() override;
+
+private:
+    void decide(Outcome o);
+    Outcome outcome_ = Outcome::None;
+    bool outOfBullets_ = false;
 };
 
 void registerEnemyTypes();

@@ -84,7 +84,19 @@ void ObjectDrop::DropObject() {
 }
 
 void MoveFoward::onFixedUpdate() {
-    if (IsPlaying && IsPlaying->Value()) object().setPosition(object().position() + object().forward() * 0.5f);
+    const bool on = IsPlaying && IsPlaying->Value();
+    engine::Body* body = object().getComponent<engine::Body>();
+    if (!body || body->isKinematic || !body->enabled()) {
+        if (on) object().setPosition(object().position() + object().forward() * kStep);
+        return;
+    }
+    if (!on && !driving_) return;
+    // Only the part along the axis is driven: what gravity and contacts do across it stays.
+    const engine::Vec3 axis = object().forward();
+    const engine::Vec3 v = body->velocity();
+    const float speed = on ? kStep / static_cast<float>(engine::Time::fixedDeltaTime()) : 0.0f;
+    body->setVelocity(v - axis * glm::dot(v, axis) + axis * speed);
+    driving_ = on;
 }
 
 void registerPropTypes() {

@@ -16,6 +16,8 @@ public:
 
     void ExplodeObject();
     bool exploded() const { return hasCalledExplosion; }
+    // Set off and still waiting to blow: the blast may yet take enemies down.
+    bool onFuse() const { return hasCalledExplosion && blasts_ == 0; }
     nlohmann::json dumpState() const override;
 
 private:
@@ -73,13 +75,20 @@ private:
     bool fallable = false;
 };
 
-// Pushes its object 0.5 units along its own forward axis every physics step while play is on.
+// Drives its object 0.5 units along its own forward axis every physics step while play is on.
+// On a dynamic body the move is the body's velocity along that axis, so walls and floors stop it
+// and gravity still acts; it stops when play goes off. Without a dynamic body the object is moved
+// by its transform.
 class MoveFoward : public engine::Component {
 public:
+    static constexpr float kStep = 0.5f;  // world units per physics step
     engine::Ref<engine::SharedBool> IsPlaying;
 
 protected:
     void onFixedUpdate() override;
+
+private:
+    bool driving_ = false;
 };
 
 void registerPropTypes();

@@ -31,7 +31,10 @@ void Gun::FindEnemies() {
     engine::SharedVector3* destination = BulletDestination.get();
     if (!from || !destination) return void(wired("aim or BulletDestination"));
     engine::RaycastHit hit;
-    if (engine::Physics::Raycast(from->position(), from->forward(), hit)) destination->SetValue(hit.point);
+    const engine::Vec3 origin = from->position(), direction = from->forward();
+    // A ray into the open sends the shot along it, not to whatever the last aim hit.
+    if (engine::Physics::Raycast(origin, direction, hit)) destination->SetValue(hit.point);
+    else destination->SetValue(origin + direction * kMissDistance);
 }
 
 void Gun::Shoot() {
@@ -56,6 +59,17 @@ void Bullet::BulletMove() {
     object().setPosition(moveTowards(object().position(), destinationAux,
                                      speed * static_cast<float>(engine::Time::deltaTime())));
     if (glm::length(object().position() - destinationAux) == 0) startRoutine(Dismiss());
+}
+
+bool Bullet::canStillHit() const {
+    const engine::Vec3 p = object().position();
+    const engine::Vec3 ahead = destinationAux - p;
+    const float left = glm::length(ahead);
+    // On (or all but on) its mark it touches what it hit, where a ray would start at that surface and
+    // miss it; until it goes off, that contact may still count.
+    if (left < kOnItsMark) return true;
+    engine::RaycastHit hit;
+    return engine::Physics::Raycast(p, ahead / left, hit, left + 0.5f);
 }
 
 engine::Routine Bullet::Dismiss() {

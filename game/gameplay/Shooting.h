@@ -7,9 +7,13 @@
 namespace game {
 
 // Aims along its aim point's forward axis while `aiming` reads true, storing where the ray lands
-// as the bullets' destination, and fires one bullet per Shoot while any is left.
+// (or, when it hits nothing, a point far along it) as the bullets' destination, and fires one
+// bullet per Shoot while any is left.
 class Gun : public engine::Component {
 public:
+    // How far along an aim that hits nothing a shot flies: well past the longest level.
+    static constexpr float kMissDistance = 200;
+
     engine::Ref<engine::SharedInt> amountOfBullets;
     engine::Ref<engine::SharedBool> aiming;
     engine::Ref<engine::SceneObject> aim;
@@ -34,7 +38,10 @@ public:
     engine::Ref<engine::SharedFloat> bulletSpeed;
     engine::Ref<engine::SharedVector3> BulletDestination;
 
+    static constexpr float kOnItsMark = 0.05f;  // world units from the destination
     const engine::Vec3& destination() const { return destinationAux; }
+    // Something lies on the rest of its path (or it rests on its mark, not yet off): it may still hit.
+    bool canStillHit() const;
 
 protected:
     void onEnabled() override;

@@ -14,6 +14,8 @@ void LevelCreator::Create() {
     _startZ = StartDistance_;
     _index = 0;
     _placed.clear();
+    _bounds = {};
+    _hasBounds = false;
     _endIndex = 1;
     for (const LevelMidList& list : MiddleLists_) _endIndex += list.slotCount();
 }
@@ -52,6 +54,14 @@ SceneObject* LevelCreator::_Instantiate(SceneObject* templ) {
     if (templ) {
         const engine::Vec3 p = templ->localPosition();
         copy = engine::Engine::current().instantiate(*templ, {p.x, p.y, _startZ}, engine::Quat(1, 0, 0, 0));
+        if (copy) {
+            const engine::Bounds b = AppUtils::GetBounds(*copy);
+            if (b.size != engine::Vec3(0)) {
+                if (_hasBounds) _bounds.encapsulate(b);
+                else _bounds = b;
+                _hasBounds = true;
+            }
+        }
         // Measured on the template: the copy's own start-up may already have moved or hidden parts.
         _startZ += AppUtils::GetBounds(*templ).size.z;
     }
@@ -82,7 +92,7 @@ nlohmann::json LevelCreator::dumpState() const {
     nlohmann::json placed = nlohmann::json::array();
     for (const auto& [name, z] : _placed) placed.push_back({{"segment", name.empty() ? nlohmann::json(nullptr) : nlohmann::json(name)}, {"z", z}});
     return {{"LevelNumber", LevelNumber}, {"startZ", _startZ}, {"index", _index}, {"endIndex", _endIndex},
-            {"placed", placed}};
+            {"placed", placed}, {"bottom", _hasBounds ? nlohmann::json(_bounds.min().y) : nlohmann::json(nullptr)}};
 }
 
 }  // namespace game

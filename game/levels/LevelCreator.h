@@ -50,6 +50,9 @@ public:
     // What the last build placed, slot by slot: the template's name (empty for an empty slot) and
     // the depth it was placed at.
     const std::vector<std::pair<std::string, float>>& placed() const { return _placed; }
+    // The world box of everything the last build drew; unset while it drew nothing.
+    bool hasBounds() const { return _hasBounds; }
+    const engine::Bounds& bounds() const { return _bounds; }
 
     void onLoaded() override;
     nlohmann::json dumpState() const override;
@@ -67,6 +70,8 @@ private:
     int _index = 0;
     int _endIndex = 0;
     std::vector<std::pair<std::string, float>> _placed;
+    engine::Bounds _bounds{};
+    bool _hasBounds = false;
 };
 
 }  // namespace game

@@ -6,6 +6,7 @@
 #include "engine/runtime/Engine.h"
 #include "game/app/AppData.h"
 #include "game/app/AppLogs.h"
+#include "game/levels/LevelFloor.h"
 
 namespace game {
 
@@ -78,6 +79,10 @@ void registerLevelTypes() {
         .field("_EndObjects", &LevelCreator::EndObjects_).box("End").showIf("UseRandomEnd")
         .tooltip("End candidates; when empty, the fixed end segment is used.");
     reflect<LevelManager>("LevelManager").base<engine::Asset>().method("GenerateLevel", &LevelManager::GenerateLevel);
+    reflect<LevelFloor>("LevelFloor")
+        .base<engine::Component>()
+        .field("levels", &LevelFloor::levels)
+        .tooltip("The level manager whose built level sets the floor, 10 units below its lowest part.");
 }
 
 }  // namespace game

@@ -89,10 +89,24 @@ void TertiaryButton::onStart() {
 // --- AimButton ----------------------------------------------------------------------------------
 
 void AimButton::OnPointerDown(const engine::PointerEventData&) {
+    held_ = true;
     if (GameEvent* e = OnAim.get(); !missing(*this, "AimButton", "OnAim", e)) e->Raise();
 }
 
+// A pointer-up after the hide already released the button is not a second release.
 void AimButton::OnPointerUp(const engine::PointerEventData&) {
+    if (held_) release();
+}
+
+// Only a hide: a button torn down with its scene (a reload, the game closing) keeps its object
+// active to the end and has nothing left to aim for.
+void AimButton::onDisabled() {
+    if (held_ && !object().activeInHierarchy()) release();
+    held_ = false;
+}
+
+void AimButton::release() {
+    held_ = false;
     if (GameEvent* e = ReleaseAim.get(); !missing(*this, "AimButton", "ReleaseAim", e)) e->Raise();
 }
 

@@ -83,6 +83,17 @@ public:
 
     void OnPointerDown(const engine::PointerEventData& eventData) override;
     void OnPointerUp(const engine::PointerEventData& eventData) override;
+    bool held() const { return held_; }
+    nlohmann::json dumpState() const override { return {{"held", held_}}; }
+
+protected:
+    // Hidden while held (the level ends under the player's finger): released there and then, as
+    // the pointer-up that will never reach it would have.
+    void onDisabled() override;
+
+private:
+    void release();
+    bool held_ = false;
 };
 
 // Restarts the tween on its object every time the object is enabled, so that a panel animates

@@ -162,6 +162,26 @@ TEST_F(Lifecycle, FixedStepsFollowTheAccumulatorAndTimeScale) {
     EXPECT_EQ(Time::frameCount(), 3);
 }
 
+// A stall of 10 s would run 500 steps at once; a frame runs a quarter second of them (12 at 0.02,
+// 25 at 0.01) and drops the rest, so the frame after runs only its own time.
+TEST_F(Lifecycle, OneFrameRunsAtMostAQuarterSecondOfFixedSteps) {
+    struct Counter : Component {
+        int fixed = 0;
+        void onFixedUpdate() override { ++fixed; }
+    };
+    auto* c = engine.createObject("A")->addComponent<Counter>();
+    engine.step(0.0);
+    engine.step(10.0);
+    EXPECT_EQ(c->fixed, 12);
+    engine.step(0.05);
+    EXPECT_EQ(c->fixed, 14) << "the backlog is gone";
+    engine.step(0.24);
+    EXPECT_EQ(c->fixed, 26) << "a long frame under the cap runs all its steps";
+    Time::setFixedDeltaTime(0.01);
+    engine.step(1.0);
+    EXPECT_EQ(c->fixed, 51);
+}
+
 // The frame loop keeps its list of live components between frames; every change that alters who
 // is live, or in which order, must show in the next frame's updates.
 TEST_F(Lifecycle, UpdatesFollowEveryChangeOfWhoIsLiveAndTheirOrder) {

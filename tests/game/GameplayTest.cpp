@@ -225,7 +225,7 @@ protected:
     }
 };
 
-TEST_F(Shooting, TheAimRayWritesTheDestinationOnlyWhileAimingAndOnlyOnAHit) {
+TEST_F(Shooting, TheAimRayWritesTheDestinationOnlyWhileAimingAndAMissSendsTheShotFarAlongIt) {
     solid("Wall", Vec3(0, 0, 8), false);
     frames(2);
     EXPECT_EQ(destination(), Vec3(0, 0, 5)) << "not aiming";
@@ -234,39 +234,98 @@ TEST_F(Shooting, TheAimRayWritesTheDestinationOnlyWhileAimingAndOnlyOnAHit) {
     EXPECT_NEAR(destination().z, 7.5f, 1e-3f);
     aim->setRotation(engine::eulerToQuat(Vec3(0, 180, 0)));  // facing nothing
     frames(1);
-    EXPECT_NEAR(destination().z, 7.5f, 1e-3f) << "a miss keeps the last hit";
+    EXPECT_NEAR(destination().z, -Gun::kMissDistance, 1e-3f) << "along the ray, not the last hit";
+    EXPECT_NEAR(destination().x, 0.0f, 1e-3f);
 }
 
-TEST_F(Shooting, ShotsSpendBulletsAndTheLastOneFailsALevelWithEnemiesLeft) {
+// The last shot leaves the outcome open while its bullet can still hit something; once nothing
+// is in play and an enemy still stands, the level fails, once.
+TEST_F(Shooting, TheLastShotFailsOnlyOnceNothingIsLeftInPlay) {
     auto failed = [&] { return asset<GameEvent>("Failed")->raiseCount(); };
+    solid("Wall", Vec3(0, 0, 5.5f), false);  // the shots fly to (0, 0, 5), against it
     gun->Shoot();
     EXPECT_EQ(asset<engine::SharedInt>("Bullets")->Value(), 1);
-    EXPECT_EQ(failed(), 0);
     gun->Shoot();
     EXPECT_EQ(asset<engine::SharedInt>("Bullets")->Value(), 0);
-    EXPECT_EQ(failed(), 1) << "Failed raised at once, bullet still in the air";
+    EXPECT_TRUE(controller->failurePending());
+    seconds(0.3);
+    EXPECT_EQ(failed(), 0) << "the bullet is still in the air";
+    seconds(0.24);
+    EXPECT_EQ(failed(), 0) << "resting on its mark (since 0.5 s) until it goes off";
+    seconds(0.16);
+    EXPECT_EQ(failed(), 1);
+    EXPECT_EQ(controller->outcome(), GameController::Outcome::Failed);
     gun->Shoot();
-    EXPECT_EQ(asset<engine::SharedInt>("Bullets")->Value(), 0);
-    EXPECT_EQ(failed(), 1) << "no bullet: nothing happens, no check";
+    controller->CountOfBullets();
+    frames(3);
+    EXPECT_EQ(failed(), 1) << "no bullet: nothing happens; and an outcome is raised once";
     EXPECT_EQ(shots().size(), 2u);
 }
 
-TEST_F(Shooting, TheOutcomeChecks) {
+TEST_F(Shooting, AShotIntoTheOpenCannotHitAnythingAndFailsOnTheNextFrame) {
+    gun->Shoot();
+    gun->Shoot();
+    frames(1);
+    EXPECT_EQ(asset<GameEvent>("Failed")->raiseCount(), 1);
+}
+
+TEST_F(Shooting, TheOutcomeIsDecidedOncePerLevel) {
     struct Case {
         int bullets, enemies;
         bool failed, completed;
     };
     const Case cases[] = {{0, 0, false, true}, {0, 1, true, false}, {1, 1, false, false}, {1, -1, false, true}};
     for (auto& c : cases) {
+        auto* judge = engine.createObject("Judge")->addComponent<GameController>();
+        judge->amountOfBullets = asset<engine::SharedInt>("Bullets");
+        judge->amountOfEnemies = asset<engine::SharedInt>("Enemies");
+        judge->Failed = asset<GameEvent>("Failed");
+        judge->Completed = asset<GameEvent>("Completed");
+        frames(1);
         asset<engine::SharedInt>("Bullets")->SetValue(c.bullets);
         asset<engine::SharedInt>("Enemies")->SetValue(c.enemies);
         const int failedBefore = asset<GameEvent>("Failed")->raiseCount();
         const int completedBefore = asset<GameEvent>("Completed")->raiseCount();
-        controller->CountOfBullets();
-        controller->CountOfEnemies();
+        for (int twice = 0; twice < 2; ++twice) {
+            judge->CountOfBullets();
+            judge->CountOfEnemies();
+            frames(1);
+        }
         EXPECT_EQ(asset<GameEvent>("Failed")->raiseCount() - failedBefore, c.failed ? 1 : 0) << c.bullets << "/" << c.enemies;
         EXPECT_EQ(asset<GameEvent>("Completed")->raiseCount() - completedBefore, c.completed ? 1 : 0) << c.bullets << "/" << c.enemies;
+        // Whatever comes after an outcome raises nothing: a failed level is not completed later.
+        asset<engine::SharedInt>("Enemies")->SetValue(0);
+        judge->CountOfEnemies();
+        EXPECT_EQ(asset<GameEvent>("Completed")->raiseCount() - completedBefore, c.completed || c.bullets == 1 ? 1 : 0);
+        engine.destroy(&judge->object());
+        frames(1);
     }
+}
+
+// Bullets, blasts and hazards may reach one enemy many times; it goes down, and counts, once.
+TEST_F(Gameplay, AnEnemyGoesDownOnceWhateverHitsIt) {
+    SceneObject* e = solid("Enemy", Vec3(0), true, false, false, "enemy");
+    auto* health = e->addComponent<EnemyHealth>();
+    health->timeToDisableAfterExplosion = asset<engine::SharedFloat>("Two");
+    health->onDown.add(asset<engine::SharedInt>("Enemies"), "Add", engine::Value(-1));
+    frames(1);
+    health->DisableWithDelay();
+    health->DisableWithDelay();
+    seconds(1);
+    health->DisableWithDelay();
+    EXPECT_EQ(asset<engine::SharedInt>("Enemies")->Value(), 0);
+    EXPECT_TRUE(health->isDown());
+    seconds(1.1);
+    EXPECT_EQ(scene.findRoot("Enemy"), nullptr) << "removed 2 s after the first call, not the last";
+    SceneObject* f = solid("Faller", Vec3(0), true, false, false, "enemy");
+    auto* fell = f->addComponent<EnemyHealth>();
+    fell->onDown.add(asset<engine::SharedInt>("Enemies"), "Add", engine::Value(-1));
+    frames(1);
+    fell->LeaveLevel();
+    fell->DisableWithDelay();
+    frames(1);
+    EXPECT_EQ(asset<engine::SharedInt>("Enemies")->Value(), -1);
+    EXPECT_EQ(scene.findRoot("Faller"), nullptr) << "gone at once";
 }
 
 TEST_F(Shooting, ABulletFliesStraightAtItsSpeedAndSwitchesOffAfterArriving) {
@@ -477,6 +536,24 @@ TEST_F(Gameplay, MoveFowardAdvancesHalfAUnitPerPhysicsStepWhilePlaying) {
     frames(4);
     EXPECT_NEAR(o->position().x, 2.0f, 1e-4f);
     EXPECT_NEAR(o->position().z, 0.0f, 1e-4f);
+}
+
+// On a dynamic body the same pace is a velocity, so a wall in the way stops the mover instead of
+// being passed through; with play off it stops.
+TEST_F(Gameplay, MoveFowardDrivesADynamicBodyThatAWallStops) {
+    SceneObject* o = solid("Mover", Vec3(0), true);
+    o->addComponent<MoveFoward>()->IsPlaying = asset<engine::SharedBool>("Playing");
+    solid("Wall", Vec3(0, 0, 3), false)->setLocalScale(Vec3(4, 4, 0.4f));
+    frames(2);
+    asset<engine::SharedBool>("Playing")->SetValue(true);
+    frames(2);
+    EXPECT_NEAR(o->position().z, 1.0f, 0.05f) << "0.5 units a step, as the transform move";
+    frames(30);
+    EXPECT_LT(o->position().z, 3.0f - 0.2f) << "held by the wall";
+    EXPECT_GT(o->position().z, 1.5f);
+    asset<engine::SharedBool>("Playing")->SetValue(false);
+    frames(2);
+    EXPECT_NEAR(o->getComponent<engine::Body>()->velocity().z, 0.0f, 0.05f) << "stops with play";
 }
 
 }  // namespace

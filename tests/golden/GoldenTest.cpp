@@ -37,6 +37,9 @@ struct Shoot {
     std::vector<Picture> pictures;
 };
 
+// Listings name the row, not its bytes.
+void PrintTo(const Shoot& s, std::ostream* os) { *os << s.label; }
+
 struct Image {
     int w = 0, h = 0;
     std::vector<unsigned char> rgba;

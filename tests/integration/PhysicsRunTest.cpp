@@ -126,13 +126,15 @@ TEST_F(PhysicsRun, TheRoadOfOneShotRunsEntirelyThroughData) {
     EXPECT_EQ(object(r.dump, "/Bullet(Clone)"), nullptr) << "the shot went with the old scene";
 }
 
-TEST_F(PhysicsRun, TheLastBulletLeavingAnEnemyStandingFailsAtOnce) {
+// The failure waits for the last bullet: it lands on the first enemy at 0.58 s, that enemy's
+// 0.5 s down delay ends at 1.08 s, and only then, with nothing left in play, does the level fail.
+TEST_F(PhysicsRun, TheLastBulletLeavingAnEnemyStandingFailsOnceNothingIsLeftInPlay) {
     const RunResult r = run("LastShot", 1.5, shot(0.1, 0.3));
     ASSERT_RAN(r);
     EXPECT_EQ(raised(r.dump, "Failed"), 1);
     EXPECT_EQ(raised(r.dump, "Completed"), 0);
-    EXPECT_EQ(probeLines(r.dump), std::vector<std::string>{"failed: frame 15, time 0.300"})
-        << "raised on the frame of the shot, with the bullet still in the air";
+    EXPECT_EQ(probeLines(r.dump), std::vector<std::string>{"failed: frame 55, time 1.100"})
+        << "not on the frame of the shot, with the bullet still in the air";
     EXPECT_EQ(asset(r.dump, "Variables/OneBullet"), 0);
     EXPECT_EQ(asset(r.dump, "Variables/TwoEnemies"), 1) << "the hit still counts";
     EXPECT_EQ(object(r.dump, "/enemy"), nullptr) << "the hit enemy is removed";

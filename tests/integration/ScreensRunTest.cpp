@@ -127,7 +127,7 @@ TEST_F(Screens, TheFourScreensSitOnTheirLayersAndEverySceneLoadShowsTheInitialSe
     for (const char* s : {"CompleteLevel", "FailedLevel", "PlayingLevel"}) EXPECT_FALSE(replay.visible(s)) << s;
 
     ScreenRun failed = run("[" + tap(0.5, kPlay) + ", " + raise(1.0, "Events/Failed") + "]", 1.5);
-    EXPECT_TRUE(failed.visible("PlayingLevel")) << "layer 0 keeps its screen under the layer-1 one";
+    EXPECT_FALSE(failed.visible("PlayingLevel")) << "gone, as on a win: its aim button is not live under the failure";
     EXPECT_TRUE(failed.visible("FailedLevel"));
     EXPECT_FALSE(failed.visible("StartLevel"));
 }
