@@ -39,7 +39,7 @@ WEB_PORT ?= 8080
 WEB_CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=MinSizeRel
 # emcc's optimizer finds acorn here; emscripten 3.1.6's output needs fetch off to run under node 20.
 WEB_ENV = NODE_PATH=$(WEB_TOOLS)/node_modules EM_CLOSURE_COMPILER=$(WEB_TOOLS)/node_modules/.bin/google-closure-compiler
-CMAKE_FLAGS += -DSATCHEL_WEB_DIR=$(WEB_OUT) -DSATCHEL_WEB_TOOLS=$(WEB_TOOLS)
+CMAKE_FLAGS += -DSATCHEL_WEB_DIR=$(WEB_OUT) -DSATCHEL_WEB_TOOLS=$(WEB_TOOLS) -DSATCHEL_WASM_BUILD=$(abspath $(WEB_BUILD))
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \

@@ -22,3 +22,10 @@ file(GLOB SATCHEL_PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)
 add_custom_target(page ALL
   COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR}/web -DOUT=${SATCHEL_WEB_OUT} -P ${CMAKE_SOURCE_DIR}/cmake/WebPage.cmake
   DEPENDS game SOURCES ${SATCHEL_PAGE_FILES})
+
+# The shortest float text, built for wasm and run under node (tests/web/shortest_text.cpp): ctest
+# compares its output with the native build's. Node 20 needs fetch off for emscripten 3.1.6 output.
+add_executable(shortest_text ${CMAKE_SOURCE_DIR}/tests/web/shortest_text.cpp)
+target_link_libraries(shortest_text PRIVATE engine)
+set_target_properties(shortest_text PROPERTIES SUFFIX ".js")
+target_link_options(shortest_text PRIVATE -fexceptions -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1)

@@ -45,10 +45,11 @@ for (let i = 0; i < RUNS; i++) {
 console.log(`navigation to the first drawn frame (390x844 @3, ${RUNS} loads): median ${Math.round(median(firsts))} ms ` +
             `(min ${Math.round(Math.min(...firsts))}, max ${Math.round(Math.max(...firsts))}; target <= 2000 ms)`);
 
-// A store on level 10, made as bench/render.sh makes it.
+// A store on level 10, made as bench/render.sh makes it, in the rollback-journal mode the
+// browser's SQLite (built without WAL) reads.
 const tmp = fs.mkdtempSync('/tmp/web-bench-');
 execFileSync(path.join(build, 'bin', 'game'), ['--headless', '--quiet', '--content', 'content', '--prefs', `${tmp}/p.sqlite`, '--frames', '1']);
-execFileSync('python3', ['-c', `import sqlite3; c = sqlite3.connect('${tmp}/p.sqlite'); c.execute("INSERT OR REPLACE INTO prefs VALUES ('User_Level', 10)"); c.commit()`]);
+execFileSync('python3', ['-c', `import sqlite3; c = sqlite3.connect('${tmp}/p.sqlite'); c.execute("INSERT OR REPLACE INTO prefs VALUES ('User_Level', 10)"); c.commit(); c.execute('PRAGMA journal_mode = DELETE')`]);
 const store = fs.readFileSync(`${tmp}/p.sqlite`);
 const context = await browser.createBrowserContext();
 const page = await context.newPage();
