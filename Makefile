@@ -39,7 +39,16 @@ WEB_PORT ?= 8080
 WEB_CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=MinSizeRel
 # emcc's optimizer finds acorn here; emscripten 3.1.6's output needs fetch off to run under node 20.
 WEB_ENV = NODE_PATH=$(WEB_TOOLS)/node_modules EM_CLOSURE_COMPILER=$(WEB_TOOLS)/node_modules/.bin/google-closure-compiler
+# The browser stage of `make test` runs with the default build only: a build given its own
+# CMAKE_FLAGS (the sanitizer and Release runs of .ci/run) leaves the page and its tests out.
+ifeq ($(origin CMAKE_FLAGS),command line)
+WEB_TESTS ?=
+else
+WEB_TESTS ?= 1
+endif
+ifneq ($(WEB_TESTS),)
 CMAKE_FLAGS += -DSATCHEL_WEB_DIR=$(WEB_OUT) -DSATCHEL_WEB_TOOLS=$(WEB_TOOLS) -DSATCHEL_WASM_BUILD=$(abspath $(WEB_BUILD))
+endif
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -99,7 +108,7 @@ web-serve: web
 	@echo "serving $(WEB_OUT) at http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops)"
 	@python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_OUT)
 
-test: build web
+test: build $(if $(WEB_TESTS),web)
 	ctest --test-dir $(BUILD) --output-on-failure -j$$(nproc)
 
 bench: build

@@ -14,7 +14,7 @@ set -euo pipefail
 
 out=${1:?usage: scripts/web-deps.sh OUT.cmake}
 cache=${SATCHEL_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/satchel-web}
-jobs=${SATCHEL_WEB_JOBS:-8}
+jobs=${SATCHEL_WEB_JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}
 packages=(bullet box2d pugixml sqlite3 freetype harfbuzz fribidi libunibreak)
 mkdir -p "$cache"
 command -v emcc >/dev/null || { echo "web-deps: emcc is missing (apt-get install emscripten)" >&2; exit 1; }

@@ -135,6 +135,7 @@ int run(const Options& o) {
                         engine::Time::time(), scene ? scene->name().c_str() : "", o.dump.empty() ? "" : "; dump: ",
                         o.dump.c_str());
         }
+        autoplay.reset();
         engine.reset();
     };
     game::app::PlayOptions play = o.play;
