@@ -265,6 +265,7 @@ test('a browser without WebGL2 gets the error panel, not a blank page', async ()
                                              text: document.getElementById('message').textContent }));
   assert.equal(shown.panel, 'block');
   assert.match(shown.text, /WebGL2/);
+  await page.screenshot({ path: path.join(OUT, 'no-webgl2.png') });
   await context.close();
 });
 
@@ -338,5 +339,41 @@ test('storage refused: the game plays with progress for the session and says so 
   assert.match(shown.notice, /kept until the page closes/);
   await tapOn(page, 'Tap to play');
   await until(page, 'the aim button', (x) => ui(x).some((u) => u.path.endsWith('/AimButton')));
+  await context.close();
+});
+
+test('hiding the page pauses the game and showing it again resumes it', async () => {
+  const context = await browser.createBrowserContext();
+  const page = await openPage(context);
+  await page.goto(base, { waitUntil: 'load' });
+  await waitStarted(page);
+  const before = await until(page, 'the social SDK to be up', (x) => x.subsystems.social.activations >= 1);
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await setHidden(true);
+  await sleep(300);
+  assert.equal((await dump(page)).subsystems.social.activations, before.subsystems.social.activations, 'a pause activates nothing');
+  await setHidden(false);
+  // Back from a pause the game activates the app with the social SDK again, as on a phone.
+  await until(page, 'the resume', (x) => x.subsystems.social.activations === before.subsystems.social.activations + 1);
+  await context.close();
+});
+
+test('in landscape the canvas keeps the game\'s 9:16, centred, at device resolution', async () => {
+  const context = await browser.createBrowserContext();
+  const page = await openPage(context, { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  await page.goto(base, { waitUntil: 'load' });
+  await waitStarted(page);
+  const c = await page.evaluate(() => {
+    const e = document.getElementById('canvas'), r = e.getBoundingClientRect();
+    return { left: r.left, width: r.width, height: r.height, pixels: [e.width, e.height] };
+  });
+  assert.ok(Math.abs(c.width / c.height - 9 / 16) < 0.01, JSON.stringify(c));
+  assert.ok(Math.abs(c.left - (844 - c.width) / 2) < 1, JSON.stringify(c));
+  assert.deepEqual(c.pixels, [Math.round(c.width * 3), Math.round(c.height * 3)]);
+  await page.screenshot({ path: path.join(OUT, 'landscape.png') });
   await context.close();
 });
