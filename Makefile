@@ -26,7 +26,7 @@ PACKAGES += emscripten dpkg-dev tcl chromium
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_BUILD ?= build-fuzz
 
-.PHONY: deps configure build run goldens test bench fuzz clean web web-tools web-serve
+.PHONY: deps configure build run goldens test bench bench-peer fuzz clean web web-tools web-serve
 
 # The browser build lives beside the desktop one: $(WEB_BUILD) is its CMake build, $(WEB_OUT) the
 # page (index.html, game.js, game.wasm, game.data, the service worker). The wasm libraries are
@@ -113,6 +113,11 @@ test: build $(if $(WEB_TESTS),web)
 
 bench: build
 	bench/run.sh $(BUILD)
+
+# The benchmark's peer: Godot 3 running the physics scene of bench/peer/ (bench/physics.sh uses it
+# when it is installed).
+bench-peer: PACKAGES += godot3-server
+bench-peer: deps
 
 # The libFuzzer targets, built by clang in a build of their own, each run for FUZZ_SECONDS (30).
 fuzz: PACKAGES += $(FUZZ_PACKAGES)

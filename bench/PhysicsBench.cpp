@@ -1,11 +1,18 @@
-// Frame cost of the headless game on a level of 200 enemies and 20 bombs, against a bare Bullet
-// world stepping the same bodies the same way in the same run: the ratio is what the engine adds
-// on top of the physics itself (transform sync, contact tracking, components, routines, animators).
+// One frame of the headless game on a level of N walking enemies and N / 10 bomb triggers, and the
+// same scene set up by hand in Bullet as well as we know how: the ratio of the two is what the
+// engine costs on top of the physics. Each is its own benchmark, so that bench/physics.sh can run
+// them in separate processes, one at a time, pinned to one core (two worlds stepped in one process
+// evict each other's caches). bench/peer/ holds the same scene for Godot 3.
+//
+// The figure to read is the CPU time per frame (the machine is shared: wall time counts the waits
+// for a core). PHYSICS_BENCH_FRAMES overrides the number of timed frames (callgrind runs a few).
 #include <benchmark/benchmark.h>
+#include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
 
-#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,30 +25,53 @@
 
 namespace {
 
-constexpr int kRows = 10, kColumns = 20, kBombs = 20;
 constexpr float kSpacing = 3, kWalkSpeed = 1, kWalkTime = 1, kTurnTime = 0.5f;
 constexpr double kStep = 0.02;
+constexpr int kSettleFrames = 120;  // long enough for the standing enemies to fall asleep
 
+// The enemies stand on a grid about twice as wide as deep (20 x 10 for 200), every other one
+// walking along x; one bomb per ten enemies sits between grid points.
+struct Layout {
+    int columns, rows;
+    explicit Layout(int n)
+        : columns(static_cast<int>(std::lround(std::sqrt(2.0 * n)))), rows((n + columns - 1) / columns) {}
+    float width() const { return static_cast<float>(columns) * kSpacing; }
+    float depth() const { return static_cast<float>(rows) * kSpacing; }
+};
 struct Place {
     float x, z;
     bool walks;
 };
-std::vector<Place> enemyPlaces() {
+std::vector<Place> enemyPlaces(int n) {
+    const Layout l(n);
     std::vector<Place> out;
-    for (int r = 0; r < kRows; ++r)
-        for (int c = 0; c < kColumns; ++c)
-            out.push_back({static_cast<float>(c) * kSpacing, static_cast<float>(r) * kSpacing, (r + c) % 2 == 0});
+    for (int i = 0; i < n; ++i) {
+        const int r = i / l.columns, c = i % l.columns;
+        out.push_back({static_cast<float>(c) * kSpacing, static_cast<float>(r) * kSpacing, (r + c) % 2 == 0});
+    }
     return out;
 }
-std::vector<Place> bombPlaces() {
+std::vector<Place> bombPlaces(int n) {
+    const Layout l(n);
     std::vector<Place> out;
-    for (int i = 0; i < kBombs; ++i)
-        out.push_back({(static_cast<float>(i % kColumns) + 0.5f) * kSpacing, (static_cast<float>(i % kRows) + 0.5f) * kSpacing, false});
+    for (int i = 0; i < n / 10; ++i)
+        out.push_back({(static_cast<float>(i % l.columns) + 0.5f) * kSpacing, (static_cast<float>(i % l.rows) + 0.5f) * kSpacing, false});
     return out;
 }
+// The ground: a box 1 deep whose top is at y = 0, reaching 10 beyond the grid on every side.
+struct Ground {
+    float cx, cz, halfX, halfZ;
+    explicit Ground(int n) {
+        const Layout l(n);
+        cx = l.width() / 2;
+        cz = l.depth() / 2;
+        halfX = l.width() / 2 + 10;
+        halfZ = l.depth() / 2 + 10;
+    }
+};
 
 // The level: one start segment holding the ground, the enemies and the bombs.
-void writeContent(const TempContent& c) {
+void writeContent(const TempContent& c, int bodies) {
     c.write("Project", R"({"productName": "SatchelBench", "scenes": ["Game"], "developmentBuild": true})");
     c.write("Resources/SatchelStorage", R"({"type": "Storage", "fields": {"_assets": [{"asset": "AppConfig"}, {"asset": "LevelManager"}]}})");
     c.write("AppConfig", R"({"type": "AppConfig", "fields": {"logType": 6}})");
@@ -57,13 +87,16 @@ void writeContent(const TempContent& c) {
                         {"from": "*", "to": "Idle", "trigger": "Idle"}, {"from": "*", "to": "Sit", "trigger": "Sit"}]}})");
     c.write("Resources/Levels/Horde", R"({"type": "LevelCreator", "fields": {"_StartDistance": 0,
         "_StartObject": {"template": "Horde"}}})");
+    const Ground g(bodies);
+    auto num = [](float v) { return std::to_string(v); };
     // Built as text: a nested initializer list of this depth is harder to read than the JSON.
-    std::string children = R"({"name": "Ground", "transform": {"position": [30, -0.5, 15]},
-        "components": [{"type": "Collider", "fields": {"size": [200, 1, 200]}}]})";
+    std::string children = R"({"name": "Ground", "transform": {"position": [)" + num(g.cx) + ", -0.5, " + num(g.cz) +
+                           R"(]}, "components": [{"type": "Collider", "fields": {"size": [)" + num(2 * g.halfX) + ", 1, " +
+                           num(2 * g.halfZ) + "]}}]}";
     int n = 0;
-    for (const Place& p : enemyPlaces()) {
+    for (const Place& p : enemyPlaces(bodies)) {
         const std::string id = "e" + std::to_string(n++);
-        const std::string at = "[" + std::to_string(p.x) + ", 1, " + std::to_string(p.z) + "]";
+        const std::string at = "[" + num(p.x) + ", 1, " + num(p.z) + "]";
         children += R"(, {"id": ")" + id + R"(", "name": "Enemy", "tag": "enemy", "transform": {"position": )" + at + R"(},
           "components": [
             {"type": "Body", "fields": {"freezeRotation": true}},
@@ -78,9 +111,9 @@ void writeContent(const TempContent& c) {
             {"name": "Skin", "components": [{"type": "Animator", "fields": {"controller": {"asset": "Enemy"}}}]}]}]})";
     }
     n = 0;
-    for (const Place& p : bombPlaces()) {
+    for (const Place& p : bombPlaces(bodies)) {
         const std::string id = "b" + std::to_string(n++);
-        const std::string at = "[" + std::to_string(p.x) + ", 0.5, " + std::to_string(p.z) + "]";
+        const std::string at = "[" + num(p.x) + ", 0.5, " + num(p.z) + "]";
         children += R"(, {"id": ")" + id + R"(", "name": "Bomb", "transform": {"position": )" + at + R"(},
           "components": [{"type": "Collider", "fields": {"shape": "Sphere", "isTrigger": true}}, {"type": "Bomb"},
             {"type": "ObservableTrigger", "fields": {"tagToCheck": "Bullet",
@@ -89,100 +122,158 @@ void writeContent(const TempContent& c) {
     c.write("Horde", R"({"name": "Horde", "children": [)" + children + "]}");
 }
 
-// The same bodies in a plain Bullet world, walked by the same schedule.
-struct BareWorld {
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-    btBoxShape groundShape{btVector3(100, 0.5f, 100)};
-    btCapsuleShape capsule{0.5f, 1.0f};
-    btSphereShape sphere{0.5f};
-    btCollisionObject ground;
-    std::vector<std::unique_ptr<btRigidBody>> enemies;
-    std::vector<bool> walks;
-    std::vector<std::unique_ptr<btCollisionObject>> bombs;
-    double time = 0;
-    int phase = -1;
-
-    BareWorld() {
-        world.setGravity(btVector3(0, -9.81f, 0));
-        ground.setCollisionShape(&groundShape);
-        ground.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(30, -0.5f, 15)));
-        world.addCollisionObject(&ground);
+// The same scene written straight against Bullet, set up the way its fastest users set it up:
+// - triggers are ghost objects that make no contact response and run no narrow phase in the
+//   dispatcher; an overlap the broad phase reports is tested only while the other side is awake;
+// - collision groups keep static-static, trigger-trigger and trigger-static pairs out of the
+//   broad phase's pair list altogether;
+// - the static ground's box is not recomputed every step, and resting bodies fall asleep, their
+//   pairs with the (sleeping) static ground skipped;
+// - one fixed step per frame, and each awake body's pose read back as a renderer would.
+class BareWorld {
+public:
+    explicit BareWorld(int n) : sensorShape_(0.5f) {
+        world_.setGravity(btVector3(0, -9.81f, 0));
+        world_.setForceUpdateAllAabbs(false);
+        broadphase_.getOverlappingPairCache()->setInternalGhostPairCallback(&ghostPairs_);
+        const Ground g(n);
+        groundShape_ = std::make_unique<btBoxShape>(btVector3(g.halfX, 0.5f, g.halfZ));
+        ground_.setCollisionShape(groundShape_.get());
+        ground_.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(g.cx, -0.5f, g.cz)));
+        ground_.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+        ground_.setActivationState(ISLAND_SLEEPING);  // so a pair of it and a sleeping body is skipped
+        world_.addCollisionObject(&ground_, kStatic, kBody);
         btVector3 inertia;
-        capsule.calculateLocalInertia(1, inertia);
-        for (const Place& p : enemyPlaces()) {
-            btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, &capsule, inertia);
+        capsule_.calculateLocalInertia(1, inertia);
+        for (const Place& p : enemyPlaces(n)) {
+            btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, &capsule_, inertia);
             info.m_startWorldTransform = btTransform(btQuaternion::getIdentity(), btVector3(p.x, 1, p.z));
             auto b = std::make_unique<btRigidBody>(info);
             b->setAngularFactor(0);
-            world.addRigidBody(b.get());
-            enemies.push_back(std::move(b));
-            walks.push_back(p.walks);
+            world_.addRigidBody(b.get(), kBody, kBody | kStatic | kSensor);
+            if (p.walks) walkers_.push_back(b.get());
+            bodies_.push_back(std::move(b));
         }
-        for (const Place& p : bombPlaces()) {
-            auto o = std::make_unique<btCollisionObject>();
-            o->setCollisionShape(&sphere);
+        poses_.resize(bodies_.size());
+        for (const Place& p : bombPlaces(n)) {
+            auto o = std::make_unique<btGhostObject>();
+            o->setCollisionShape(&sensorShape_);
             o->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, 0.5f, p.z)));
             o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-            world.addCollisionObject(o.get());
-            bombs.push_back(std::move(o));
+            o->setActivationState(ISLAND_SLEEPING);
+            world_.addCollisionObject(o.get(), kSensor, kBody);
+            sensors_.push_back(std::move(o));
         }
     }
     void step() {
         // Walk, turn, walk back, turn: the velocity is set once per phase, as the enemies do.
         const double cycle = 2 * (kWalkTime + kTurnTime);
-        const double t = std::fmod(time, cycle);
+        const double t = std::fmod(time_, cycle);
         const int now = t < kWalkTime ? 0 : t < kWalkTime + kTurnTime ? 1 : t < 2 * kWalkTime + kTurnTime ? 2 : 3;
-        if (now != phase) {
-            phase = now;
+        if (now != phase_) {
+            phase_ = now;
             const float vx = now == 0 ? kWalkSpeed : now == 2 ? -kWalkSpeed : 0;
-            for (std::size_t i = 0; i < enemies.size(); ++i)
-                if (walks[i]) {
-                    enemies[i]->setLinearVelocity(btVector3(vx, 0, 0));
-                    enemies[i]->activate(true);
-                }
+            for (btRigidBody* b : walkers_) {
+                b->setLinearVelocity(btVector3(vx, 0, 0));
+                b->activate(true);
+            }
         }
-        world.stepSimulation(static_cast<btScalar>(kStep), 0, static_cast<btScalar>(kStep));
-        time += kStep;
+        world_.stepSimulation(static_cast<btScalar>(kStep), 0, static_cast<btScalar>(kStep));
+        time_ += kStep;
+        for (std::size_t i = 0; i < bodies_.size(); ++i)
+            if (bodies_[i]->isActive()) poses_[i] = bodies_[i]->getWorldTransform();
+        // What a trigger holds: the awake bodies whose shape really overlaps it.
+        overlaps_ = 0;
+        for (auto& s : sensors_)
+            for (int i = 0; i < s->getNumOverlappingObjects(); ++i) {
+                btCollisionObject* other = s->getOverlappingObject(i);
+                if (!other->isActive()) continue;
+                Touch touch;
+                world_.contactPairTest(s.get(), other, touch);
+                overlaps_ += touch.touching ? 1 : 0;
+            }
     }
+    std::size_t overlaps() const { return overlaps_; }
+
+private:
+    enum Group : int { kBody = 1, kStatic = 2, kSensor = 4 };
+    // Ghost objects keep their broad-phase overlaps; the dispatcher makes no manifold for them.
+    class Dispatcher : public btCollisionDispatcher {
+    public:
+        using btCollisionDispatcher::btCollisionDispatcher;
+        bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+            if ((a->getCollisionFlags() | b->getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE) return false;
+            return btCollisionDispatcher::needsCollision(a, b);
+        }
+    };
+    struct Touch : btCollisionWorld::ContactResultCallback {
+        bool touching = false;
+        btScalar addSingleResult(btManifoldPoint& p, const btCollisionObjectWrapper*, int, int, const btCollisionObjectWrapper*, int,
+                                 int) override {
+            touching = touching || p.getDistance() < 0;
+            return 0;
+        }
+    };
+    btDefaultCollisionConfiguration config_;
+    Dispatcher dispatcher_{&config_};
+    btDbvtBroadphase broadphase_;
+    btGhostPairCallback ghostPairs_;
+    btSequentialImpulseConstraintSolver solver_;
+    btDiscreteDynamicsWorld world_{&dispatcher_, &broadphase_, &solver_, &config_};
+    std::unique_ptr<btBoxShape> groundShape_;
+    btCapsuleShape capsule_{0.5f, 1.0f};
+    btSphereShape sensorShape_;
+    btCollisionObject ground_;
+    std::vector<std::unique_ptr<btRigidBody>> bodies_;
+    std::vector<btRigidBody*> walkers_;
+    std::vector<btTransform> poses_;
+    std::vector<std::unique_ptr<btGhostObject>> sensors_;
+    std::size_t overlaps_ = 0;
+    double time_ = 0;
+    int phase_ = -1;
 };
 
-void BM_GameFrameVersusBareBullet(benchmark::State& state) {
+// Kept out of line so that callgrind can count exactly the timed frames
+// (--toggle-collect='*timedGameFrame*').
+[[gnu::noinline]] void timedGameFrame(engine::Engine& eng) { eng.step(kStep); }
+[[gnu::noinline]] void timedBareFrame(BareWorld& bare) { bare.step(); }
+
+void gameFrame(benchmark::State& state, int bodies) {
     engine::Log::setEcho(false);
     engine::Prefs::use(engine::PrefStore::openInMemory());
     game::registerGameModule();
     TempContent content;
-    writeContent(content);
-    double gameSeconds = 0, bareSeconds = 0;
+    writeContent(content, bodies);
     {
         engine::Engine eng(engine::EngineOptions{content.dir(), kStep});
         eng.boot("Game");
-        BareWorld bare;
-        // Both settle first: bodies come to rest on the ground, routines get going.
-        for (int i = 0; i < 100; ++i) {
-            eng.step(kStep);
-            bare.step();
-        }
-        using Clock = std::chrono::steady_clock;
-        for (auto _ : state) {
-            const auto a = Clock::now();
-            eng.step(kStep);
-            const auto b = Clock::now();
-            bare.step();
-            const auto c = Clock::now();
-            gameSeconds += std::chrono::duration<double>(b - a).count();
-            bareSeconds += std::chrono::duration<double>(c - b).count();
-        }
+        for (int i = 0; i < kSettleFrames; ++i) eng.step(kStep);
+        for (auto _ : state) timedGameFrame(eng);
     }
-    const double frames = static_cast<double>(state.iterations());
-    state.counters["game_ms"] = gameSeconds / frames * 1e3;
-    state.counters["bullet_ms"] = bareSeconds / frames * 1e3;
-    state.counters["ratio"] = gameSeconds / bareSeconds;
+    state.counters["bodies"] = bodies;
     engine::Prefs::use(nullptr);
 }
-BENCHMARK(BM_GameFrameVersusBareBullet)->Unit(benchmark::kMillisecond)->Iterations(1500);
+
+void bareFrame(benchmark::State& state, int bodies) {
+    BareWorld bare(bodies);
+    for (int i = 0; i < kSettleFrames; ++i) bare.step();
+    for (auto _ : state) timedBareFrame(bare);
+    benchmark::DoNotOptimize(bare.overlaps());
+    state.counters["bodies"] = bodies;
+}
+
+// About two seconds of timed frames at each size.
+const bool registered = [] {
+    const char* override = std::getenv("PHYSICS_BENCH_FRAMES");
+    for (auto [bodies, frames] : {std::pair{200, 3000}, std::pair{1000, 800}, std::pair{5000, 150}}) {
+        const int n = override ? std::max(1, std::atoi(override)) : frames;
+        const std::string size = "/" + std::to_string(bodies);
+        benchmark::RegisterBenchmark(("BM_PhysicsGameFrame" + size).c_str(), gameFrame, bodies)
+            ->Iterations(n)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_PhysicsBareBullet" + size).c_str(), bareFrame, bodies)
+            ->Iterations(n)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
 
 }  // namespace

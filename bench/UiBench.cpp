@@ -1,7 +1,11 @@
-// Cost of the UI's per-frame work: a flex layout pass and a curved title's warp.
+// Cost of the UI's per-frame work: a flex layout pass and a curved title's warp; and of a pointer
+// event's hit test.
 #include <benchmark/benchmark.h>
 
 #include "engine/runtime/Engine.h"
+#include "engine/input/Input.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/UiSubsystem.h"
 #include "engine/text/Text.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiRect.h"
@@ -58,5 +62,32 @@ void BM_CurvedTitleWarp_40Characters(benchmark::State& state) {
     state.counters["characters"] = static_cast<double>(text->textInfo().characterCount);
 }
 BENCHMARK(BM_CurvedTitleWarp_40Characters)->Unit(benchmark::kMicrosecond);
+
+// One pointer event (a press, then its release, counted as two) through hit testing and delivery:
+// `range(0)` buttons on a canvas among `range(1)` objects with no UI at all, as in a level where
+// the enemies and the level's pieces outnumber the buttons of its screens.
+void BM_PointerEventHitTest(benchmark::State& state) {
+    game::registerGameModule();
+    engine::Engine engine(engine::EngineOptions{BENCH_CONTENT_DIR});
+    engine.createScene("Bench");
+    for (int i = 0; i < state.range(1); ++i) engine.createObject("Piece");
+    engine::SceneObject* canvas = makeCanvas(engine);
+    for (int i = 0; i < state.range(0); ++i) {
+        engine::SceneObject* b = engine.createObject("Button", canvas);
+        auto* r = b->addComponent<engine::UiRect>();
+        r->setSizeDelta({80, 80});
+        r->setAnchoredPosition({static_cast<float>(i % 10) * 90 - 400, static_cast<float>(i / 10) * 90 - 400});
+        b->addComponent<engine::Image>();
+    }
+    engine.step(0.02);
+    auto* ui = engine.subsystem<engine::UiSubsystem>();
+    const engine::Vec2 at{540, 960};
+    for (auto _ : state) {
+        ui->handle({engine::PointerEvent::Kind::Down, at});
+        ui->handle({engine::PointerEvent::Kind::Up, at});
+    }
+    state.SetItemsProcessed(2 * state.iterations());
+}
+BENCHMARK(BM_PointerEventHitTest)->Args({100, 10'000})->Args({10'000, 0})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,48 +1,121 @@
-#!/bin/sh
-# Benchmarks: the micro-benchmarks, then the headless runner's start-up to its first frame
-# (whole process, median of several runs) and its peak memory, on the test content, then the load
-# and dump of two large generated scenes.
-set -eu
-BUILD=${1:-build}
-RUNS=${RUNS:-21}
+#!/bin/bash
+# The project's performance figures, as one table. Every program is measured alone, pinned to one
+# core (CORE, default 1), in alternating rounds (ROUNDS, default 11): a program and the one it is
+# compared with take turns, so that a slow spell of the machine hits both, and the median of each
+# is shown. Rows:
+#   - the physics scene, game frame against bare Bullet (bench/physics.sh, when present);
+#   - level 10's frame: the shipped game playing its timeline, headless;
+#   - a pointer event's hit test (a micro-benchmark);
+#   - start-up to the first frame and its peak memory, against bench/bare/BareStartup.cpp;
+#   - the renderer's rows (bench/render.sh, when present);
+#   - level 10's frame in instructions, under callgrind (CALLGRIND=0 leaves it out).
+# Scripts called for rows of their own print them in the same four columns (see `row` below).
+# EXTRAS=1 adds the other micro-benchmarks and the loads of two large generated scenes.
+#
+# usage: bench/run.sh [BUILD]
+set -euo pipefail
+BUILD=$(cd "${1:-build}" && pwd)
+ROUNDS=${ROUNDS:-11}
+CORE=${CORE:-1}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
+# Pinned once, here: every program started below inherits the core.
+if [ -z "${SATCHEL_BENCH_PINNED:-}" ]; then
+  SATCHEL_BENCH_PINNED=1 exec taskset -c "$CORE" "$0" "$@"
+fi
 GAME="$BUILD/bin/game"
-CONTENT="$ROOT/tests/content"
+BARE="$BUILD/bin/bare-startup"
+CONTENT="$ROOT/content"
+LEVEL10="$ROOT/tests/levels/Level10.json"
 TMP=$(mktemp -d)
 trap 'rm -rf "$TMP"' EXIT
+export BUILD ROUNDS TMP
 
-if [ -x "$BUILD/bin/benchmarks" ]; then
-  "$BUILD/bin/benchmarks" --benchmark_min_time=0.5
-else
-  echo "no micro-benchmarks in $BUILD (configured with SATCHEL_BENCH=OFF?)"
+row() { printf '| %-46s | %15s | %15s | %7s |\n' "$1" "$2" "$3" "$4"; }
+export -f row
+now_us() { local t=${EPOCHREALTIME/./}; echo "$t"; }
+# Microseconds one run of the command takes, its output thrown away.
+time_us() {
+  local a b
+  a=$(now_us)
+  "$@" >/dev/null 2>&1
+  b=$(now_us)
+  echo $((b - a))
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ms() { awk -v u="$1" 'BEGIN { printf "%.2f ms", u / 1000 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+
+# The store the game plays level 10 from, and the one its start-up reads (made by a first run, so
+# the timed runs start with stored data, like a player's).
+"$GAME" --headless --quiet --content "$CONTENT" --prefs "$TMP/level.sqlite" --frames 1 >/dev/null
+"$BUILD/bin/bench-set-pref" "$TMP/level.sqlite" User_Level 10
+"$GAME" --headless --quiet --content "$CONTENT" --prefs "$TMP/start.sqlite" --frames 1 >/dev/null
+LEVEL_FRAMES=540  # the timeline's 8.8 s and 2 s for the last shot to land, at 0.02 s a frame
+play() { "$GAME" --headless --quiet --content "$CONTENT" --prefs "$TMP/level.sqlite" --input "$LEVEL10" --dt 0.02 "$@"; }
+
+echo "satchel benchmarks: $ROUNDS alternating rounds on core $CORE, medians"
+row "measurement" "this game" "reference" "ratio"
+row "----------------------------------------------" "---------------" "---------------" "-------"
+
+if [ -x "$ROOT/bench/physics.sh" ]; then
+  "$ROOT/bench/physics.sh" "$BUILD"
 fi
 
-echo
-echo "start-up to the first frame: $GAME --headless --content tests/content --frames 1 ($RUNS runs)"
-# A first run creates the store, so the timed runs measure a start with stored data, like a player's.
-"$GAME" --headless --quiet --content "$CONTENT" --prefs "$TMP/prefs.sqlite" --frames 1 >/dev/null
-i=0
-while [ $i -lt "$RUNS" ]; do
-  start=$(date +%s%N)
-  "$GAME" --headless --quiet --content "$CONTENT" --prefs "$TMP/prefs.sqlite" --frames 1 >/dev/null
-  end=$(date +%s%N)
-  echo $(( (end - start) / 1000 )) >>"$TMP/times"
-  i=$((i + 1))
+# Level 10: the whole run less a run of one frame, over the frames between.
+: >"$TMP/level_full"
+: >"$TMP/level_one"
+for _ in $(seq "$ROUNDS"); do
+  time_us play --frames "$LEVEL_FRAMES" >>"$TMP/level_full"
+  time_us play --frames 1 >>"$TMP/level_one"
 done
-sort -n "$TMP/times" | awk '{ t[NR] = $1 } END {
-  m = (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2
-  printf "  median %.2f ms, fastest %.2f ms, slowest %.2f ms\n", m / 1000, t[1] / 1000, t[NR] / 1000 }'
+full=$(median <"$TMP/level_full")
+one=$(median <"$TMP/level_one")
+row "level 10 frame (headless, $LEVEL_FRAMES frames)" "$(awk -v f="$full" -v o="$one" -v n="$LEVEL_FRAMES" \
+  'BEGIN { printf "%.3f ms", (f - o) / (n - 1) / 1000 }')" "" ""
 
-/usr/bin/time -f "  peak memory (maximum resident set) %M KiB" \
-  "$GAME" --headless --quiet --content "$CONTENT" --prefs "$TMP/prefs.sqlite" --frames 1 >/dev/null
+if [ -x "$BUILD/bin/benchmarks" ]; then
+  "$BUILD/bin/benchmarks" --benchmark_filter=BM_PointerEventHitTest --benchmark_format=csv \
+    --benchmark_min_time=0.3 2>/dev/null | awk -F, '/^"BM_PointerEventHitTest/ {
+      gsub(/"/, "", $1); split($1, a, "/"); ips = $7
+      printf "| %-46s | %15s | %15s | %7s |\n", "hit test, " a[2] " rects among " a[3] " objects", sprintf("%.2f us/event", 1e6 / ips), "", "" }'
+else
+  row "hit test" "(no micro-benchmarks: SATCHEL_BENCH=OFF)" "" ""
+fi
 
-echo
-echo "load and dump of large scenes (bench/big_scenes.sh): a chain 5,000 deep, 100,000 roots"
-"$ROOT/bench/big_scenes.sh" "$TMP/big"
-for kind in deep flat; do
-  /usr/bin/time -f "  $kind: %e s, peak memory (maximum resident set) %M KiB" \
-    "$GAME" --headless --quiet --content "$TMP/big/$kind" --prefs "$TMP/$kind.sqlite" --frames 1 \
-    --dump "$TMP/$kind.json" >/dev/null
+: >"$TMP/start_game"
+: >"$TMP/start_bare"
+for _ in $(seq "$ROUNDS"); do
+  time_us "$GAME" --headless --quiet --content "$CONTENT" --prefs "$TMP/start.sqlite" --frames 1 >>"$TMP/start_game"
+  time_us "$BARE" "$CONTENT" "$TMP/bare.sqlite" >>"$TMP/start_bare"
 done
+game_start=$(median <"$TMP/start_game")
+bare_start=$(median <"$TMP/start_bare")
+row "start-up to the first frame vs bare store+JSON" "$(ms "$game_start")" "$(ms "$bare_start")" "$(ratio "$game_start" "$bare_start")"
+game_kib=$(/usr/bin/time -f %M "$GAME" --headless --quiet --content "$CONTENT" --prefs "$TMP/start.sqlite" --frames 1 2>&1 >/dev/null | tail -1)
+bare_kib=$(/usr/bin/time -f %M "$BARE" "$CONTENT" "$TMP/bare.sqlite" 2>&1 >/dev/null | tail -1)
+row "start-up peak memory (max resident set)" "$(awk -v k="$game_kib" 'BEGIN { printf "%.1f MiB", k / 1024 }')" \
+  "$(awk -v k="$bare_kib" 'BEGIN { printf "%.1f MiB", k / 1024 }')" "$(ratio "$game_kib" "$bare_kib")"
+row "shared libraries loaded at start-up" "$(ldd "$GAME" | wc -l)" "$(ldd "$BARE" | wc -l)" ""
 
-"$(dirname "$0")/render.sh" "$BUILD"
+if [ -x "$ROOT/bench/render.sh" ]; then
+  "$ROOT/bench/render.sh" "$BUILD"
+fi
+
+if [ "${CALLGRIND:-1}" != 0 ] && command -v valgrind >/dev/null; then
+  "$ROOT/bench/callgrind_level.sh" "$GAME" | while read -r per_frame; do
+    row "level 10 frame, callgrind instructions" "$per_frame Ir" "" ""
+  done
+fi
+
+if [ "${EXTRAS:-0}" != 0 ]; then
+  echo
+  [ -x "$BUILD/bin/benchmarks" ] && "$BUILD/bin/benchmarks" --benchmark_min_time=0.5
+  echo
+  echo "load and dump of large scenes (bench/big_scenes.sh): a chain 5,000 deep, 100,000 roots"
+  "$ROOT/bench/big_scenes.sh" "$TMP/big"
+  for kind in deep flat; do
+    /usr/bin/time -f "  $kind: %e s, peak memory (maximum resident set) %M KiB" \
+      "$GAME" --headless --quiet --content "$TMP/big/$kind" --prefs "$TMP/$kind.sqlite" --frames 1 \
+      --dump "$TMP/$kind.json" >/dev/null
+  done
+fi

@@ -36,6 +36,7 @@ satchel_header_library(glm::glm)
 satchel_header_library(CLI11::CLI11)
 # fmt in header-only mode: Debian has no wasm libfmt.
 satchel_header_library(fmt::fmt INTERFACE_COMPILE_DEFINITIONS FMT_HEADER_ONLY=1)
+satchel_header_library(fmt::fmt-header-only INTERFACE_COMPILE_DEFINITIONS FMT_HEADER_ONLY=1)
 
 # stb_truetype: Debian's libstb is the desktop's only; its header carries the code as well.
 file(WRITE ${CMAKE_BINARY_DIR}/stb_impl.cpp.in "#define STB_TRUETYPE_IMPLEMENTATION\n#include <stb_truetype.h>\n#define STB_IMAGE_WRITE_IMPLEMENTATION\n#include <stb_image_write.h>\n")

@@ -14,7 +14,14 @@
 #include "engine/data/Schema.h"
 #include "engine/runtime/Engine.h"
 #include "engine/ui/Preview.h"
+#include "engine/audio/AudioSubsystem.h"
+#include "engine/platform/sdl/SdlScreenshot.h"
+#include "engine/prefs/PrefStore.h"
+#include "engine/runtime/Project.h"
+#include <optional>
+#include <unistd.h>
 #include "game/GameModule.h"
+#include "game/localization/LocalizationManager.h"
 #include "game/editor/FixNameOfFiles.h"
 #include "game/editor/Validator.h"
 #include "engine/audio/Synth.h"
@@ -81,19 +88,80 @@ int inspect(const std::string& typeName, const std::string& content) {
     return 0;
 }
 
-// A UI template laid out in edit mode: every rectangle's final placement, as JSON on standard output.
-int preview(const std::string& content, const std::string& templatePath, const std::string& screen) {
+bool parseSize(const std::string& text, int& w, int& h) {
+    char x = 0, rest = 0;
+    return std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) == 3 && (x == 'x' || x == 'X') && w > 0 && h > 0 &&
+           w <= 16384 && h <= 16384;
+}
+
+// The picture a preview draws: half the reference screen, the size of the default window.
+engine::PixelSize pictureSize() {
+    const auto& app = engine::Application::settings();
+    return {std::max(1, app.screenWidth / 2), std::max(1, app.screenHeight / 2)};
+}
+
+const char* const kLocalization = "Localization/LocalizationManager";
+
+// A UI template laid out in edit mode: every rectangle's final placement, as JSON on standard
+// output; with --png, also the template drawn by the game's renderer offscreen.
+int preview(const std::string& content, const std::string& templatePath, const std::string& screen,
+            const std::string& png, std::optional<int> language) {
     if (!screen.empty()) {
         int w = 0, h = 0;
-        char x = 0, rest = 0;
-        if (std::sscanf(screen.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X') || w <= 0 ||
-            h <= 0 || w > 16384 || h > 16384)
-            throw engine::Error("--screen: \"" + screen + "\" is not a size like 1080x1920");
+        if (!parseSize(screen, w, h)) throw engine::Error("--screen: \"" + screen + "\" is not a size like 1080x1920");
         engine::Application::settings().screenWidth = w;
         engine::Application::settings().screenHeight = h;
     }
+    if (language) engine::Application::settings().systemLanguage = *language;
     engine::Engine engine(engine::EngineOptions{content});
+    if (!png.empty()) engine.createScene("Preview");
     std::cout << engine::previewTemplate(engine, templatePath).dump(2) << "\n";
+    if (!png.empty()) {
+        // A copy of the template in an empty scene, through one frame of no time: its components
+        // start (texts take their language's words) and the UI lays itself out; nothing moves.
+        // The game's texts: its language tables are read at start-up, which a preview has none of.
+        if (engine.assets().exists(kLocalization)) {
+            auto* localization = engine.assets().load<game::LocalizationManager>(kLocalization);
+            localization->Load();
+            if (language) game::LocalizationManager::SetLanguageId(*language);
+        }
+        engine.instantiate(*engine.assets().loadTemplate(templatePath));
+        engine.step(0.0);
+        engine::writeOffscreenPicture(engine, pictureSize(), png);
+        std::fprintf(stderr, "wrote %s\n", png.c_str());
+    }
+    return 0;
+}
+
+// Level N as the overview camera shows it before play, without the screens over it.
+int previewLevel(const std::string& content, int level, const std::string& png) {
+    if (level < 1) throw engine::Error("preview-level: the level number starts at 1");
+    auto project = engine::ProjectSettings::read(content);
+    auto& app = engine::Application::settings();
+    project.applyTo(app);
+    app.headless = true;
+    const auto dir = std::filesystem::temp_directory_path() / ("preview-level-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    struct Cleanup {
+        std::filesystem::path dir;
+        ~Cleanup() {
+            engine::Prefs::use(nullptr);
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
+    } cleanup{dir};
+    {
+        auto store = engine::PrefStore::open((dir / "prefs.sqlite").string());
+        store->setInt("User_Level", level);
+        engine::Prefs::use(std::move(store));
+    }
+    app.persistentDataPath = dir.string();
+    engine::AudioSubsystem::setOutput({});
+    engine::Engine engine(engine::EngineOptions{content, 0.02, 1});
+    engine.boot(project.scenes.front());
+    for (int i = 0; i < 30; ++i) engine.step(0.02);  // the level built, the camera settled
+    engine::writeOffscreenPicture(engine, pictureSize(), png, false);
+    std::printf("wrote %s\n", png.c_str());
     return 0;
 }
 
@@ -128,6 +196,16 @@ int main(int argc, char** argv) {
         ->required();
     previewCmd->add_option("--content", content, "Content folder")->capture_default_str();
     previewCmd->add_option("--screen", screen, "Screen size in pixels, WIDTHxHEIGHT (default 1080x1920)");
+    std::string png;
+    std::optional<int> language;
+    previewCmd->add_option("--png", png, "Also draw the template offscreen and write the picture here");
+    previewCmd->add_option("--language", language, "Language to lay the texts out in (10 English, 28 Portuguese, 34 Spanish)");
+    int level = 1;
+    std::string levelPng = "level.png";
+    auto* previewLevelCmd = cli.add_subcommand("preview-level", "Draw a level as the overview camera shows it, to a PNG");
+    previewLevelCmd->add_option("level", level, "Level number, from 1")->required();
+    previewLevelCmd->add_option("--content", content, "Content folder")->capture_default_str();
+    previewLevelCmd->add_option("--png", levelPng, "Picture to write")->capture_default_str();
     CLI11_PARSE(cli, argc, argv);
 
     engine::Log::setEcho(false);
@@ -147,7 +225,8 @@ int main(int argc, char** argv) {
             std::fprintf(rc == 0 ? stdout : stderr, "%s%s\n", rc == 0 ? "" : "error: ", report.c_str());
             return rc;
         }
-        if (*previewCmd) return preview(content, templatePath, screen);
+        if (*previewCmd) return preview(content, templatePath, screen, png, language);
+        if (*previewLevelCmd) return previewLevel(content, level, levelPng);
         return inspect(typeName, content);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());

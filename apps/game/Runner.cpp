@@ -87,6 +87,7 @@ int play(const PlayOptions& options, const std::function<engine::Engine&()>& boo
         bool measured = false;
         std::vector<std::function<void(double)>> pendingRecord;
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> times{nullptr, &std::fclose};
+        std::ofstream capture;
     };
     auto state = std::make_shared<State>();
     state->o = options;
@@ -96,6 +97,7 @@ int play(const PlayOptions& options, const std::function<engine::Engine&()>& boo
     for (const auto& s : o.screenshots) checkWritable(s.file, "screenshot");
     if (!o.audioOut.empty()) checkWritable(o.audioOut, "sound");
     if (!o.record.empty()) checkWritable(o.record, "recording");
+    if (!o.renderCapture.empty()) checkWritable(o.renderCapture, "frame capture");
 
     auto& app = engine::Application::settings();
     bool& measured = state->measured;  // frames step by the time they took (a window someone plays in)
@@ -158,11 +160,12 @@ int play(const PlayOptions& options, const std::function<engine::Engine&()>& boo
     // The game's screen follows the drawable's shape at the reference height, so the canvases
     // scale as their scaler says and the pointer maps with one uniform scale.
     auto fitScreen = [](State& s, PixelSize drawable) {
-        if (drawable.empty() || !s.measured) return;
-        auto& settings = engine::Application::settings();
-        settings.screenHeight = s.referenceHeight;
-        settings.screenWidth = std::max(1, static_cast<int>(std::lround(static_cast<double>(s.referenceHeight) *
-                                                                       drawable.width / drawable.height)));
+        if (!s.measured) return;
+        if (auto screen = engine::PointerRouter::fitScreen(drawable, s.referenceHeight)) {
+            auto& settings = engine::Application::settings();
+            settings.screenWidth = screen->width;
+            settings.screenHeight = screen->height;
+        }
     };
     // Queued pointer events and pauses reach the game at the start of the next frame; that
     // frame's time is what the recording stamps them with, known once its step is.
@@ -172,7 +175,12 @@ int play(const PlayOptions& options, const std::function<engine::Engine&()>& boo
         if (!state->times) throw Error(o.frameTimes, "", "cannot write the frame times");
     }
     engine::PlatformApp a;
+    if (!o.renderCapture.empty()) {
+        state->capture.open(o.renderCapture, std::ios::binary);
+        if (!state->capture) throw Error(o.renderCapture, "", "cannot write the frame capture");
+    }
     a.init = [state, plat, fitScreen](engine::gpu::Device* device) {
+        if (state->render && state->capture.is_open()) state->render->captureFrames(&state->capture);
         if (state->render) {
             state->render->setDevice(device);
             state->render->setTarget(plat->drawableSize());
@@ -261,8 +269,15 @@ int play(const PlayOptions& options, const std::function<engine::Engine&()>& boo
         for (std::size_t i = 0; i < s.o.screenshots.size(); ++i)
             if (!s.shot[i]) engine::Log::warning("screenshot " + s.o.screenshots[i].file + ": the run ended before its time");
         if (!s.o.record.empty()) s.recording.write(s.o.record);
-        if (s.render) s.render->setDevice(nullptr);
+        if (s.render) {
+            s.render->captureFrames(nullptr);
+            s.render->setDevice(nullptr);
+        }
         s.finish();
+        if (s.capture.is_open()) {
+            s.capture.close();
+            if (!s.capture) throw Error(s.o.renderCapture, "", "cannot write the frame capture");
+        }
     };
     return plat->run(std::move(a));
 }

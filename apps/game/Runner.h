@@ -31,6 +31,7 @@ struct PlayOptions {
     std::string record;         // input timeline of what the player did
     std::string input;          // a timeline being replayed; its steps, if any, set the frames
     std::string frameTimes;     // one line per frame: update + draw + GPU finish, milliseconds
+    std::string renderCapture;  // every drawn frame's draw data, for bench/'s bare renderer
 };
 
 // True when the run draws (a window, or offscreen for screenshots).

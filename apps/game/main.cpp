@@ -188,6 +188,7 @@ int main(int argc, char** argv) {
     cli.add_option("--audio-out", o.play.audioOut, "Write the run's mixed sound to this WAV file");
     cli.add_option("--record", o.play.record, "Write what the player did as an input timeline --input replays");
     cli.add_option("--frame-times", o.play.frameTimes, "Write each frame's update+draw+GPU time (ms) and draw calls");
+    cli.add_option("--render-capture", o.play.renderCapture, "Write every drawn frame's draw data (for bench/render.sh)");
     CLI11_PARSE(cli, argc, argv);
     if (o.quiet) engine::Log::setEcho(false);
     try {

@@ -16,6 +16,22 @@ AudioClip::AudioClip(std::string name, const PcmData& pcm, int deviceRate)
     const std::size_t outFrames =
         static_cast<std::size_t>(std::llround(static_cast<double>(inFrames) * deviceRate / pcm.rate));
     stereo_.resize(outFrames * 2);
+    if (pcm.rate == deviceRate) {
+        // Stored at the device's rate (as the game's own sounds are): nothing to interpolate.
+        const std::int16_t* in = pcm.samples.data();
+        float* out = stereo_.data();
+        constexpr float kScale = 1.0f / 32768.0f;
+        if (pcm.channels == 1) {
+            for (std::size_t i = 0; i < outFrames; ++i) out[2 * i] = out[2 * i + 1] = static_cast<float>(in[i]) * kScale;
+        } else {
+            const auto stride = static_cast<std::size_t>(pcm.channels);
+            for (std::size_t i = 0; i < outFrames; ++i) {
+                out[2 * i] = static_cast<float>(in[i * stride]) * kScale;
+                out[2 * i + 1] = static_cast<float>(in[i * stride + 1]) * kScale;
+            }
+        }
+        return;
+    }
     // Linear interpolation: enough for short effects, and it keeps the cost of a load negligible.
     const double step = static_cast<double>(pcm.rate) / deviceRate;
     for (std::size_t i = 0; i < outFrames; ++i) {

@@ -10,14 +10,8 @@ void SilentAudioDevice::advance(double seconds) {
     const double whole = std::floor(owed_);
     if (whole <= 0) return;
     owed_ -= whole;
-    auto frames = static_cast<std::size_t>(whole);
-    constexpr std::size_t kChunk = 4096;
-    scratch_.resize(2 * kChunk);
-    while (frames > 0) {
-        const std::size_t n = std::min(frames, kChunk);
-        mixer_.mix(scratch_.data(), n);
-        frames -= n;
-    }
+    // Nobody hears the mix, so only the voices' places move on.
+    mixer_.advance(static_cast<std::size_t>(whole));
 }
 
 }  // namespace engine

@@ -29,8 +29,7 @@ public:
 
 private:
     Mixer& mixer_;
-    double owed_ = 0;  // frames not yet mixed, carried so that frame steps add up exactly
-    std::vector<float> scratch_;
+    double owed_ = 0;  // frames not yet played, carried so that frame steps add up exactly
 };
 
 // Opens the platform's default output; null (with the reason in `why`) when there is none. Defined by

@@ -21,6 +21,23 @@ void Mixer::release(int id) {
     voices_[static_cast<std::size_t>(id)] = Voice{};
 }
 
+void Mixer::advance(std::size_t frames) {
+    for (Voice& v : voices_) {
+        if (!v.playing) continue;
+        const std::size_t length = v.clip ? v.clip->frames() : 0;
+        if (length == 0) {
+            v.playing = false;
+        } else if (v.loop) {
+            v.cursor = (v.cursor + frames % length) % length;
+        } else if (frames >= length - v.cursor) {
+            v.cursor = 0;  // played through, as mix leaves it
+            v.playing = false;
+        } else {
+            v.cursor += frames;
+        }
+    }
+}
+
 void Mixer::mix(float* out, std::size_t frames) {
     std::fill(out, out + 2 * frames, 0.0f);
     for (Voice& v : voices_) {

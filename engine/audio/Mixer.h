@@ -28,6 +28,9 @@ public:
     // Writes `frames` stereo frames (2 * frames floats) and moves every playing voice on; a voice
     // without loop stops when its clip has played through.
     void mix(float* out, std::size_t frames);
+    // Moves every playing voice on by `frames` as `mix` would, writing nothing: where nobody
+    // listens, a clip still ends on the frame it would have ended on a speaker.
+    void advance(std::size_t frames);
 
 private:
     std::vector<Voice> voices_;

@@ -88,10 +88,10 @@ std::vector<SynthRecipe> readSynthRecipes(const nlohmann::json& doc, const std::
         return f;
     };
     if (!doc.is_object() || !doc.contains("sounds") || !doc["sounds"].is_object())
-        fail("", "a recipe file is {\"rate\": 44100, \"sounds\": {\"Name\": {...}}}");
+        fail("", "a recipe file is {\"rate\": 48000, \"sounds\": {\"Name\": {...}}}");
     for (auto& [key, value] : doc.items())
         if (key != "rate" && key != "sounds") fail("/" + key, "unknown key");
-    const int rate = static_cast<int>(number(doc, "rate", 44100, "", 8000, 192000));
+    const int rate = static_cast<int>(number(doc, "rate", 48000, "", 8000, 192000));
     std::vector<SynthRecipe> out;
     for (auto& [name, s] : doc["sounds"].items()) {
         const std::string at = "/sounds/" + name;

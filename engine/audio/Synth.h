@@ -23,7 +23,7 @@ struct SynthLayer {
 
 struct SynthRecipe {
     std::string name;
-    int rate = 44100;
+    int rate = 48000;  // the device rate: a clip at it is used as it is, with no resampling at load
     float seconds = 0;        // whole length; at least the end of the last layer
     std::uint32_t seed = 1;   // the noise generator's start
     float gain = 0.8f;        // master level applied before conversion
@@ -32,7 +32,7 @@ struct SynthRecipe {
 
 PcmData synthesize(const SynthRecipe& recipe);
 
-// A recipe file: {"rate": 44100, "sounds": {"Shot": {"seconds": 0.3, "seed": 3, "layers": [
+// A recipe file: {"rate": 48000, "sounds": {"Shot": {"seconds": 0.3, "seed": 3, "layers": [
 //   {"wave": "noise", "freq": [3000, 400], "gain": 0.7, "from": 0, "length": 0.3,
 //    "attack": 0.001, "decay": 0.2, "sustain": 0, "release": 0.05}]}}}
 // Throws engine::Error with the file and the JSON pointer of a bad value.

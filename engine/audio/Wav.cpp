@@ -1,7 +1,7 @@
 #include "engine/audio/Wav.h"
 
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "engine/core/Error.h"
 
@@ -24,7 +24,20 @@ void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
 PcmData readWav(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw Error(file, "", "cannot open the sound file");
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // One read of the whole file: a byte-at-a-time stream copy cost more than the parse. A file
+    // whose size cannot be told (or that grows meanwhile) is read on in blocks.
+    std::vector<std::uint8_t> bytes;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    std::size_t block = ec ? 64 * 1024 : static_cast<std::size_t>(size) + 1;
+    for (;;) {
+        const std::size_t at = bytes.size();
+        bytes.resize(at + block);
+        in.read(reinterpret_cast<char*>(bytes.data() + at), static_cast<std::streamsize>(block));
+        bytes.resize(at + static_cast<std::size_t>(in.gcount()));
+        if (!in) break;
+        block = 64 * 1024;
+    }
     return parseWav(bytes, file);
 }
 

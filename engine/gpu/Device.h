@@ -57,6 +57,7 @@ struct PipelineDesc {
     bool depthTest = true;
     bool depthWrite = true;
     bool cullBack = true;
+    bool frontClockwise = false;  // which winding, as drawn on screen, faces the eye
     Blend blend = Blend::None;
 };
 

@@ -196,8 +196,13 @@ public:
         if (d.depthTest) glEnable(GL_DEPTH_TEST);
         else glDisable(GL_DEPTH_TEST);
         glDepthMask(d.depthWrite ? GL_TRUE : GL_FALSE);
-        if (d.cullBack) glEnable(GL_CULL_FACE);
-        else glDisable(GL_CULL_FACE);
+        if (d.cullBack) {
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+            glFrontFace(d.frontClockwise ? GL_CW : GL_CCW);
+        } else {
+            glDisable(GL_CULL_FACE);
+        }
         if (d.blend == Blend::Alpha) {
             glEnable(GL_BLEND);
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

@@ -55,21 +55,36 @@ public:
 
     // Contact notifications, called by the physics step on every component of both objects with
     // the other party: started, continuing (once per physics step), ended. Solid contacts bring
-    // a Collision, trigger volumes the other collider.
-    virtual void onCollisionEnter(const Collision&) {}
-    virtual void onCollisionStay(const Collision&) {}
-    virtual void onCollisionExit(const Collision&) {}
-    virtual void onTriggerEnter(Collider&) {}
-    virtual void onTriggerStay(Collider&) {}
-    virtual void onTriggerExit(Collider&) {}
-    virtual void onCollisionEnter2D(const Collision2D&) {}
-    virtual void onCollisionStay2D(const Collision2D&) {}
-    virtual void onCollisionExit2D(const Collision2D&) {}
-    virtual void onTriggerEnter2D(Collider2D&) {}
-    virtual void onTriggerStay2D(Collider2D&) {}
-    virtual void onTriggerExit2D(Collider2D&) {}
+    // a Collision, trigger volumes the other collider. A hook left as it is here notes at its first
+    // call that this component does not listen, and the physics call it no more: an override
+    // must not call these.
+    enum ContactHook : std::uint8_t {
+        TriggerEnter, TriggerStay, TriggerExit, CollisionEnter, CollisionStay, CollisionExit,
+        TriggerEnter2D, TriggerStay2D, TriggerExit2D, CollisionEnter2D, CollisionStay2D, CollisionExit2D
+    };
+    bool listensTo(ContactHook h) const { return !(deafTo_ & (1u << h)); }
+    std::uint16_t contactHooksHeard() const { return static_cast<std::uint16_t>(~deafTo_); }
+    virtual void onCollisionEnter(const Collision&) { deaf(CollisionEnter); }
+    virtual void onCollisionStay(const Collision&) { deaf(CollisionStay); }
+    virtual void onCollisionExit(const Collision&) { deaf(CollisionExit); }
+    virtual void onTriggerEnter(Collider&) { deaf(TriggerEnter); }
+    virtual void onTriggerStay(Collider&) { deaf(TriggerStay); }
+    virtual void onTriggerExit(Collider&) { deaf(TriggerExit); }
+    virtual void onCollisionEnter2D(const Collision2D&) { deaf(CollisionEnter2D); }
+    virtual void onCollisionStay2D(const Collision2D&) { deaf(CollisionStay2D); }
+    virtual void onCollisionExit2D(const Collision2D&) { deaf(CollisionExit2D); }
+    virtual void onTriggerEnter2D(Collider2D&) { deaf(TriggerEnter2D); }
+    virtual void onTriggerStay2D(Collider2D&) { deaf(TriggerStay2D); }
+    virtual void onTriggerExit2D(Collider2D&) { deaf(TriggerExit2D); }
 
 protected:
+    // For a component that overrides a contact hook but heeds it only in some settings (an
+    // observer of one phase): whether the physics call the hook at all.
+    void setListening(ContactHook h, bool on) {
+        deafTo_ = static_cast<std::uint16_t>(on ? deafTo_ & ~(1u << h) : deafTo_ | (1u << h));
+        noteLiveChange();  // the physics keep who listens while the live components stand
+    }
+
     virtual void onCreated() {}
     virtual void onEnabled() {}
     virtual void onStart() {}
@@ -93,6 +108,8 @@ private:
     bool started_ = false;
     bool destroyed_ = false;
     bool destroyPending_ = false;
+    std::uint16_t deafTo_ = 0;  // contact hooks found not to be overridden, one bit each
+    void deaf(ContactHook h) { deafTo_ = static_cast<std::uint16_t>(deafTo_ | (1u << h)); }
     std::vector<Subscription> subscriptions_;
     static inline std::uint64_t liveChanges_ = 0;
 };

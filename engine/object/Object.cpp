@@ -10,20 +10,16 @@
 #include "engine/data/Reflection.h"
 
 namespace engine {
-namespace {
-struct Slot {
-    Object* object = nullptr;
-    std::uint32_t generation = 1;
-};
-struct Table {
+
+struct Object::Table {
     std::vector<Slot> slots{Slot{}};  // slot 0 is never used, so a zero Ref is always null
     std::vector<std::uint32_t> free;
 };
-Table& table() {
-    static Table t;
-    return t;
+
+Object::Table& Object::table() {
+    static Table* t = new Table;  // never freed: see slots_
+    return *t;
 }
-}  // namespace
 
 Object::Object() {
     auto& t = table();
@@ -33,6 +29,8 @@ Object::Object() {
     } else {
         slot_ = static_cast<std::uint32_t>(t.slots.size());
         t.slots.push_back(Slot{});
+        slots_ = t.slots.data();
+        slotCount_ = static_cast<std::uint32_t>(t.slots.size());
     }
     t.slots[slot_].object = this;
     generation_ = t.slots[slot_].generation;
@@ -48,13 +46,6 @@ void Object::retire() {
     if (++s.generation == 0) s.generation = 1;  // generation 0 marks an unset Ref
     t.free.push_back(slot_);
     slot_ = 0;
-}
-
-Object* Object::resolve(std::uint32_t slot, std::uint32_t generation) {
-    auto& t = table();
-    if (slot >= t.slots.size()) return nullptr;
-    const auto& s = t.slots[slot];
-    return s.generation == generation ? s.object : nullptr;
 }
 
 const TypeInfo* Object::typeInfo() const { return TypeRegistry::find(typeid(*this)); }

@@ -27,10 +27,27 @@ public:
     // The reflected type name, or the C++ name when unregistered.
     std::string typeName() const;
 
-    // Looks a slot up; null when the generation no longer matches.
-    static Object* resolve(std::uint32_t slot, std::uint32_t generation);
+    // Looks a slot up; null when the generation no longer matches. Inline: every Ref read of
+    // every frame comes through here.
+    static Object* resolve(std::uint32_t slot, std::uint32_t generation) {
+        if (slot >= slotCount_) return nullptr;
+        const Slot& s = slots_[slot];
+        return s.generation == generation ? s.object : nullptr;
+    }
 
 private:
+    struct Slot {
+        Object* object = nullptr;
+        std::uint32_t generation = 1;
+    };
+    // The table's storage as of its last growth, read by resolve. Constant-initialised, so it is
+    // valid (empty) before any static constructor runs; the table itself is never freed, so a
+    // reference read while statics are torn down still finds it.
+    static inline const Slot* slots_ = nullptr;
+    static inline std::uint32_t slotCount_ = 0;
+    struct Table;
+    static Table& table();
+
     friend class Engine;
     // Gives the slot up before the object is freed: references read as missing from now on,
     // while the memory stays until the engine frees a whole frame's destroys at once.

@@ -1,8 +1,12 @@
 #pragma once
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 
 #include "engine/object/Component.h"
 #include "engine/object/SceneObject.h"
+#include "engine/physics/ContactEars.h"
 
 namespace engine {
 
@@ -10,27 +14,63 @@ namespace engine {
 enum class ContactPhase { Enter = 0, Stay = 1, Exit = 2 };
 
 // One layer's hooks, by phase: trigger volumes bring the other collider, solid contacts a hit.
+// `first` is the Component::ContactHook of the trigger's enter; the collision's follow it.
 template <class Other, class Hit>
 struct ContactHooks {
     void (Component::*trigger[3])(Other&);
     void (Component::*collision[3])(const Hit&);
+    Component::ContactHook first;
 };
 
-// Hands one phase of a contact to every live component of `receiver`. `stillThere` is asked
-// before each call: a hook may disable or destroy a party, and the rest then hear nothing from it.
-// The components are the ones the object had when the contact arrived: one a hook adds hears the
-// next contact. Removals wait for the end of the frame, so the list does not shrink meanwhile.
-template <class Other, class Hit, class StillThere>
-void deliverContact(SceneObject& receiver, ContactPhase phase, bool trigger, Other& other, const Hit& hit,
-                    const ContactHooks<Other, Hit>& hooks, StillThere&& stillThere) {
+// Which live components of `receiver` listen to `hook`, from `ears` while the live components
+// stand.
+inline std::uint32_t listeners(ContactEars& ears, const SceneObject& receiver, Component::ContactHook hook) {
+    if (ears.seenAt != Component::liveChanges()) {
+        for (auto& w : ears.who) w = 0;
+        const auto& list = receiver.components();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (!list[i]->isActiveAndEnabled()) continue;
+            const std::uint32_t bit = 1u << std::min<std::size_t>(i, 31);
+            const std::uint16_t heard = list[i]->contactHooksHeard();
+            for (int h = 0; h < ContactEars::kHooks; ++h)
+                if (heard & (1u << h)) ears.who[h] |= bit;
+        }
+        ears.seenAt = Component::liveChanges();
+    }
+    return ears.who[hook];
+}
+
+// Hands one phase of a contact to every live component of `receiver` that listens to it (see
+// Component::listensTo): a resting contact is heard each step only by what overrides the hook,
+// and the others are not even looked at. The hit is made by `makeHit` once, for the first
+// listener. `stillThere` is asked before each call: a hook may disable or destroy a party, and
+// the rest then hear nothing from it. The components are the ones the object had when the
+// contact arrived: one a hook adds hears the next contact. Removals wait for the end of the
+// frame, so the list does not shrink meanwhile.
+template <class Other, class Hit, class MakeHit, class StillThere>
+void deliverContact(SceneObject& receiver, ContactEars& ears, ContactPhase phase, bool trigger, Other& other,
+                    MakeHit&& makeHit, const ContactHooks<Other, Hit>& hooks, StillThere&& stillThere) {
     const auto p = static_cast<std::size_t>(phase);
+    const auto hook = static_cast<Component::ContactHook>(hooks.first + (trigger ? 0 : 3) + p);
+    const std::uint32_t who = listeners(ears, receiver, hook);
+    if (!who) return;
+    std::optional<Hit> hit;
+    bool deafened = false;
     const std::size_t count = receiver.components().size();
     for (std::size_t i = 0; i < count && i < receiver.components().size(); ++i) {
+        if (!(who & (1u << std::min<std::size_t>(i, 31)))) continue;
         Component* k = receiver.components()[i].get();
-        if (!k->isActiveAndEnabled() || !stillThere()) continue;
-        if (trigger) (k->*hooks.trigger[p])(other);
-        else (k->*hooks.collision[p])(hit);
+        if (!k->listensTo(hook) || !k->isActiveAndEnabled() || !stillThere()) continue;
+        if (trigger) {
+            (k->*hooks.trigger[p])(other);
+        } else {
+            if (!hit) hit.emplace(makeHit());
+            (k->*hooks.collision[p])(*hit);
+        }
+        deafened = deafened || !k->listensTo(hook);
     }
+    // One that seemed to listen left the hook as it is: work the ears out again next time.
+    if (deafened) ears.seenAt = ~std::uint64_t(0);
 }
 
 }  // namespace engine

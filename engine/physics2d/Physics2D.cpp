@@ -22,6 +22,23 @@ float angleOf(const SceneObject& o) {
     return std::atan2(right.y, right.x);
 }
 Collider2D* colliderOf(b2Fixture* f) { return reinterpret_cast<Collider2D*>(f->GetUserData().pointer); }
+// Box2D wakes nothing when a static body moves or goes: what rests on it would stay in the air.
+void wakeTouching(b2Body* b) {
+    for (b2ContactEdge* e = b->GetContactList(); e; e = e->next) e->other->SetAwake(true);
+}
+// And none that it moves onto: the bodies whose boxes meet its own.
+void wakeUnder(b2World& world, b2Body* b) {
+    struct Wake : b2QueryCallback {
+        b2Body* self;
+        explicit Wake(b2Body* s) : self(s) {}
+        bool ReportFixture(b2Fixture* f) override {
+            if (f->GetBody() != self) f->GetBody()->SetAwake(true);
+            return true;
+        }
+    } wake(b);
+    for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext())
+        for (int i = 0; i < f->GetShape()->GetChildCount(); ++i) world.QueryAABB(&wake, f->GetAABB(i));
+}
 }  // namespace
 
 // --- components -------------------------------------------------------------------------------
@@ -108,6 +125,7 @@ void PhysicsWorld2D::destroyEntry(SceneObject& o) {
             b->storedVelocity_ = vec(b->body_->GetLinearVelocity());
             b->body_ = nullptr;
         }
+    wakeTouching(it->second.body);
     world_->DestroyBody(it->second.body);
     entries_.erase(it);
 }
@@ -184,8 +202,10 @@ void PhysicsWorld2D::fixedStep(Engine&, double dt) {
         const Vec3 pos = o->position();
         const float angle = angleOf(*o);
         if (pos != it->second.lastPos || angle != it->second.lastAngle) {
+            wakeTouching(it->second.body);
             it->second.body->SetTransform({pos.x, pos.y}, angle);
             it->second.body->SetAwake(true);
+            wakeUnder(*world_, it->second.body);
             it->second.lastPos = pos;
             it->second.lastAngle = angle;
         }
@@ -234,8 +254,8 @@ void PhysicsWorld2D::deliver(const std::map<PairKey, Contact>& now) {
     contacts_ = now;
     auto send = [](Collider2D& self, Collider2D& other, Phase phase, const Contact& c, bool selfIsA) {
         if (!self.registered_ || !other.registered_) return;
-        Collision2D col;
-        if (!c.trigger) {
+        auto hit = [&] {
+            Collision2D col;
             col.collider = &other;
             col.body = other.attachedBody();
             col.gameObject = &other.object();
@@ -243,11 +263,13 @@ void PhysicsWorld2D::deliver(const std::map<PairKey, Contact>& now) {
             col.normal = selfIsA ? -c.normal : c.normal;
             Body2D* mine = self.attachedBody();
             col.relativeVelocity = (mine ? mine->velocity() : Vec2(0)) - (col.body ? col.body->velocity() : Vec2(0));
-        }
+            return col;
+        };
         static constexpr ContactHooks<Collider2D, Collision2D> hooks{
             {&Component::onTriggerEnter2D, &Component::onTriggerStay2D, &Component::onTriggerExit2D},
-            {&Component::onCollisionEnter2D, &Component::onCollisionStay2D, &Component::onCollisionExit2D}};
-        deliverContact(self.object(), phase, c.trigger, other, col, hooks, [&] { return other.registered_; });
+            {&Component::onCollisionEnter2D, &Component::onCollisionStay2D, &Component::onCollisionExit2D},
+            Component::TriggerEnter2D};
+        deliverContact(self.object(), self.ears_, phase, c.trigger, other, hit, hooks, [&] { return other.registered_; });
     };
     for (auto& [phase, c] : events) {
         Collider2D* a = c.a.get();

@@ -4,6 +4,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/object/Component.h"
+#include "engine/physics/ContactEars.h"
 
 class btCollisionShape;
 class btCollisionObject;
@@ -68,6 +69,7 @@ private:
     Quat lastRot_{1, 0, 0, 0};
     Body* body_ = nullptr;  // the body it belongs to in the world, kept by the world for the step's hot paths
     bool registered_ = false;
+    ContactEars ears_;
     std::uint64_t order_ = 0;  // registration order, so queries answer in a stable order
 };
 

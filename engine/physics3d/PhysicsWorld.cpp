@@ -53,8 +53,14 @@ public:
         use(*parent);
         return lengths(world_ * o.localMatrix());
     }
-    // Forget the parent: something under it may have moved.
-    void reset() { parent_ = nullptr; }
+    // `o` has just moved: forget the parent's pose if it hangs below `o` (or is `o`).
+    void moved(const SceneObject& o) {
+        for (const SceneObject* p = parent_; p; p = p->parent())
+            if (p == &o) {
+                parent_ = nullptr;
+                return;
+            }
+    }
     const Mat4& parentWorld() const { return world_; }
     const Mat4& parentInverse() {
         if (!inverseValid_) {
@@ -91,34 +97,123 @@ Collider* colliderOf(const btCollisionObject* o) { return o ? static_cast<Collid
 constexpr btScalar kSolidTouch = 0.01f;
 constexpr int kAll = -1;
 
-// Bullet's own dispatcher skips every pair of two non-dynamic objects, which would hide a
-// kinematic bullet from a switch's trigger; the pair rules decide instead.
-class PairDispatcher : public btCollisionDispatcher {
-public:
-    using btCollisionDispatcher::btCollisionDispatcher;
-    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
-        Collider* ca = colliderOf(a);
-        Collider* cb = colliderOf(b);
-        if (!ca || !cb) return false;
-        if (!a->isActive() && !b->isActive()) return false;
-        return PhysicsWorld::reports(*ca, *cb);
-    }
-};
+using Kind = PhysicsWorld::Kind;
 
-int groupOf(PhysicsWorld::Kind k) { return static_cast<int>(k); }
-int maskOf(PhysicsWorld::Kind k) {
-    using K = PhysicsWorld::Kind;
-    return k == K::Static ? groupOf(K::Dynamic) | groupOf(K::Kinematic) : kAll;
+// The pair rules by kind: solid contacts need a dynamic body on one side, trigger contacts a body
+// of any kind on one side.
+bool pairReports(Kind ka, bool triggerA, Kind kb, bool triggerB) {
+    if (!triggerA && !triggerB) return ka == Kind::Dynamic || kb == Kind::Dynamic;
+    return ka != Kind::Static || kb != Kind::Static;
+}
+
+// The broad phase's groups, one bit for each kind of party, solid or trigger; each mask holds the
+// groups the pair rules let it meet, so that pairs that can never report (static with static, a
+// solid kinematic with a solid static) never enter the broad phase's pair list.
+int groupOf(Kind k, bool trigger) {
+    const int index = k == Kind::Dynamic ? 0 : k == Kind::Kinematic ? 1 : 2;
+    return 1 << (index * 2 + (trigger ? 1 : 0));
+}
+int maskOf(Kind k, bool trigger) {
+    int mask = 0;
+    for (Kind other : {Kind::Dynamic, Kind::Kinematic, Kind::Static})
+        for (bool t : {false, true})
+            if (pairReports(k, trigger, other, t)) mask |= groupOf(other, t);
+    return mask;
+}
+// Queries go as a solid dynamic party, which every mask lets in.
+const int kQueryGroup = groupOf(Kind::Dynamic, false);
+const int kTriggerGroups = groupOf(Kind::Dynamic, true) | groupOf(Kind::Kinematic, true) | groupOf(Kind::Static, true);
+
+// Wakes every sleeping body whose box meets `o`'s, grown a little: Bullet leaves a body asleep
+// when what it rests on moves or goes.
+void wakeAround(btBroadphaseInterface& broadphase, const btCollisionObject& o) {
+    const btBroadphaseProxy* h = o.getBroadphaseHandle();
+    if (!h) return;
+    struct Wake : btBroadphaseAabbCallback {
+        const btCollisionObject* self = nullptr;
+        bool process(const btBroadphaseProxy* p) override {
+            auto* other = static_cast<btCollisionObject*>(p->m_clientObject);
+            if (other != self && !other->isStaticOrKinematicObject() && !other->isActive()) other->activate(true);
+            return true;
+        }
+    } wake;
+    wake.self = &o;
+    const btVector3 grow(0.1f, 0.1f, 0.1f);
+    broadphase.aabbTest(h->m_aabbMin - grow, h->m_aabbMax + grow, wake);
 }
 }  // namespace
 
+// Bullet's own dispatcher skips every pair of two non-dynamic objects, which would hide a
+// kinematic bullet from a switch's trigger; the pair rules decide instead. Trigger pairs get no
+// narrow phase and no manifold here: the broad phase's pair list tells the world which pairs
+// hold a trigger (as ghost objects are told), and the world tests those itself, only when one
+// side is awake, right after the solid pairs.
+class PhysicsWorld::PairDispatcher : public btCollisionDispatcher {
+public:
+    PairDispatcher(btCollisionConfiguration* config, PhysicsWorld& world) : btCollisionDispatcher(config), world_(world) {}
+    // Asked of every pair each step, so it reads only what Bullet holds: the broad phase let the
+    // pair in by the pair rules (the groups); left out are pairs asleep, trigger pairs and two
+    // colliders of one object (the user index names the object).
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+        if (!a->isActive() && !b->isActive()) return false;
+        if (!a->getUserPointer() || !b->getUserPointer()) return false;
+        const int groups = a->getBroadphaseHandle()->m_collisionFilterGroup | b->getBroadphaseHandle()->m_collisionFilterGroup;
+        if (groups & kTriggerGroups) return false;
+        return a->getUserIndex2() != b->getUserIndex2();
+    }
+    void dispatchAllCollisionPairs(btOverlappingPairCache* pairs, const btDispatcherInfo& info, btDispatcher* d) override {
+        btCollisionDispatcher::dispatchAllCollisionPairs(pairs, info, d);
+        world_.testTriggerPairs();
+    }
+
+private:
+    PhysicsWorld& world_;
+};
+
+// Keeps the world's list of the broad phase's pairs that hold a trigger.
+class PhysicsWorld::TriggerPairs : public btOverlappingPairCallback {
+public:
+    explicit TriggerPairs(PhysicsWorld& world) : world_(world) {}
+    btBroadphasePair* addOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1) override {
+        auto* a = static_cast<btCollisionObject*>(p0->m_clientObject);
+        auto* b = static_cast<btCollisionObject*>(p1->m_clientObject);
+        Collider* ca = colliderOf(a);
+        Collider* cb = colliderOf(b);
+        if (ca && cb && (ca->isTrigger || cb->isTrigger)) world_.triggerPairs_.push_back({a, b});
+        return nullptr;
+    }
+    void* removeOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1, btDispatcher*) override {
+        const auto* a = p0->m_clientObject;
+        const auto* b = p1->m_clientObject;
+        auto& list = world_.triggerPairs_;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if ((list[i].a == a && list[i].b == b) || (list[i].a == b && list[i].b == a)) {
+                list[i] = list.back();
+                list.pop_back();
+                break;
+            }
+        return nullptr;
+    }
+    void removeOverlappingPairsContainingProxy(btBroadphaseProxy* p, btDispatcher*) override {
+        const auto* o = p->m_clientObject;
+        std::erase_if(world_.triggerPairs_, [&](const TriggerPair& t) { return t.a == o || t.b == o; });
+    }
+
+private:
+    PhysicsWorld& world_;
+};
+
 PhysicsWorld::PhysicsWorld() {
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
-    dispatcher_ = std::make_unique<PairDispatcher>(config_.get());
+    dispatcher_ = std::make_unique<PairDispatcher>(config_.get(), *this);
     broadphase_ = std::make_unique<btDbvtBroadphase>();
+    triggerPairsCallback_ = std::make_unique<TriggerPairs>(*this);
+    broadphase_->getOverlappingPairCache()->setInternalGhostPairCallback(triggerPairsCallback_.get());
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
     world_->setGravity(btVector3(0, -9.81f, 0));
+    // Only what is awake moves: the rest have their boxes updated when code moves them.
+    world_->setForceUpdateAllAabbs(false);
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -134,6 +229,8 @@ PhysicsWorld::~PhysicsWorld() {
             b->inWorld_ = false;
             b->registered_ = false;
         }
+    // Bullet's world removes what is left when it goes, and must not tell the list then.
+    broadphase_->getOverlappingPairCache()->setInternalGhostPairCallback(nullptr);
 }
 
 PhysicsWorld* PhysicsWorld::find() { return Engine::exists() ? Engine::current().subsystem<PhysicsWorld>() : nullptr; }
@@ -151,9 +248,7 @@ PhysicsWorld::Kind PhysicsWorld::kindOf(const Collider& c) {
 
 bool PhysicsWorld::reports(const Collider& a, const Collider& b) {
     if (a.objectPtr() == b.objectPtr()) return false;
-    const Kind ka = kindOf(a), kb = kindOf(b);
-    if (!a.isTrigger && !b.isTrigger) return ka == Kind::Dynamic || kb == Kind::Dynamic;
-    return ka != Kind::Static || kb != Kind::Static;
+    return pairReports(kindOf(a), a.isTrigger, kindOf(b), b.isTrigger);
 }
 
 // --- membership -----------------------------------------------------------------------------
@@ -199,6 +294,7 @@ void PhysicsWorld::detach(SceneObject& o) {
         if (auto* b = dynamic_cast<Body*>(comp.get())) {
             if (b->inWorld_) {
                 b->storedVelocity_ = vec(b->rigid_->getLinearVelocity());
+                wakeAround(*broadphase_, *b->rigid_);
                 world_->removeRigidBody(b->rigid_.get());
                 b->inWorld_ = false;
             }
@@ -209,7 +305,10 @@ void PhysicsWorld::detach(SceneObject& o) {
             }
             b->primary_ = nullptr;
         } else if (auto* c = dynamic_cast<Collider*>(comp.get())) {
-            if (c->own_ && c->own_->getBroadphaseHandle()) world_->removeCollisionObject(c->own_.get());
+            if (c->own_ && c->own_->getBroadphaseHandle()) {
+                wakeAround(*broadphase_, *c->own_);
+                world_->removeCollisionObject(c->own_.get());
+            }
             if (c->own_ && c->body_) --riders_;
             c->own_.reset();
             c->bulletObject_ = nullptr;
@@ -242,8 +341,11 @@ void PhysicsWorld::rebuild(SceneObject& o) {
         c->own_->setWorldTransform(pose);
         c->own_->setUserPointer(c);
         c->own_->setCollisionFlags(flags | (c->isTrigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
+        // A static collider never wakes: a pair of it and a sleeping body costs nothing.
+        if (kind == Kind::Static) c->own_->setActivationState(ISLAND_SLEEPING);
+        c->own_->setUserIndex2(static_cast<int>(o.slot()));
         c->bulletObject_ = c->own_.get();
-        world_->addCollisionObject(c->own_.get(), groupOf(kind), maskOf(kind));
+        world_->addCollisionObject(c->own_.get(), groupOf(kind, c->isTrigger), maskOf(kind, c->isTrigger));
     };
     if (!body) {
         for (Collider* c : cols) placeAlone(c, Kind::Static, btCollisionObject::CF_STATIC_OBJECT);
@@ -269,6 +371,7 @@ void PhysicsWorld::rebuild(SceneObject& o) {
     rb.setWorldTransform(pose);
     rb.setInterpolationWorldTransform(pose);
     rb.setUserPointer(primary);
+    rb.setUserIndex2(static_cast<int>(o.slot()));
     int flags = rb.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE |
                                            btCollisionObject::CF_STATIC_OBJECT);
     if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
@@ -290,7 +393,8 @@ void PhysicsWorld::rebuild(SceneObject& o) {
         rb.setCcdSweptSphereRadius(primary->smallestHalf_ * 0.9f);
     }
     const Kind kind = kinematic ? Kind::Kinematic : Kind::Dynamic;
-    world_->addRigidBody(&rb, groupOf(kind), maskOf(kind));
+    const bool trigger = primary && primary->isTrigger;
+    world_->addRigidBody(&rb, groupOf(kind, trigger), maskOf(kind, trigger));
     rb.setGravity(body->useGravity ? world_->getGravity() : btVector3(0, 0, 0));
     if (primary) primary->bulletObject_ = &rb;
     body->inWorld_ = true;
@@ -366,8 +470,11 @@ void PhysicsWorld::pushTransforms() {
             dirty_.emplace_back(&o);
             continue;
         }
+        // What rested on it or is in its way now wakes, from where it was and where it is.
+        if (!c->body_) wakeAround(*broadphase_, *c->own_);
         c->own_->setWorldTransform(btTransform(bt(rot), bt(pos)));
         world_->updateSingleAabb(c->own_.get());
+        if (!c->body_) wakeAround(*broadphase_, *c->own_);
         c->lastPos_ = pos;
         c->lastRot_ = rot;
     }
@@ -405,7 +512,7 @@ void PhysicsWorld::pullTransforms() {
             b->lastPos_ = p;
             b->lastRot_ = q;
         }
-        if (o.childCount() > 0) poses.reset();
+        if (o.childCount() > 0) poses.moved(o);
     }
     if (riders_ == 0) return;
     // Riders follow their body to where the step left it.
@@ -445,20 +552,56 @@ PhysicsWorld::PairKey PhysicsWorld::keyOf(const Collider& a, const Collider& b) 
     return a.order_ < b.order_ ? PairKey{a.order_, b.order_} : PairKey{b.order_, a.order_};
 }
 
+void PhysicsWorld::testTriggerPairs() {
+    // What a trigger pair reports: a real overlap, as of the step's collision pass.
+    struct Overlap : btCollisionWorld::ContactResultCallback {
+        bool touching = false;
+        btScalar addSingleResult(btManifoldPoint& p, const btCollisionObjectWrapper*, int, int, const btCollisionObjectWrapper*, int,
+                                 int) override {
+            touching = touching || p.getDistance() < 0;
+            return 0;
+        }
+    };
+    for (TriggerPair& t : triggerPairs_) {
+        // Two sides asleep or still have not moved since the last test.
+        if (t.tested && !t.a->isActive() && !t.b->isActive()) continue;
+        t.tested = true;
+        Collider* ca = colliderOf(t.a);
+        Collider* cb = colliderOf(t.b);
+        t.touching = false;
+        if (!ca || !cb || !reports(*ca, *cb)) continue;
+        Overlap overlap;
+        world_->contactPairTest(t.a, t.b, overlap);
+        t.touching = overlap.touching;
+    }
+}
+
 PhysicsWorld::Contacts PhysicsWorld::gatherContacts() {
     Contacts now;
+    for (const TriggerPair& t : triggerPairs_) {
+        if (!t.touching) continue;
+        Collider* ca = colliderOf(t.a);
+        Collider* cb = colliderOf(t.b);
+        if (!ca || !cb) continue;
+        Contact c;
+        const bool swap = cb->order_ < ca->order_;
+        c.a = swap ? cb : ca;
+        c.b = swap ? ca : cb;
+        c.trigger = true;
+        now.emplace_back(keyOf(*ca, *cb), c);
+    }
     const int n = dispatcher_->getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+        // Only solid pairs that pass the pair rules have manifolds (see PairDispatcher).
         Collider* ca = colliderOf(m->getBody0());
         Collider* cb = colliderOf(m->getBody1());
-        if (!ca || !cb || !reports(*ca, *cb)) continue;
-        const bool trigger = ca->isTrigger || cb->isTrigger;
+        if (!ca || !cb) continue;
         int best = -1;
         btScalar deepest = 0;
         for (int p = 0; p < m->getNumContacts(); ++p) {
             const btScalar d = m->getContactPoint(p).getDistance();
-            if (trigger ? d >= 0 : d > kSolidTouch) continue;
+            if (d > kSolidTouch) continue;
             if (best < 0 || d < deepest) {
                 best = p;
                 deepest = d;
@@ -470,7 +613,6 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts() {
         const bool swap = cb->order_ < ca->order_;
         c.a = swap ? cb : ca;
         c.b = swap ? ca : cb;
-        c.trigger = trigger;
         c.point = vec(pt.getPositionWorldOnB());
         // Bullet's normal points from body 1 towards body 0.
         const Vec3 n01 = vec(pt.m_normalWorldOnB);
@@ -517,8 +659,8 @@ void PhysicsWorld::sweepFastMovers(Contacts& now) {
         const btTransform from =
             btTransform(b->sweepKeepsTurn_ ? btMatrix3x3(bt(b->sweepFromRot_)) : to.getBasis(), bt(b->sweepFromPos_)) * offset;
         SweepAll cb(mover);
-        cb.m_collisionFilterGroup = groupOf(kindOf(*mover));
-        cb.m_collisionFilterMask = kAll;
+        cb.m_collisionFilterGroup = groupOf(kindOf(*mover), mover->isTrigger);
+        cb.m_collisionFilterMask = maskOf(kindOf(*mover), mover->isTrigger);
         world_->convexSweepTest(convex, from, to * offset, cb);
         for (auto& [other, hit] : cb.hits) {
             if (!other) continue;
@@ -556,19 +698,21 @@ void PhysicsWorld::deliver(Contacts now) {
 
     auto send = [](Collider& self, Collider& other, Phase phase, const Contact& c, bool selfIsA) {
         if (!self.registered_ || !other.registered_) return;
-        Collision col;
-        if (!c.trigger) {
+        auto hit = [&] {
+            Collision col;
             col.collider = &other;
             col.body = other.body_;
             col.gameObject = &other.object();
             col.point = c.point;
             col.normal = selfIsA ? c.normal : -c.normal;
             col.relativeVelocity = (self.body_ ? self.body_->velocity() : Vec3(0)) - (col.body ? col.body->velocity() : Vec3(0));
-        }
+            return col;
+        };
         static constexpr ContactHooks<Collider, Collision> hooks{
             {&Component::onTriggerEnter, &Component::onTriggerStay, &Component::onTriggerExit},
-            {&Component::onCollisionEnter, &Component::onCollisionStay, &Component::onCollisionExit}};
-        deliverContact(self.object(), phase, c.trigger, other, col, hooks,
+            {&Component::onCollisionEnter, &Component::onCollisionStay, &Component::onCollisionExit},
+            Component::TriggerEnter};
+        deliverContact(self.object(), self.ears_, phase, c.trigger, other, hit, hooks,
                        [&] { return self.registered_ && other.registered_; });
     };
     for (auto& [phase, c] : events) {
@@ -594,7 +738,7 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxD
             return c && !c->ignoreRaycast && ClosestRayResultCallback::needsCollision(proxy);
         }
     } cb(bt(origin), bt(to));
-    cb.m_collisionFilterGroup = groupOf(Kind::Dynamic);
+    cb.m_collisionFilterGroup = kQueryGroup;
     cb.m_collisionFilterMask = kAll;
     world_->rayTest(bt(origin), bt(to), cb);
     if (!cb.hasHit()) return false;
@@ -626,7 +770,7 @@ std::vector<Collider*> PhysicsWorld::overlapSphere(const Vec3& center, float rad
             return 0;
         }
     } cb(&probe, found);
-    cb.m_collisionFilterGroup = groupOf(Kind::Dynamic);
+    cb.m_collisionFilterGroup = kQueryGroup;
     cb.m_collisionFilterMask = kAll;
     world_->contactTest(&probe, cb);
     std::sort(found.begin(), found.end(), [](Collider* x, Collider* y) { return x->order_ < y->order_; });

@@ -68,6 +68,18 @@ private:
     // Sorted by key: the step compares this step's pairs with the last step's in one pass.
     using Contacts = std::vector<std::pair<PairKey, Contact>>;
 
+    class PairDispatcher;
+    class TriggerPairs;
+    // A pair of the broad phase's with a trigger on one side, and whether the shapes overlapped
+    // when last tested.
+    struct TriggerPair {
+        btCollisionObject* a;
+        btCollisionObject* b;
+        bool touching = false;
+        bool tested = false;
+    };
+    void testTriggerPairs();
+
     void rebuild(SceneObject& o);
     void detach(SceneObject& o);
     void pushTransforms();
@@ -82,6 +94,8 @@ private:
     std::unique_ptr<btBroadphaseInterface> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
+    std::unique_ptr<TriggerPairs> triggerPairsCallback_;
+    std::vector<TriggerPair> triggerPairs_;
     std::vector<Ref<Collider>> colliders_;
     std::vector<Ref<Body>> bodies_;
     std::vector<Ref<SceneObject>> dirty_;

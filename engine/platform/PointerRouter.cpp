@@ -1,5 +1,8 @@
 #include "engine/platform/PointerRouter.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace engine {
 
 Vec2 PointerRouter::toScreen(Vec2 window, PixelSize windowSize, PixelSize screen) {
@@ -7,6 +10,12 @@ Vec2 PointerRouter::toScreen(Vec2 window, PixelSize windowSize, PixelSize screen
     const float sx = static_cast<float>(screen.width) / static_cast<float>(windowSize.width);
     const float sy = static_cast<float>(screen.height) / static_cast<float>(windowSize.height);
     return {window.x * sx, (static_cast<float>(windowSize.height) - window.y) * sy};
+}
+
+std::optional<PixelSize> PointerRouter::fitScreen(PixelSize drawable, int referenceHeight) {
+    if (drawable.empty() || referenceHeight <= 0) return std::nullopt;
+    const double width = static_cast<double>(referenceHeight) * drawable.width / drawable.height;
+    return PixelSize{std::clamp(static_cast<int>(std::lround(width)), 1, 1 << 16), referenceHeight};
 }
 
 std::optional<PointerEvent> PointerRouter::route(const PlatformEvent& e, PixelSize screen) {

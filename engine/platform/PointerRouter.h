@@ -17,8 +17,11 @@ namespace engine {
 //    is dropped.
 class PointerRouter {
 public:
-    // Window pixels (origin upper left) to screen pixels (origin lower left).
+    // Window pixels (origin upper left) to screen pixels (origin lower left); (0, 0) for an empty window.
     static Vec2 toScreen(Vec2 window, PixelSize windowSize, PixelSize screen);
+    // The game screen for a drawable: the reference height and the drawable's shape. Nothing for an
+    // empty drawable (a minimized window, or one resized to nothing): the screen stays as it was.
+    static std::optional<PixelSize> fitScreen(PixelSize drawable, int referenceHeight);
 
     std::optional<PointerEvent> route(const PlatformEvent& e, PixelSize screen);
     bool held() const { return primary_.has_value(); }

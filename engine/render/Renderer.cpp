@@ -9,8 +9,11 @@
 #include "engine/animation/Animator.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/Application.h"
+#include "engine/data/Reflection.h"
 #include "engine/object/SceneObject.h"
 #include "engine/render/Drawable.h"
+#include "engine/render/Environment.h"
+#include "engine/render/FrameCapture.h"
 #include "engine/render/Meshes.h"
 #include "engine/render/Shaders.h"
 #include "engine/runtime/Engine.h"
@@ -19,6 +22,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/UiRect.h"
+#include "engine/ui/UiSubsystem.h"
 
 namespace engine {
 namespace {
@@ -26,17 +30,7 @@ namespace {
 constexpr int kMeshKinds = 5;
 constexpr float kPi = 3.14159265358979f;
 
-struct Instance {
-    Mat4 model;
-    Color color;
-};
-static_assert(sizeof(Instance) == 80);
-
-struct UiVertex {
-    float x, y, u, v;
-    float r, g, b, a;
-    float halfW, halfH, radius, mode;
-};
+using Instance = SceneInstance;
 constexpr int kUiMaxQuads = 16000;  // 64000 vertices: under the 16-bit index limit
 
 double wallSeconds() {
@@ -76,6 +70,21 @@ Color shade(Color c, float f) { return {std::min(c.r * f, 1.0f), std::min(c.g * 
 
 }  // namespace
 
+SceneLook lookOf(const Environment* environment) {
+    static const Environment defaults;
+    const Environment& e = environment ? *environment : defaults;
+    SceneLook look;
+    look.sky = e.sky;
+    const float length = glm::length(e.sunDirection);
+    look.sunDirection = length > 1e-6f ? e.sunDirection / length : Vec3(0, 1, 0);
+    look.sunColor = e.sunColor;
+    look.ambient = e.ambient;
+    look.fogStart = e.fogStart;
+    // Fog that ends where it starts would divide by zero in the shader.
+    look.fogEnd = std::max(e.fogEnd, e.fogStart + 0.001f);
+    return look;
+}
+
 struct RenderSubsystem::Gpu {
     gpu::PipelineHandle opaque, transparent, ui;
     std::array<gpu::BufferHandle, kMeshKinds> vertices{}, indices{};
@@ -87,6 +96,9 @@ struct RenderSubsystem::Gpu {
     std::vector<UiVertex> quads;
     gpu::TextureHandle atlas;
     int screenW = 1, screenH = 1;
+    Mat4 viewProjection{1};
+    Vec3 eye{0};
+    std::vector<UiVertex> capturedUi;  // the frame's UI vertices, kept only while capturing
 };
 
 RenderSubsystem::RenderSubsystem() = default;
@@ -141,9 +153,10 @@ void RenderSubsystem::ensurePipelines() {
     scene.attributes = {{0, 3, 0, sizeof(Vec3), false},   {1, 4, 0, stride, true},  {2, 4, 16, stride, true},
                         {3, 4, 32, stride, true},          {4, 4, 48, stride, true}, {5, 4, 64, stride, true}};
     scene.uniforms = {"uViewProjection", "uSunDirection", "uSunColor", "uAmbient", "uEye", "uFog", "uFogRange"};
-    // The engine's space is left-handed; the view flips z into GL's, which also flips which side
-    // of a triangle faces the eye. Back faces are hidden by depth anyway, so nothing is culled.
-    scene.cullBack = false;
+    // The meshes wind counter-clockwise seen from outside in the engine's left-handed space; the
+    // view's z flip into GL's space mirrors that, so on screen the outside faces wind clockwise.
+    scene.cullBack = true;
+    scene.frontClockwise = true;
     g->opaque = device_->createPipeline(scene);
     scene.name = "scene-transparent";
     scene.depthWrite = false;
@@ -193,6 +206,20 @@ void RenderSubsystem::endOfFrame(Engine& engine) {
 void RenderSubsystem::drawNow(Engine& engine) {
     if (!device_ || target_.empty()) return;
     ensurePipelines();
+    // Whatever switched on after the UI's own pass this frame (end-of-frame routines, late
+    // callbacks) is fitted and laid out too, so no panel shows a frame without its text.
+    UiSubsystem::layoutPass();
+    const Environment* environment = nullptr;
+    for (Scene* s : engine.loadedScenes()) {
+        for (std::size_t i = 0; i < s->roots().size() && !environment; ++i)
+            walkTree(*s->roots()[i], [](const SceneObject& o) { return o.activeInHierarchy(); },
+                     [&](SceneObject& o) {
+                         if (auto* e = o.getComponent<Environment>(); e && !environment && e->isActiveAndEnabled())
+                             environment = e;
+                     });
+        if (environment) break;
+    }
+    look_ = lookOf(environment);
     device_->beginFrame();
     gpu::PassDesc pass;
     pass.width = target_.width;
@@ -200,8 +227,27 @@ void RenderSubsystem::drawNow(Engine& engine) {
     pass.color = look_.sky;
     device_->beginPass(pass);
     drawScene(engine);
-    drawUi(engine);
+    if (drawUi_) drawUi(engine);
     device_->endFrame();
+    if (capture_) {
+        FrameCapture c;
+        c.width = target_.width;
+        c.height = target_.height;
+        c.screenWidth = gpu_->screenW;
+        c.screenHeight = gpu_->screenH;
+        c.viewProjection = gpu_->viewProjection;
+        c.eye = gpu_->eye;
+        c.sunDirection = look_.sunDirection;
+        c.sunColor = look_.sunColor;
+        c.ambient = look_.ambient;
+        c.sky = look_.sky;
+        c.fogStart = look_.fogStart;
+        c.fogEnd = look_.fogEnd;
+        for (std::size_t b = 0; b < c.buckets.size(); ++b) c.buckets[b] = gpu_->buckets[b];
+        c.ui = std::move(gpu_->capturedUi);
+        gpu_->capturedUi.clear();
+        c.append(*capture_);
+    }
     stats_.drawCalls = device_->stats().drawCalls;
     stats_.instances = device_->stats().instances;
     ++stats_.framesDrawn;
@@ -249,6 +295,8 @@ void RenderSubsystem::drawScene(Engine& engine) {
     const float aspect = static_cast<float>(target_.width) / static_cast<float>(target_.height);
     const float fov = glm::radians(std::clamp(camera->fieldOfView, 1.0f, 179.0f));
     const Mat4 viewProjection = glm::perspective(fov, aspect, 0.1f, 300.0f) * view;
+    g.viewProjection = viewProjection;
+    g.eye = eye;
 
     // One upload for every bucket, then one instanced draw per mesh kind and material state.
     g.packed.clear();
@@ -259,7 +307,7 @@ void RenderSubsystem::drawScene(Engine& engine) {
     }
     if (g.packed.empty()) return;
     device_->updateBuffer(g.instances, g.packed.data(), g.packed.size() * sizeof(Instance));
-    const Vec3 sun = glm::normalize(look_.sunDirection);
+    const Vec3 sun = look_.sunDirection;
     const std::vector<gpu::UniformValue> uniforms = {
         gpu::UniformValue::of(viewProjection), gpu::UniformValue::of(sun), gpu::UniformValue::of(look_.sunColor),
         gpu::UniformValue::of(look_.ambient),  gpu::UniformValue::of(eye),
@@ -285,6 +333,7 @@ void RenderSubsystem::drawScene(Engine& engine) {
 void RenderSubsystem::flushUi() {
     Gpu& g = *gpu_;
     if (g.quads.empty()) return;
+    if (capture_) g.capturedUi.insert(g.capturedUi.end(), g.quads.begin(), g.quads.end());
     g.atlas = atlas_.upload(*device_);
     std::size_t done = 0;
     while (done < g.quads.size()) {
@@ -337,13 +386,14 @@ void RenderSubsystem::drawUi(Engine& engine) {
     g.quads.clear();
 
     std::vector<std::pair<int, SceneObject*>> canvases;
+    auto findCanvases = [&](SceneObject& root) {
+        walkTree(root, [](const SceneObject& o) { return o.activeInHierarchy(); }, [&](SceneObject& o) {
+            if (auto* c = o.getComponent<Canvas>(); c && c->isActiveAndEnabled() && c->isRoot())
+                canvases.emplace_back(c->sortOrder, &o);
+        });
+    };
     for (Scene* s : engine.loadedScenes())
-        for (std::size_t i = 0; i < s->roots().size(); ++i)
-            walkTree(*s->roots()[i], [](const SceneObject& o) { return o.activeInHierarchy(); },
-                     [&](SceneObject& o) {
-                         if (auto* c = o.getComponent<Canvas>(); c && c->isActiveAndEnabled() && c->isRoot())
-                             canvases.emplace_back(c->sortOrder, &o);
-                     });
+        for (std::size_t i = 0; i < s->roots().size(); ++i) findCanvases(*s->roots()[i]);
     std::stable_sort(canvases.begin(), canvases.end(), [](auto& a, auto& b) { return a.first < b.first; });
 
     const int generation = atlas_.generation();
@@ -447,6 +497,20 @@ private:
 }  // namespace
 
 void registerRenderTypes() {
+    reflect<Environment>("Environment")
+        .base<Component>()
+        .field("sky", &Environment::sky)
+        .tooltip("Clear colour behind everything, and the colour fog fades into [r, g, b, a].")
+        .field("sunDirection", &Environment::sunDirection)
+        .tooltip("Direction towards the sun, in world space.")
+        .field("sunColor", &Environment::sunColor)
+        .tooltip("Light the sun adds on faces turned to it [r, g, b].")
+        .field("ambient", &Environment::ambient)
+        .tooltip("Light every face gets [r, g, b].")
+        .field("fogStart", &Environment::fogStart)
+        .tooltip("Distance from the eye where fog begins, in world units.")
+        .field("fogEnd", &Environment::fogEnd)
+        .tooltip("Distance from the eye where fog hides everything, in world units.");
     Subsystems::add("render-physics-begin", -60, [] { return std::make_unique<PhysicsTimer>(true); });
     Subsystems::add("render-physics-end", -30, [] { return std::make_unique<PhysicsTimer>(false); });
     Subsystems::add("render", 1000, [] { return std::make_unique<RenderSubsystem>(); });

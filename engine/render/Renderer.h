@@ -11,18 +11,18 @@
 
 namespace engine {
 
+class Environment;
 class FontFace;
 
-// How the world looks when the scene sets nothing else: a pale sky, a warm sun from the upper
-// left behind the camera, and fog that swallows the far end of a level.
+// How the world is drawn this frame: the scene's Environment, or its defaults when it has none.
 struct SceneLook {
-    Color sky{0.63f, 0.79f, 0.93f, 1};
-    Vec3 sunDirection{-0.45f, 0.85f, -0.35f};  // towards the sun
-    Vec3 sunColor{0.62f, 0.6f, 0.55f};
-    Vec3 ambient{0.48f, 0.5f, 0.56f};
-    float fogStart = 18;  // world units from the eye
-    float fogEnd = 70;
+    Color sky;
+    Vec3 sunDirection;  // towards the sun, unit length
+    Vec3 sunColor;
+    Vec3 ambient;
+    float fogStart = 0, fogEnd = 1;
 };
+SceneLook lookOf(const Environment* environment);
 
 // Draws the frame from components: the scene's Drawables through the main Camera, then the UI's
 // canvases in sort order on top. It joins the loop at the end of each frame, after destroys and
@@ -44,9 +44,15 @@ public:
     PixelSize target() const { return target_; }
     // Draw at the end of each frame (on by default once a device is set). Off, `drawNow` draws.
     void setAutoDraw(bool on) { autoDraw_ = on; }
+    // Off, frames show the scene alone (a level's overview picture).
+    void setDrawUi(bool on) { drawUi_ = on; }
     void drawNow(Engine& engine);
+    // Appends every drawn frame's instances, uniforms and UI vertices to `out` (FrameCapture.h),
+    // for the bare renderer in bench/ to replay; null stops.
+    void captureFrames(std::ostream* out) { capture_ = out; }
 
-    SceneLook& look() { return look_; }
+    // The look the last frame was drawn with.
+    const SceneLook& look() const { return look_; }
     // The frame-time overlay (F3): lines of text drawn last, top left.
     void setOverlay(std::vector<std::string> lines) { overlay_ = std::move(lines); }
     bool overlayShown() const { return showOverlay_; }
@@ -76,9 +82,11 @@ private:
     std::unique_ptr<Gpu> gpu_;
     PixelSize target_;
     bool autoDraw_ = true;
+    bool drawUi_ = true;
     bool showOverlay_ = false;
     std::vector<std::string> overlay_;
-    SceneLook look_;
+    SceneLook look_ = lookOf(nullptr);
+    std::ostream* capture_ = nullptr;
     GlyphAtlas atlas_;
     Stats stats_;
     double physicsStart_ = 0, physicsFrame_ = 0;

@@ -100,6 +100,11 @@ public:
     void addDelayed(double dueTime, std::function<void()> fn);
     // The routine being resumed right now, so that waits can record their wake-up.
     Routine::Handle currentRoutine() const { return currentRoutine_; }
+    // Every active and enabled component of the loaded scenes, in hierarchy order. The same list
+    // (the same pointer) comes back until a component switches on or off or an object moves, so a
+    // subsystem can keep what it derives from it for as long as the pointer stands. Shared, so that
+    // a walk over it stays valid while a hook's changes make the next call rebuild it.
+    std::shared_ptr<const std::vector<Ref<Component>>> liveComponents() const;
 
 private:
     struct RoutineEntry {
@@ -127,8 +132,6 @@ private:
     void runRoutines();
     void runDelayed();
     void runEndOfFrame();
-    // Shared, so that a walk over it stays valid while a hook's changes make the next call rebuild it.
-    std::shared_ptr<const std::vector<Ref<Component>>> liveComponents() const;
     void runDestroys(const std::vector<PendingDestroy>& due);
     void runTreeDestroyHooks(SceneObject* root, bool retire);
     void destroyTree(std::unique_ptr<SceneObject> root);
@@ -164,6 +167,8 @@ private:
     std::vector<PendingLoad> loads_;
     mutable std::shared_ptr<const std::vector<Ref<Component>>> live_;
     mutable std::uint64_t liveBuiltAt_ = 0;
+    // The live-change count the start pass last looked at; no change since, nothing can be waiting.
+    std::uint64_t startsCheckedAt_ = ~std::uint64_t{0};
 };
 
 // Facades for game code.

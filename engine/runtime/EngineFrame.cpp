@@ -54,6 +54,13 @@ std::shared_ptr<const std::vector<Ref<Component>>> Engine::liveComponents() cons
 }
 
 void Engine::runStarts() {
+    // A component waits for its start only from the moment it switches on, and switching on counts
+    // as a live change; so with no change since the last pass, nothing waits and the walk is
+    // skipped. A change made by a start hook during the walk is seen by the next frame's pass,
+    // which is when the walk over the list taken here would have started its component anyway.
+    const std::uint64_t changes = Component::liveChanges();
+    if (changes == startsCheckedAt_) return;
+    startsCheckedAt_ = changes;
     const auto live = liveComponents();
     for (auto& r : *live)
         if (Component* c = r.get(); c && c->isActiveAndEnabled() && !c->wasStarted()) c->runStart();

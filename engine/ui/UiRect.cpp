@@ -88,7 +88,10 @@ Rect UiRect::rect() const {
 
 UiSpace UiRect::space() const {
     if (const Canvas* c = object().getComponent<Canvas>(); c && c->isRoot()) return c->rootSpace();
-    const UiSpace parent = uiSpaceOf(object().parent());
+    return spaceIn(uiSpaceOf(object().parent()));
+}
+
+UiSpace UiRect::spaceIn(const UiSpace& parent) const {
     const Vec2 psize = parent.rect.size();
     const Vec2 aMin = parent.rect.min + anchorMin * psize;
     const Vec2 aMax = parent.rect.min + anchorMax * psize;

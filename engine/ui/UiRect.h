@@ -97,6 +97,10 @@ public:
     // The parent rectangle's size (the canvas's, or the screen's for a rectangle under none).
     Vec2 parentSize() const;
     UiSpace space() const;
+    // The space this rectangle has inside `parent`, the space of its parent object (what
+    // uiSpaceOf(parent) gives): for walks that go down a tree and know each parent's already.
+    // Not for a root canvas, whose space is the canvas's own (space() tells the two apart).
+    UiSpace spaceIn(const UiSpace& parent) const;
     // Where the rectangle is on screen, in pixels, origin at the lower left.
     Rect screenRect() const { return space().toScreen(rect()); }
 

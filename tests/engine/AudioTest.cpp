@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+#include <vector>
 
 #include "engine/EngineModule.h"
 #include "engine/audio/AudioSource.h"
@@ -67,6 +68,20 @@ TEST(Wav, RoundTripsMonoAndStereoAndResamplesToTheDeviceRate) {
         EXPECT_EQ(clip.frames(), std::size_t(24000));
         EXPECT_NEAR(clip.length(), 0.5, 1e-9);
     }
+}
+
+// A clip stored at the device rate is taken sample for sample, each channel to its side.
+TEST(Wav, AClipAtTheDeviceRateIsTakenAsItIs) {
+    PcmData mono;
+    mono.rate = engine::AudioClip::kDeviceRate;
+    mono.channels = 1;
+    mono.samples = {0, 16384, -32768, 32767};
+    const engine::AudioClip m("m.wav", mono);
+    EXPECT_EQ(m.stereo(), (std::vector<float>{0, 0, 0.5f, 0.5f, -1, -1, 32767 / 32768.0f, 32767 / 32768.0f}));
+    PcmData stereo = mono;
+    stereo.channels = 2;
+    const engine::AudioClip s("s.wav", stereo);
+    EXPECT_EQ(s.stereo(), (std::vector<float>{0, 0.5f, -1, 32767 / 32768.0f}));
 }
 
 TEST(Wav, BadFilesAreLoadErrorsNamingTheFile) {
@@ -152,6 +167,44 @@ TEST_F(Audio, TheMixerSumsVoicesAtTheirVolumeAndClamps) {
     mixer.voice(1).playing = mixer.voice(2).playing = false;
     mixer.mix(out, 2);
     EXPECT_FLOAT_EQ(out[3], 0.25f);
+}
+
+// The silent device only advances the voices; a clip must end (or wrap) at the very frame a
+// real mix would have ended it, whatever the steps' sizes.
+TEST(Mixer, AdvancingMovesVoicesExactlyAsMixingDoes) {
+    PcmData pcm;
+    pcm.rate = 48000;
+    pcm.channels = 1;
+    pcm.samples.assign(1000, 1000);
+    auto clip = std::make_shared<const engine::AudioClip>("c", pcm);
+    struct Case {
+        bool loop;
+        std::size_t cursor;
+        std::vector<std::size_t> steps;
+    };
+    const Case cases[] = {
+        {false, 0, {999, 1, 1}}, {false, 0, {1000}}, {false, 500, {499, 1}}, {false, 0, {5000}},
+        {true, 0, {1000, 1000}}, {true, 300, {2701, 17}}, {true, 999, {1, 1, 1}}, {true, 0, {12345}},
+    };
+    for (const Case& c : cases) {
+        engine::Mixer mixed, advanced;
+        for (engine::Mixer* m : {&mixed, &advanced}) {
+            auto& v = m->voice(m->acquire());
+            v.clip = clip;
+            v.loop = c.loop;
+            v.cursor = c.cursor;
+            v.playing = true;
+            m->acquire();  // an idle voice beside it stays idle
+        }
+        for (std::size_t n : c.steps) {
+            std::vector<float> out(2 * n);
+            mixed.mix(out.data(), n);
+            advanced.advance(n);
+            EXPECT_EQ(advanced.voice(0).playing, mixed.voice(0).playing) << "loop " << c.loop << " step " << n;
+            EXPECT_EQ(advanced.voice(0).cursor, mixed.voice(0).cursor) << "loop " << c.loop << " step " << n;
+            EXPECT_FALSE(advanced.voice(1).playing);
+        }
+    }
 }
 
 TEST_F(Audio, AClipFieldLoadsItsWavAndABadOneNamesBothFiles) {

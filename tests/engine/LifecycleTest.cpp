@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/EngineModule.h"
 #include "engine/render/Drawable.h"
 #include "engine/runtime/Engine.h"
@@ -214,4 +216,58 @@ TEST_F(Lifecycle, UpdatesFollowEveryChangeOfWhoIsLiveAndTheirOrder) {
     engine.step(0.02);
     b->setActive(true);
     EXPECT_EQ(updatesOfNextFrame(), (Log{"B.update", "A.update"}));
+}
+
+namespace {
+// Runs a given action from its start hook.
+class OnStart : public Component {
+public:
+    std::function<void()> action;
+
+protected:
+    void onStart() override {
+        if (action) action();
+    }
+};
+}  // namespace
+
+// The start pass looks at the components only after something switched on or moved; whatever it
+// skips must not change which components start, on which frame, or in which order.
+TEST_F(Lifecycle, StartsKeepTheirFrameAndHierarchyOrderWhenFramesWithoutChangesAreSkipped) {
+    auto startsOfNextFrame = [&] {
+        Recorder::log().clear();
+        engine.step(0.02);
+        Log starts;
+        for (auto& line : Recorder::log())
+            if (line.ends_with(".start")) starts.push_back(line);
+        return starts;
+    };
+    SceneObject* first = engine.createObject("First");
+    SceneObject* late = engine.createObject("Late");
+    auto* lateRecorder = late->addComponent<Recorder>();
+    lateRecorder->setEnabled(false);
+    auto* spawner = engine.createObject("Spawner")->addComponent<OnStart>();
+    spawner->action = [&] {
+        // Made by a start hook: starts on the next frame, not in this pass.
+        engine.createObject("Spawned")->addComponent<Recorder>();
+        first->addComponent<Recorder>();
+    };
+    EXPECT_EQ(startsOfNextFrame(), (Log{}));
+    EXPECT_EQ(startsOfNextFrame(), (Log{"First.start", "Spawned.start"})) << "hierarchy order, not creation order";
+    EXPECT_EQ(startsOfNextFrame(), (Log{}));
+    EXPECT_EQ(startsOfNextFrame(), (Log{}));
+    // Enabled between frames after many steady ones, then an earlier sibling made after it.
+    lateRecorder->setEnabled(true);
+    SceneObject* early = engine.createObject("Early");
+    early->addComponent<Recorder>();
+    early->setParent(first);
+    EXPECT_EQ(startsOfNextFrame(), (Log{"Early.start", "Late.start"}));
+    // Switched on and off again before a frame: never started, and started once it stays on.
+    auto* flicker = engine.createObject("Flicker")->addComponent<Recorder>();
+    flicker->setEnabled(false);
+    EXPECT_EQ(startsOfNextFrame(), (Log{}));
+    EXPECT_EQ(startsOfNextFrame(), (Log{}));
+    flicker->setEnabled(true);
+    EXPECT_EQ(startsOfNextFrame(), (Log{"Flicker.start"}));
+    EXPECT_EQ(startsOfNextFrame(), (Log{}));
 }

@@ -80,4 +80,26 @@ TEST_F(Physics2D, TriggersReportADynamicBodyPassingThrough) {
     EXPECT_FLOAT_EQ(ball->position().z, 0.0f);
 }
 
+// A body asleep on the ground falls once the ground moves away, loses its collider or goes.
+enum class GroundGoes { Moved, ColliderOff, Destroyed };
+class Physics2DGround : public Physics2D, public ::testing::WithParamInterface<GroundGoes> {};
+
+TEST_P(Physics2DGround, ABodyAsleepOnItFallsWhenItGoes) {
+    SceneObject* ground = make("Ground", Vec2(0, -0.5f), false, false, Collider2DShape::Box, Vec2(4, 1));
+    SceneObject* crate = make("Crate", Vec2(0, 0.5f), true);
+    steps(200);
+    ASSERT_EQ(crate->getComponent<Body2D>()->velocity(), Vec2(0)) << "the crate must be at rest first";
+    switch (GetParam()) {
+        case GroundGoes::Moved: ground->setPosition(Vec3(0, -20, 0)); break;
+        case GroundGoes::ColliderOff: ground->getComponent<Collider2D>()->setEnabled(false); break;
+        case GroundGoes::Destroyed: engine.destroy(ground); break;
+    }
+    steps(25);
+    EXPECT_LT(crate->position().y, -0.5f) << "left in the air";
+}
+INSTANTIATE_TEST_SUITE_P(Each, Physics2DGround, ::testing::Values(GroundGoes::Moved, GroundGoes::ColliderOff, GroundGoes::Destroyed),
+                         [](const auto& i) {
+                             return i.param == GroundGoes::Moved ? "Moved" : i.param == GroundGoes::ColliderOff ? "ColliderOff" : "Destroyed";
+                         });
+
 }  // namespace

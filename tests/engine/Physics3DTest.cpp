@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <btBulletDynamicsCommon.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/EngineModule.h"
@@ -89,6 +90,34 @@ TEST_F(Physics3D, StayArrivesOncePerPhysicsStep) {
     steps(6);  // one step per frame at this dt: enter, then five stays
     EXPECT_EQ(log(k).count("trigger enter Zone"), 1);
     EXPECT_EQ(log(k).count("trigger stay Zone"), 5);
+}
+
+// A log that can stop hearing resting contacts.
+class PickyLog : public ContactLog {
+public:
+    void stopHearingStays() { setListening(CollisionStay, false); }
+};
+
+// Contacts reach the components that listen: one that joins mid-contact hears the next step, one
+// that stops hearing stays hears nothing more of them but still hears the end.
+TEST_F(Physics3D, AContactReachesTheComponentsThatListen) {
+    make("Floor", Vec3(0, -0.5f, 0), Kind::None, ColliderShape::Box, false, Vec3(20, 1, 20));
+    SceneObject* crate = make("Crate", Vec3(0, 0.6f, 0), Kind::Dynamic);
+    crate->getComponent<Body>()->useGravity = true;
+    steps(20);
+    ASSERT_GT(log(crate).count("stay Floor"), 0);
+    auto* picky = crate->addComponent<PickyLog>();
+    steps(3);
+    EXPECT_EQ(picky->count("stay Floor"), 3);
+    const int before = log(crate).count("stay Floor");
+    picky->stopHearingStays();
+    steps(3);
+    EXPECT_EQ(picky->count("stay Floor"), 3);
+    EXPECT_EQ(log(crate).count("stay Floor"), before + 3) << "the others still hear every step";
+    crate->setPosition(Vec3(0, 10, 0));
+    crate->getComponent<Body>()->useGravity = false;
+    steps(2);
+    EXPECT_EQ(picky->count("exit Floor"), 1);
 }
 
 // Which pairs report, for two overlapping colliders: a solid contact needs a dynamic body on one
@@ -255,5 +284,29 @@ TEST_F(Physics3D, BadSizesAndMassesAreRejectedAtLoadByFileAndPlace) {
         EXPECT_EQ(got, file + c.expected);
     }
 }
+
+// A body asleep on a floor falls once the floor moves away, loses its collider or goes.
+enum class FloorGoes { Moved, ColliderOff, Destroyed };
+
+class Physics3DFloor : public Physics3D, public ::testing::WithParamInterface<FloorGoes> {};
+
+TEST_P(Physics3DFloor, ABodyAsleepOnItFallsWhenItGoes) {
+    SceneObject* floor = make("Floor", Vec3(0, -0.5f, 0), Kind::None, ColliderShape::Box, false, Vec3(4, 1, 4));
+    SceneObject* crate = make("Crate", Vec3(0, 0.5f, 0), Kind::Dynamic);
+    crate->getComponent<Body>()->useGravity = true;
+    steps(200);
+    ASSERT_FALSE(crate->getComponent<Body>()->rigidBody()->isActive()) << "the crate must be asleep first";
+    switch (GetParam()) {
+        case FloorGoes::Moved: floor->setPosition(Vec3(0, -20, 0)); break;
+        case FloorGoes::ColliderOff: floor->getComponent<Collider>()->setEnabled(false); break;
+        case FloorGoes::Destroyed: engine.destroy(floor); break;
+    }
+    steps(25);
+    EXPECT_LT(crate->position().y, -0.5f) << "left in the air";
+}
+INSTANTIATE_TEST_SUITE_P(Each, Physics3DFloor, ::testing::Values(FloorGoes::Moved, FloorGoes::ColliderOff, FloorGoes::Destroyed),
+                         [](const auto& i) {
+                             return i.param == FloorGoes::Moved ? "Moved" : i.param == FloorGoes::ColliderOff ? "ColliderOff" : "Destroyed";
+                         });
 
 }  // namespace

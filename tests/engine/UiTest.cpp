@@ -8,6 +8,7 @@
 #include "engine/text/Text.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Clickable.h"
+#include "engine/ui/ContentSizeFitter.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Pointer.h"
 #include "engine/ui/UiRect.h"
@@ -208,4 +209,76 @@ TEST_F(Ui, TheDumpShowsEveryTextsStringAndEveryRectanglesPlaceOnScreen) {
     EXPECT_EQ(ui["texts"][0]["text"], "Level 7");
     EXPECT_EQ(ui["rects"].size(), 2u);
     EXPECT_EQ(ui["rects"][1]["screenRect"], nlohmann::json::array({240.0, 1770.0, 600.0, 100.0}));
+}
+
+// The layout pass fits again only when what a fit depends on moved; whatever moved it, directly
+// written fields included, the next frame's pass must see it.
+TEST_F(Ui, AFitterFollowsEveryChangeItDependsOnAndLeavesASteadyTextAlone) {
+    SceneObject* c = canvas();
+    UiRect* holder = rect(c, "Holder", {0.5f, 0.5f}, {0, 0}, {800, 400});
+    UiRect* label = rect(&holder->object(), "Label", {0.5f, 0.5f}, {0, 0}, {10, 10});
+    label->anchorMin = {0, 0.5f};  // stretched across its holder: its width takes the holder's
+    label->anchorMax = {1, 0.5f};
+    auto* text = label->object().addComponent<Text>();
+    text->setText("Hello");
+    auto* fitter = label->object().addComponent<ContentSizeFitter>();
+    fitter->horizontalFit = FitMode::PreferredSize;
+    fitter->verticalFit = FitMode::PreferredSize;
+    engine.step(0.02);
+    const Vec2 hello = text->preferredSize();
+    EXPECT_EQ(label->size(), hello);
+    const long long serial = text->layoutSerial();
+    engine.step(0.02);
+    engine.step(0.02);
+    EXPECT_EQ(text->layoutSerial(), serial) << "nothing changed: no new layout";
+
+    text->text = "Hello, wide world";  // written directly, not through setText
+    engine.step(0.02);
+    EXPECT_GT(label->size().x, hello.x);
+    EXPECT_EQ(label->size(), text->preferredSize());
+    EXPECT_GT(text->layoutSerial(), serial) << "a new size lays the text out again";
+
+    const Vec2 fitted = label->size();
+    label->setSizeDelta({3, 3});  // someone else resized it
+    engine.step(0.02);
+    EXPECT_EQ(label->size(), fitted);
+
+    holder->setSizeDelta({500, 400});  // the parent's size feeds a stretched rectangle's
+    EXPECT_NE(label->size(), fitted);
+    engine.step(0.02);
+    EXPECT_EQ(label->size(), fitted);
+
+    text->fontSize = 72;
+    engine.step(0.02);
+    EXPECT_EQ(label->size(), text->preferredSize());
+    EXPECT_GT(label->size().y, fitted.y);
+
+    fitter->setEnabled(false);
+    label->setSizeDelta({3, 3});
+    engine.step(0.02);
+    EXPECT_EQ(label->sizeDelta(), Vec2(3, 3)) << "a disabled fitter leaves the rectangle as it is";
+    fitter->setEnabled(true);
+    engine.step(0.02);
+    EXPECT_EQ(label->size(), text->preferredSize());
+}
+
+// Hit targets are kept between events; a rectangle moved, made or switched on between two events
+// is hit where it is at the second.
+TEST_F(Ui, HitTargetsFollowMovesAndNewRectanglesBetweenEvents) {
+    SceneObject* c = canvas();
+    UiRect* a = rect(c, "A", {0.5f, 0.5f}, {0, 0}, {100, 100});
+    a->object().addComponent<Image>();
+    EXPECT_EQ(UiSubsystem::hitTest({540, 960}), &a->object());
+    a->setAnchoredPosition({300, 0});
+    EXPECT_EQ(UiSubsystem::hitTest({540, 960}), nullptr);
+    EXPECT_EQ(UiSubsystem::hitTest({840, 960}), &a->object());
+    UiRect* b = rect(c, "B", {0.5f, 0.5f}, {300, 0}, {50, 50});
+    EXPECT_EQ(UiSubsystem::hitTest({840, 960}), &a->object()) << "no graphic and no handler: not a target";
+    b->object().addComponent<PointerLog>();
+    EXPECT_EQ(UiSubsystem::hitTest({840, 960}), &b->object());
+    engine.destroy(b->object().getComponent<PointerLog>());  // the handler alone
+    engine.step(0.02);
+    EXPECT_EQ(UiSubsystem::hitTest({840, 960}), &a->object());
+    a->object().getComponent<Image>()->raycastTarget = false;
+    EXPECT_EQ(UiSubsystem::hitTest({840, 960}), nullptr);
 }

@@ -33,7 +33,7 @@ struct Shoot {
     const char* label;
     int level;
     int language;
-    std::string timeline;  // empty: none
+    std::string timeline;  // a file in this folder, written by fixtures.py; empty: none
     std::vector<Picture> pictures;
 };
 
@@ -61,9 +61,10 @@ void play(const Shoot& run, const std::string& dir) {
         auto store = engine::PrefStore::open(work.file("prefs.sqlite"));
         store->setInt("User_Level", run.level);
     }
+    // The timelines' drags were worked out for 0.02 s steps (tests/golden/fixtures.py).
     std::vector<std::string> args = {"--offscreen", "--quiet", "--content", kContent, "--prefs", work.file("prefs.sqlite"),
-                                     "--language", std::to_string(run.language), "--window", "540x960"};
-    if (!run.timeline.empty()) args.insert(args.end(), {"--input", run.timeline});
+                                     "--language", std::to_string(run.language), "--window", "540x960", "--dt", "0.02"};
+    if (!run.timeline.empty()) args.insert(args.end(), {"--input", kSource + "/" + run.timeline});
     double last = 0;
     for (const auto& p : run.pictures) {
         args.insert(args.end(), {"--screenshot", dir + "/" + p.name + ".png", "--at", std::to_string(p.at)});
@@ -115,11 +116,12 @@ TEST_P(Golden, MatchesItsReference) {
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, Golden,
-    ::testing::Values(Shoot{"StartEnglish", 1, 10, "", {{"start-en", 0.1}}},
-                      Shoot{"StartPortuguese", 1, 28, "", {{"start-pt", 0.1}}},
-                      Shoot{"StartSpanish", 1, 34, "", {{"start-es", 0.1}}},
-                      Shoot{"LevelOneWon", 1, 10, GOLDEN_LEVELS_DIR "/Level01.json", {{"aiming", 0.2}, {"level-complete", 5.0}}},
-                      Shoot{"LevelOneMissed", 1, 10, GOLDEN_DIR "/miss.json", {{"level-failed", 5.0}}}),
+    ::testing::Values(Shoot{"StartEnglish", 1, 10, "", {{"start-en", 0.5}}},
+                      Shoot{"StartPortuguese", 1, 28, "", {{"start-pt", 0.5}}},
+                      Shoot{"StartSpanish", 1, 34, "", {{"start-es", 0.5}}},
+                      Shoot{"LevelOneWon", 1, 10, "won.json", {{"playing", 0.9}, {"aiming", 1.1}, {"level-complete", 5.0}}},
+                      Shoot{"LevelTwoBomb", 2, 10, "bomb.json", {{"bomb-blast", 1.94}}},
+                      Shoot{"LevelOneMissed", 1, 10, "miss.json", {{"level-failed", 6.0}}}),
     [](const auto& param) { return std::string(param.param.label); });
 
 }  // namespace

@@ -43,7 +43,8 @@ SdlPlatform::SdlPlatform(SdlPlatformOptions o) : impl_(std::make_unique<Impl>())
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         const std::string why = SDL_GetError();
-        throw Error(offscreen_ ? "no display, and SDL's offscreen video driver cannot start (" + why +
+        throw Error(offscreen_ ? std::string(displayAvailable() ? "" : "no display, and ") +
+                                     "SDL's offscreen video driver cannot start (" + why +
                                      "): install Mesa's EGL (libegl-mesa0) or run with a display"
                                : "cannot open the display (" + why + ")");
     }

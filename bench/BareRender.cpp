@@ -1,0 +1,167 @@
+// The least the game's frames can cost: the frames a run of the game captured (--render-capture)
+// drawn again, in order, with the same meshes and the same shaders, instanced, through the same GPU
+// device, with no engine, scene or UI walk behind them. bench/render.sh sets the game's frame
+// times beside these.
+//
+//     bare_render CAPTURE      prints: median ms per frame (the first ten left out), draw calls per frame
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/core/Error.h"
+#include "engine/gpu/Device.h"
+#include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/render/FrameCapture.h"
+#include "engine/render/Meshes.h"
+#include "engine/render/Shaders.h"
+
+using namespace engine;
+
+namespace {
+
+double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+int run(const std::string& file) {
+    const std::vector<FrameCapture> captured = FrameCapture::readAll(file);
+    SdlPlatformOptions po;
+    po.window = {captured.front().width, captured.front().height};
+    po.offscreen = true;
+    SdlPlatform platform(po);
+    gpu::Device& d = *platform.gpu();
+
+    gpu::PipelineDesc scene;
+    scene.name = "scene";
+    scene.vertexSource = shaders::kSceneVertex;
+    scene.fragmentSource = shaders::kSceneFragment;
+    const int stride = sizeof(SceneInstance);
+    scene.attributes = {{0, 3, 0, sizeof(Vec3), false}, {1, 4, 0, stride, true},  {2, 4, 16, stride, true},
+                        {3, 4, 32, stride, true},        {4, 4, 48, stride, true}, {5, 4, 64, stride, true}};
+    scene.uniforms = {"uViewProjection", "uSunDirection", "uSunColor", "uAmbient", "uEye", "uFog", "uFogRange"};
+    scene.frontClockwise = true;
+    const auto opaque = d.createPipeline(scene);
+    scene.depthWrite = false;
+    scene.blend = gpu::Blend::Alpha;
+    const auto blended = d.createPipeline(scene);
+    gpu::PipelineDesc ui;
+    ui.name = "ui";
+    ui.vertexSource = shaders::kUiVertex;
+    ui.fragmentSource = shaders::kUiFragment;
+    const int us = sizeof(UiVertex);
+    ui.attributes = {{0, 2, 0, us, false}, {1, 2, 8, us, false}, {2, 4, 16, us, false}, {3, 4, 32, us, false}};
+    ui.uniforms = {"uScreen"};
+    ui.textureUniform = "uAtlas";
+    ui.depthTest = ui.depthWrite = ui.cullBack = false;
+    ui.blend = gpu::Blend::Alpha;
+    const auto uiPipeline = d.createPipeline(ui);
+
+    gpu::BufferHandle vertices[FrameCapture::kMeshKinds], indices[FrameCapture::kMeshKinds];
+    int indexCount[FrameCapture::kMeshKinds];
+    for (int k = 0; k < FrameCapture::kMeshKinds; ++k) {
+        const MeshData m = buildPrimitive(static_cast<PrimitiveMesh>(k));
+        vertices[k] = d.createBuffer(gpu::BufferKind::Vertex, m.positions.data(), m.positions.size() * sizeof(Vec3),
+                                     gpu::BufferUsage::Static);
+        indices[k] = d.createBuffer(gpu::BufferKind::Index, m.indices.data(), m.indices.size() * sizeof(std::uint16_t),
+                                    gpu::BufferUsage::Static);
+        indexCount[k] = static_cast<int>(m.indices.size());
+    }
+    const auto instances = d.createBuffer(gpu::BufferKind::Vertex, nullptr, 0, gpu::BufferUsage::Dynamic);
+    std::size_t maxQuads = 0;
+    for (const auto& c : captured) maxQuads = std::max(maxQuads, c.ui.size() / 4);
+    maxQuads = std::min<std::size_t>(maxQuads, 16000);  // 16-bit indices, as the game's UI batches
+    std::vector<std::uint16_t> quadIndices;
+    for (std::size_t q = 0; q < maxQuads; ++q) {
+        const auto b = static_cast<std::uint16_t>(q * 4);
+        quadIndices.insert(quadIndices.end(), {b, std::uint16_t(b + 1), std::uint16_t(b + 2), b, std::uint16_t(b + 2),
+                                               std::uint16_t(b + 3)});
+    }
+    const auto uiIndices = d.createBuffer(gpu::BufferKind::Index, quadIndices.data(),
+                                          quadIndices.size() * sizeof(std::uint16_t), gpu::BufferUsage::Static);
+    const auto uiVertices = d.createBuffer(gpu::BufferKind::Vertex, nullptr, 0, gpu::BufferUsage::Dynamic);
+    // Coverage the size of the game's glyph atlas: what is sampled costs the same whatever it holds.
+    const std::vector<std::uint8_t> coverage(1024 * 1024, 255);
+    const auto atlas = d.createTexture(1024, 1024, gpu::TextureFormat::R8, coverage.data());
+
+    std::vector<double> times;
+    std::vector<int> drawCalls;
+    std::vector<SceneInstance> packed;
+    for (const FrameCapture& c : captured) {
+        // Packed as the game packs them: one upload, then one draw per mesh kind and blend.
+        packed.clear();
+        int first[FrameCapture::kMeshKinds * 2];
+        for (std::size_t b = 0; b < c.buckets.size(); ++b) {
+            first[b] = static_cast<int>(packed.size());
+            packed.insert(packed.end(), c.buckets[b].begin(), c.buckets[b].end());
+        }
+        const int quads = static_cast<int>(std::min(c.ui.size() / 4, maxQuads));
+        const std::vector<gpu::UniformValue> uniforms = {
+            gpu::UniformValue::of(c.viewProjection), gpu::UniformValue::of(c.sunDirection),
+            gpu::UniformValue::of(c.sunColor),       gpu::UniformValue::of(c.ambient),
+            gpu::UniformValue::of(c.eye),            gpu::UniformValue::of(Vec4(c.sky.r, c.sky.g, c.sky.b, 1)),
+            gpu::UniformValue::of(Vec3(c.fogStart, c.fogEnd, 0))};
+        const double start = now();
+        d.beginFrame();
+        gpu::PassDesc pass;
+        pass.width = c.width;
+        pass.height = c.height;
+        pass.color = c.sky;
+        d.beginPass(pass);
+        // The game uploads its instances and UI vertices every frame; so does this.
+        if (!packed.empty()) d.updateBuffer(instances, packed.data(), packed.size() * sizeof(SceneInstance));
+        for (int blend = 0; blend < 2; ++blend)
+            for (int k = 0; k < FrameCapture::kMeshKinds; ++k) {
+                const std::size_t b = static_cast<std::size_t>(k * 2 + blend);
+                if (c.buckets[b].empty()) continue;
+                gpu::DrawCall call;
+                call.pipeline = blend ? blended : opaque;
+                call.vertices = vertices[k];
+                call.indices = indices[k];
+                call.indexCount = indexCount[k];
+                call.instances = instances;
+                call.firstInstance = first[b];
+                call.instanceCount = static_cast<int>(c.buckets[b].size());
+                call.uniforms = uniforms;
+                d.draw(call);
+            }
+        if (quads > 0) {
+            d.updateBuffer(uiVertices, c.ui.data(), static_cast<std::size_t>(quads) * 4 * sizeof(UiVertex));
+            gpu::DrawCall call;
+            call.pipeline = uiPipeline;
+            call.vertices = uiVertices;
+            call.indices = uiIndices;
+            call.indexCount = quads * 6;
+            call.texture = atlas;
+            call.uniforms = {gpu::UniformValue::of(
+                Vec4(static_cast<float>(c.screenWidth), static_cast<float>(c.screenHeight), 0, 0))};
+            d.draw(call);
+        }
+        d.endFrame();
+        d.finish();
+        times.push_back((now() - start) * 1000);
+        drawCalls.push_back(d.stats().drawCalls);
+    }
+    // The first frames compile shaders' variants and fill caches: leave them out, as render.sh does for the game.
+    const std::size_t skip = std::min<std::size_t>(10, times.size() / 2);
+    std::vector<double> kept(times.begin() + static_cast<std::ptrdiff_t>(skip), times.end());
+    std::vector<int> calls(drawCalls.begin() + static_cast<std::ptrdiff_t>(skip), drawCalls.end());
+    std::sort(kept.begin(), kept.end());
+    std::sort(calls.begin(), calls.end());
+    std::printf("%.4f %d\n", kept.empty() ? 0.0 : kept[kept.size() / 2], calls.empty() ? 0 : calls[calls.size() / 2]);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s CAPTURE\n", argv[0]);
+        return 2;
+    }
+    try {
+        return run(argv[1]);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bare_render: %s\n", e.what());
+        return 1;
+    }
+}
