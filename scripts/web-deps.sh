@@ -143,6 +143,10 @@ FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
 FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
 FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
 EOF
+    # No compressed or PNG-bitmap fonts: the content ships plain TrueType, and the browser build has
+    # no zlib, libpng or brotli to lend them.
+    sed -E 's@^#define (FT_CONFIG_OPTION_USE_(ZLIB|PNG|BZIP2|BROTLI|HARFBUZZ))@/* #undef \1 */@' \
+        "$1/include/freetype/config/ftoption.h" >"$cfg/freetype/config/ftoption.h"
     local objs=()
     for s in base/ftsystem base/ftinit base/ftdebug base/ftbase base/ftbbox base/ftglyph base/ftbitmap \
              base/ftmm base/ftsynth truetype/truetype sfnt/sfnt smooth/smooth; do
@@ -151,7 +155,7 @@ EOF
     done
     emar rcs "$2/lib/libfreetype.a" "${objs[@]}"
     cp -r "$1/include/." "$2/include/freetype2/"
-    cp "$cfg/freetype/config/ftmodule.h" "$2/include/freetype2/freetype/config/ftmodule.h"
+    cp "$cfg/freetype/config/ftmodule.h" "$cfg/freetype/config/ftoption.h" "$2/include/freetype2/freetype/config/"
     write_pc "$2" freetype2 "$3" -lfreetype "-I\${includedir}/freetype2"
 }
 
@@ -183,7 +187,8 @@ for p in "${packages[@]}"; do
     v=$(source_version "$p")
     if [ -z "$v" ]; then update_lists; v=$(source_version "$p"); fi
     [ -n "$v" ] || { log "$p: no source package in the archive"; exit 1; }
-    prefix=$cache/$p-$v
+    # Keyed by the source version and by the recipe below, so a changed recipe rebuilds.
+    prefix=$cache/$p-$v-$(declare -f "build_$p" | sha1sum | cut -c1-8)
     prefixes+=("$prefix")
     [ -f "$prefix/.built" ] && continue
     if [ -f "$prefix.unavailable" ] && [ -z "${SATCHEL_WEB_RETRY:-}" ]; then

@@ -275,7 +275,7 @@ test('bad content shows its file and place on the error panel', async () => {
   // The packed content with Project.json's first brace turned into a letter: the same length, so
   // the package's table of files still holds, and the engine meets malformed JSON.
   const js = fs.readFileSync(path.join(WEB, 'game.js'), 'utf8');
-  const m = /"filename":\s*"\/content\/Project\.json",\s*"start":\s*(\d+)/.exec(js) || /filename:"\/content\/Project\.json",start:(\d+)/.exec(js);
+  const m = /"filename":\s*"\/content\/Project\.json",\s*"start":\s*(\d+)/.exec(js) || /filename:"\/content\/Project\.json",\s*start:(\d+)/.exec(js);
   assert.ok(m, 'game.js lists /content/Project.json');
   const data = Buffer.from(fs.readFileSync(path.join(WEB, 'game.data')));
   data[Number(m[1])] = 'x'.charCodeAt(0);
