@@ -6,6 +6,7 @@
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Error.h"
+#include "engine/core/ForeignAllocations.h"
 #include "engine/core/Log.h"
 #include "engine/gpu/Device.h"
 #include "engine/gpu/GlApi.h"
@@ -36,6 +37,8 @@ constexpr Attempt kAttempts[] = {
 }  // namespace
 
 SdlPlatform::SdlPlatform(SdlPlatformOptions o) : impl_(std::make_unique<Impl>()) {
+    // The video driver, EGL and the GL driver start here; what they keep is theirs until exit.
+    const ForeignAllocations drivers;
     offscreen_ = o.offscreen || !displayAvailable();
     if (offscreen_) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     // Touches arrive as touches; the mouse events SDL makes from them are marked and dropped.
@@ -88,6 +91,7 @@ SdlPlatform::SdlPlatform(SdlPlatformOptions o) : impl_(std::make_unique<Impl>())
 }
 
 SdlPlatform::~SdlPlatform() {
+    const ForeignAllocations drivers;
     device_.reset();
     if (impl_->context) SDL_GL_DeleteContext(impl_->context);
     if (impl_->window) SDL_DestroyWindow(impl_->window);
