@@ -48,6 +48,9 @@ public:
 
     btDiscreteDynamicsWorld& world() { return *world_; }
     std::uint64_t stepCount() const { return steps_; }
+    // The bodies in the world (enabled, on active objects), in the order they joined; an entry
+    // may read as missing for a body destroyed since.
+    const std::vector<Ref<Body>>& bodies() const { return bodies_; }
 
     // Called by the components.
     void addCollider(Collider& c);
