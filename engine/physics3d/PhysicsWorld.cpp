@@ -98,6 +98,7 @@ constexpr btScalar kSolidTouch = 0.01f;
 constexpr int kAll = -1;
 
 using Kind = PhysicsWorld::Kind;
+constexpr int kContactPool = 512;
 
 // The pair rules by kind: solid contacts need a dynamic body on one side, trigger contacts a body
 // of any kind on one side.
@@ -204,7 +205,13 @@ private:
 };
 
 PhysicsWorld::PhysicsWorld() {
-    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    // Bullet's default pools hold 4,096 manifolds and 4,096 pair algorithms, 4.4 MB written
+    // through at every start; a level has a few hundred contacts at most. A bigger scene outgrows
+    // the pools and Bullet allocates the rest one by one, once per pair that starts touching.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = kContactPool;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = kContactPool;
+    config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher_ = std::make_unique<PairDispatcher>(config_.get(), *this);
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     triggerPairsCallback_ = std::make_unique<TriggerPairs>(*this);
