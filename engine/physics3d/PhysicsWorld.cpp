@@ -432,10 +432,25 @@ void PhysicsWorld::syncFromScene() {
 
 void PhysicsWorld::pushTransforms() {
     PoseCache poses;
+    // What has not moved since it was last looked at (its chain holds no newer pose tick) is
+    // passed by without working out its world pose: a sleeping pile, the level's static parts.
+    const std::uint64_t now = SceneObject::poseClock();
     for (auto& r : bodies_) {
         Body* b = r.get();
         if (!b || !b->inWorld_) continue;
         SceneObject& o = b->object();
+        const bool unmoved = o.newestPoseTick() <= b->poseSeenAt_;
+        b->poseSeenAt_ = now;
+        if (unmoved) {
+            if (b->isKinematic && !b->sweepFromSet_) {
+                const btTransform& t = b->rigid_->getWorldTransform();
+                b->sweepFromPos_ = vec(t.getOrigin());
+                b->sweepFromRot_ = quat(t.getRotation());
+                b->sweepFromSet_ = true;
+                b->sweepKeepsTurn_ = true;
+            }
+            continue;
+        }
         const auto [pos, rot, localScale, parentScale] = poses.of(o);
         const bool still = pos == b->lastPos_ && rot == b->lastRot_ && localScale == b->lastLocalScale_ &&
                            parentScale == b->lastParentScale_;
@@ -469,6 +484,8 @@ void PhysicsWorld::pushTransforms() {
         Collider* c = r.get();
         if (!c || !c->own_) continue;
         SceneObject& o = c->object();
+        if (o.newestPoseTick() <= c->poseSeenAt_) continue;
+        c->poseSeenAt_ = now;
         const auto [pos, rot, localScale, parentScale] = poses.of(o);
         (void)localScale;
         (void)parentScale;
@@ -520,6 +537,8 @@ void PhysicsWorld::pullTransforms() {
             b->lastRot_ = q;
         }
         if (o.childCount() > 0) poses.moved(o);
+        // The pose just written is the one the next push would read back: nothing to look at.
+        b->poseSeenAt_ = SceneObject::poseClock();
     }
     if (riders_ == 0) return;
     // Riders follow their body to where the step left it.
