@@ -58,7 +58,7 @@ private:
     void buildShape(const Vec3& worldScale);
     void dropShape();
 
-    std::unique_ptr<btCollisionShape> primitive_;
+    std::shared_ptr<btCollisionShape> primitive_;  // shared by every collider of the same size
     std::unique_ptr<btCompoundShape> placed_;
     std::unique_ptr<btCollisionObject> own_;  // when no body carries it
     btCollisionObject* bulletObject_ = nullptr;
