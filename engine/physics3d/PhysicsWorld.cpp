@@ -98,7 +98,7 @@ constexpr btScalar kSolidTouch = 0.01f;
 constexpr int kAll = -1;
 
 using Kind = PhysicsWorld::Kind;
-constexpr int kContactPool = 512;
+constexpr int kContactPool = 128;
 
 // The pair rules by kind: solid contacts need a dynamic body on one side, trigger contacts a body
 // of any kind on one side.
@@ -206,7 +206,7 @@ private:
 
 PhysicsWorld::PhysicsWorld() {
     // Bullet's default pools hold 4,096 manifolds and 4,096 pair algorithms, 4.4 MB written
-    // through at every start; a level has a few hundred contacts at most. A bigger scene outgrows
+    // through at every start; a level has a few dozen contacts at a time. A bigger scene outgrows
     // the pools and Bullet allocates the rest one by one, once per pair that starts touching.
     btDefaultCollisionConstructionInfo pools;
     pools.m_defaultMaxPersistentManifoldPoolSize = kContactPool;
@@ -489,11 +489,13 @@ void PhysicsWorld::pushTransforms() {
         const auto [pos, rot, localScale, parentScale] = poses.of(o);
         (void)localScale;
         (void)parentScale;
-        if (pos == c->lastPos_ && rot == c->lastRot_) continue;
+        // A resized collider is built again even where it stands (its chain changed, so this is
+        // asked only then).
         if (!c->body_ && poses.scaleOf(o) != c->builtScale_) {
             dirty_.emplace_back(&o);
             continue;
         }
+        if (pos == c->lastPos_ && rot == c->lastRot_) continue;
         // What rested on it or is in its way now wakes, from where it was and where it is.
         if (!c->body_) wakeAround(*broadphase_, *c->own_);
         c->own_->setWorldTransform(btTransform(bt(rot), bt(pos)));
