@@ -570,9 +570,7 @@ void PhysicsWorld::fixedStep(Engine&, double dt) {
     ++steps_;
     pullTransforms();
     auto now = gatherContacts();
-    sweepFastMovers(now);
-    for (auto& r : bodies_)
-        if (Body* b = r.get()) b->sweepFromSet_ = false;
+    sweepFastMovers(now);  // and clears every body's sweep start
     deliver(now);
 }
 
@@ -673,7 +671,11 @@ struct SweepAll : btCollisionWorld::ConvexResultCallback {
 void PhysicsWorld::sweepFastMovers(Contacts& now) {
     for (auto& r : bodies_) {
         Body* b = r.get();
-        if (!b || !b->inWorld_ || !b->primary_ || !b->sweepFromSet_) continue;
+        if (!b) continue;
+        // The step's sweep start is used up here, in the same walk.
+        const bool swept = b->sweepFromSet_;
+        b->sweepFromSet_ = false;
+        if (!b->inWorld_ || !b->primary_ || !swept) continue;
         Collider* mover = b->primary_;
         const btTransform& to = b->rigid_->getWorldTransform();
         const Vec3 travelled = vec(to.getOrigin()) - b->sweepFromPos_;
