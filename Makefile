@@ -23,11 +23,37 @@ PACKAGES += libsdl2-dev libepoxy-dev libegl-mesa0 libegl1 libgl1-mesa-dri libgle
 # The real-window test runs the game under a virtual X server and clicks with xdotool.
 PACKAGES += xvfb xdotool
 PACKAGES += libpcre2-dev
+# The browser build and its tests: Debian's emscripten (as shipped, with its frozen system
+# libraries), what scripts/web-deps.sh needs to build the wasm libraries from Debian's sources, and
+# Debian's chromium for tests/web. Node and npm come with the machine's nodejs (or Debian's).
+PACKAGES += emscripten dpkg-dev tcl chromium
 # Only `make fuzz` needs these: clang with libFuzzer and its sanitizer run-times.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_BUILD ?= build-fuzz
 
-.PHONY: deps configure build run goldens test bench bench-peer fuzz clean
+.PHONY: deps configure build run goldens test bench bench-peer fuzz clean web web-tools web-serve
+
+# The browser build lives beside the desktop one: $(WEB_BUILD) is its CMake build, $(WEB_OUT) the
+# page (index.html, game.js, game.wasm, game.data, the service worker). The wasm libraries are
+# cached outside the clone (scripts/web-deps.sh), so only the first `make web` on a machine
+# builds them.
+WEB_BUILD ?= $(BUILD)/wasm
+WEB_OUT ?= $(abspath $(BUILD))/web
+WEB_TOOLS ?= $(abspath $(BUILD))/web-tools
+WEB_PORT ?= 8080
+WEB_CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=MinSizeRel
+# emcc's optimizer finds acorn here; emscripten 3.1.6's output needs fetch off to run under node 20.
+WEB_ENV = NODE_PATH=$(WEB_TOOLS)/node_modules EM_CLOSURE_COMPILER=$(WEB_TOOLS)/node_modules/.bin/google-closure-compiler
+# The browser stage of `make test` runs with the default build only: a build given its own
+# CMAKE_FLAGS (the sanitizer and Release runs of .ci/run) leaves the page and its tests out.
+ifeq ($(origin CMAKE_FLAGS),command line)
+WEB_TESTS ?=
+else
+WEB_TESTS ?= 1
+endif
+ifneq ($(WEB_TESTS),)
+CMAKE_FLAGS += -DSATCHEL_WEB_DIR=$(WEB_OUT) -DSATCHEL_WEB_TOOLS=$(WEB_TOOLS) -DSATCHEL_WASM_BUILD=$(abspath $(WEB_BUILD))
+endif
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -67,7 +93,26 @@ run: build
 goldens: build
 	SATCHEL_GOLDEN_UPDATE=1 $(BUILD)/bin/golden_tests
 
-test: build
+# npm packages of tests/web/package.json, into the build folder; again only when that file changes.
+web-tools: deps
+	@command -v npm >/dev/null || { echo "npm is missing: apt-get install npm"; exit 1; }
+	@mkdir -p $(WEB_TOOLS)
+	@if ! cmp -s tests/web/package.json $(WEB_TOOLS)/package.json || [ ! -d $(WEB_TOOLS)/node_modules ]; then \
+	  cp tests/web/package.json $(WEB_TOOLS)/package.json && \
+	  PUPPETEER_SKIP_DOWNLOAD=1 npm install --prefix $(WEB_TOOLS) --no-audit --no-fund --loglevel=error; \
+	fi
+
+web: web-tools
+	@$(WEB_ENV) scripts/web-deps.sh $(abspath $(BUILD))/web-deps.cmake
+	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja $(WEB_CMAKE_FLAGS) \
+	  -DSATCHEL_WEB_DEPS=$(abspath $(BUILD))/web-deps.cmake -DSATCHEL_WEB_OUT=$(WEB_OUT) >/dev/null
+	@$(WEB_ENV) cmake --build $(WEB_BUILD)
+
+web-serve: web
+	@echo "serving $(WEB_OUT) at http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops)"
+	@python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_OUT)
+
+test: build $(if $(WEB_TESTS),web)
 	ctest --test-dir $(BUILD) --output-on-failure -j$$(nproc)
 
 bench: build
@@ -87,4 +132,4 @@ fuzz: deps
 	fuzz/run.sh $(FUZZ_BUILD)
 
 clean:
-	rm -rf $(BUILD) build-asan build-release $(FUZZ_BUILD)
+	rm -rf $(BUILD) build-asan build-release $(FUZZ_BUILD)  # the wasm library cache stays: scripts/web-deps.sh

@@ -19,7 +19,11 @@
 #include "engine/platform/PointerRouter.h"
 #include "engine/platform/Recording.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
+#if defined(__EMSCRIPTEN__)
+#include "engine/platform/web/WebPlatform.h"
+#else
 #include "engine/platform/sdl/SdlPlatform.h"
+#endif
 #include "engine/render/Renderer.h"
 #include "engine/runtime/ApplicationPause.h"
 #include "engine/runtime/Engine.h"
@@ -59,16 +63,50 @@ double now() { return std::chrono::duration<double>(std::chrono::steady_clock::n
 
 bool draws(const PlayOptions& o) { return !o.headless || !o.screenshots.empty(); }
 
-int play(const PlayOptions& o, const std::function<engine::Engine&()>& boot, const std::function<void()>& finish) {
+int play(const PlayOptions& options, const std::function<engine::Engine&()>& bootRun,
+         const std::function<void()>& finishRun) {
+    // Everything the callbacks touch lives on the heap, owned by the callbacks the platform keeps:
+    // the browser's loop calls them after play() and main have returned.
+    struct State {
+        PlayOptions o;
+        std::function<engine::Engine&()> boot;
+        std::function<void()> finish;
+        std::unique_ptr<engine::Platform> platform;
+        engine::Engine* eng = nullptr;
+        engine::RenderSubsystem* render = nullptr;
+        engine::InputSubsystem* input = nullptr;
+        std::vector<double> steps;
+        long long frames = -1;
+        engine::PointerRouter router;
+        engine::InputRecording recording;
+        std::vector<bool> shot;
+        int referenceHeight = 0;
+        long long frame = 0;
+        double lastFrameMs = 0;
+        bool quit = false;
+        bool measured = false;
+        std::vector<std::function<void(double)>> pendingRecord;
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> times{nullptr, &std::fclose};
+        std::ofstream capture;
+    };
+    auto state = std::make_shared<State>();
+    state->o = options;
+    state->boot = bootRun;
+    state->finish = finishRun;
+    const PlayOptions& o = state->o;
     for (const auto& s : o.screenshots) checkWritable(s.file, "screenshot");
     if (!o.audioOut.empty()) checkWritable(o.audioOut, "sound");
     if (!o.record.empty()) checkWritable(o.record, "recording");
     if (!o.renderCapture.empty()) checkWritable(o.renderCapture, "frame capture");
 
     auto& app = engine::Application::settings();
-    std::unique_ptr<engine::Platform> platform;
-    bool measured = false;  // frames step by the time they took (a window someone plays in)
+    bool& measured = state->measured;  // frames step by the time they took (a window someone plays in)
     if (draws(o)) {
+#if defined(__EMSCRIPTEN__)
+        // The browser: the page's canvas, its animation frames, touch and Web Audio.
+        state->platform = std::make_unique<engine::WebPlatform>();
+        measured = true;
+#else
         engine::SdlPlatformOptions po;
         po.window = o.window;
         po.fullscreen = o.fullscreen;
@@ -77,11 +115,12 @@ int play(const PlayOptions& o, const std::function<engine::Engine&()>& boot, con
             engine::Log::info("window: no display; drawing offscreen");
         auto sdl = std::make_unique<engine::SdlPlatform>(po);
         measured = !sdl->offscreen();
-        platform = std::move(sdl);
+        state->platform = std::move(sdl);
+#endif
     } else {
-        platform = std::make_unique<engine::HeadlessPlatform>(PixelSize{app.screenWidth, app.screenHeight});
+        state->platform = std::make_unique<engine::HeadlessPlatform>(PixelSize{app.screenWidth, app.screenHeight});
     }
-    engine::Platform* plat = platform.get();
+    engine::Platform* plat = state->platform.get();
 
     if (!o.audioOut.empty()) {
         engine::AudioSubsystem::setOutput([file = o.audioOut](engine::Mixer& mixer, std::string&) {
@@ -99,143 +138,145 @@ int play(const PlayOptions& o, const std::function<engine::Engine&()>& boot, con
         engine::AudioSubsystem::setOutput({});
     }
 
-    engine::Engine& eng = boot();
+    state->eng = &state->boot();
+    engine::Engine& eng = *state->eng;
     // The timeline's entries are checked against the running engine, so its steps are read after boot.
-    std::vector<double> steps;
-    if (!o.input.empty()) steps = engine::InputRecording::steps(o.input);
-    long long frames = -1;  // -1: until the window closes
+    if (!o.input.empty()) state->steps = engine::InputRecording::steps(o.input);
+    long long& frames = state->frames;  // -1: until the window closes
     if (o.frames) frames = *o.frames;
     else if (o.seconds && !measured) frames = static_cast<long long>(std::ceil(*o.seconds / o.dt - 1e-9));
-    else if (!steps.empty()) frames = static_cast<long long>(steps.size());
+    else if (!state->steps.empty()) frames = static_cast<long long>(state->steps.size());
     else if (!measured) {
         frames = 600;  // ten seconds at the default step
         for (const auto& s : o.screenshots)
             frames = std::max(frames, static_cast<long long>(std::ceil(s.at / o.dt - 1e-9)) + 1);
     }
 
-    auto* render = eng.subsystem<engine::RenderSubsystem>();
-    auto* input = eng.subsystem<engine::InputSubsystem>();
-    engine::PointerRouter router;
-    engine::InputRecording recording;
-    std::vector<bool> shot(o.screenshots.size(), false);
-    const int referenceHeight = app.screenHeight;
-    long long frame = 0;
-    double lastFrameMs = 0;
-    bool quit = false;
+    state->render = eng.subsystem<engine::RenderSubsystem>();
+    state->input = eng.subsystem<engine::InputSubsystem>();
+    state->shot.assign(o.screenshots.size(), false);
+    state->referenceHeight = app.screenHeight;
 
     // The game's screen follows the drawable's shape at the reference height, so the canvases
     // scale as their scaler says and the pointer maps with one uniform scale.
-    auto fitScreen = [&](PixelSize drawable) {
-        if (!measured) return;
-        if (auto screen = engine::PointerRouter::fitScreen(drawable, referenceHeight)) {
-            app.screenWidth = screen->width;
-            app.screenHeight = screen->height;
+    auto fitScreen = [](State& s, PixelSize drawable) {
+        if (!s.measured) return;
+        if (auto screen = engine::PointerRouter::fitScreen(drawable, s.referenceHeight)) {
+            auto& settings = engine::Application::settings();
+            settings.screenWidth = screen->width;
+            settings.screenHeight = screen->height;
         }
     };
     // Queued pointer events and pauses reach the game at the start of the next frame; that
     // frame's time is what the recording stamps them with, known once its step is.
-    std::vector<std::function<void(double)>> pendingRecord;
 
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> times(nullptr, &std::fclose);
     if (!o.frameTimes.empty()) {
-        times.reset(std::fopen(o.frameTimes.c_str(), "w"));
-        if (!times) throw Error(o.frameTimes, "", "cannot write the frame times");
+        state->times.reset(std::fopen(o.frameTimes.c_str(), "w"));
+        if (!state->times) throw Error(o.frameTimes, "", "cannot write the frame times");
     }
     engine::PlatformApp a;
-    std::ofstream capture;
     if (!o.renderCapture.empty()) {
-        capture.open(o.renderCapture, std::ios::binary);
-        if (!capture) throw Error(o.renderCapture, "", "cannot write the frame capture");
+        state->capture.open(o.renderCapture, std::ios::binary);
+        if (!state->capture) throw Error(o.renderCapture, "", "cannot write the frame capture");
     }
-    a.init = [&](engine::gpu::Device* device) {
-        if (render && capture.is_open()) render->captureFrames(&capture);
-        if (render) {
-            render->setDevice(device);
-            render->setTarget(plat->drawableSize());
+    a.init = [state, plat, fitScreen](engine::gpu::Device* device) {
+        if (state->render && state->capture.is_open()) state->render->captureFrames(&state->capture);
+        if (state->render) {
+            state->render->setDevice(device);
+            state->render->setTarget(plat->drawableSize());
         }
-        fitScreen(plat->drawableSize());
+        fitScreen(*state, plat->drawableSize());
     };
-    a.event = [&](const engine::PlatformEvent& e) {
+    a.event = [state, fitScreen](const engine::PlatformEvent& e) {
+        State& s = *state;
+        auto& settings = engine::Application::settings();
         using K = engine::PlatformEvent::Kind;
         switch (e.kind) {
-            case K::Quit: quit = true; break;
+            case K::Quit: s.quit = true; break;
             case K::Resize:
-                if (render) render->setTarget(e.drawableSize);
-                fitScreen(e.drawableSize);
+                if (s.render) s.render->setTarget(e.drawableSize);
+                fitScreen(s, e.drawableSize);
                 break;
             case K::FocusLost:
             case K::FocusGained: {
                 const bool paused = e.kind == K::FocusLost;
-                if (input) input->pushAction([paused] { engine::ApplicationPause::raise(paused); });
-                if (!o.record.empty()) pendingRecord.push_back([&recording, paused](double t) { recording.pause(t, paused); });
+                if (s.input) s.input->pushAction([paused] { engine::ApplicationPause::raise(paused); });
+                if (!s.o.record.empty())
+                    s.pendingRecord.push_back([&recording = s.recording, paused](double t) { recording.pause(t, paused); });
                 break;
             }
             case K::Key:
-                if (e.key == engine::PlatformKey::F3 && render) render->toggleOverlay();
-                if (e.key == engine::PlatformKey::Escape) quit = true;
+                if (e.key == engine::PlatformKey::F3 && s.render) s.render->toggleOverlay();
+                if (e.key == engine::PlatformKey::Escape) s.quit = true;
                 break;
             default:
-                if (auto p = router.route(e, {app.screenWidth, app.screenHeight})) {
-                    if (input) input->push(*p);
-                    if (!o.record.empty()) pendingRecord.push_back([&recording, ev = *p](double t) { recording.pointer(t, ev); });
+                if (auto p = s.router.route(e, {settings.screenWidth, settings.screenHeight})) {
+                    if (s.input) s.input->push(*p);
+                    if (!s.o.record.empty())
+                        s.pendingRecord.push_back([&recording = s.recording, ev = *p](double t) { recording.pointer(t, ev); });
                 }
                 break;
         }
     };
-    a.frame = [&](const engine::PlatformFrame& f) {
-        if (quit || (frames >= 0 && frame >= frames)) return false;
+    a.frame = [state, plat](const engine::PlatformFrame& f) {
+        State& s = *state;
+        const PlayOptions& opts = s.o;
+        engine::Engine& running = *s.eng;
+        if (s.quit || (s.frames >= 0 && s.frame >= s.frames)) return false;
         // Measured frames: --seconds is game time, whatever the frames took.
-        if (measured && o.seconds && !o.frames && eng.clock().unscaledTime + 1e-9 >= *o.seconds) return false;
-        double dt = o.dt;
-        if (static_cast<std::size_t>(frame) < steps.size()) dt = steps[static_cast<std::size_t>(frame)];
-        else if (measured) dt = std::clamp(f.elapsed, 1e-4, o.maxStep);
-        if (render) {
-            render->setTarget(f.drawableSize);
-            if (render->overlayShown()) {
+        if (s.measured && opts.seconds && !opts.frames && running.clock().unscaledTime + 1e-9 >= *opts.seconds) return false;
+        double dt = opts.dt;
+        if (static_cast<std::size_t>(s.frame) < s.steps.size()) dt = s.steps[static_cast<std::size_t>(s.frame)];
+        else if (s.measured) dt = std::clamp(f.elapsed, 1e-4, opts.maxStep);
+        if (s.render) {
+            s.render->setTarget(f.drawableSize);
+            if (s.render->overlayShown()) {
                 char line[3][96];
-                std::snprintf(line[0], sizeof line[0], "frame %.2f ms  step %.1f ms", lastFrameMs, dt * 1000);
-                std::snprintf(line[1], sizeof line[1], "draw calls %d  instances %d", render->stats().drawCalls,
-                              render->stats().instances);
-                std::snprintf(line[2], sizeof line[2], "physics %.2f ms", render->stats().physicsSeconds * 1000);
-                render->setOverlay({line[0], line[1], line[2]});
+                std::snprintf(line[0], sizeof line[0], "frame %.2f ms  step %.1f ms", s.lastFrameMs, dt * 1000);
+                std::snprintf(line[1], sizeof line[1], "draw calls %d  instances %d", s.render->stats().drawCalls,
+                              s.render->stats().instances);
+                std::snprintf(line[2], sizeof line[2], "physics %.2f ms", s.render->stats().physicsSeconds * 1000);
+                s.render->setOverlay({line[0], line[1], line[2]});
             }
         }
-        const double t = eng.clock().unscaledTime + dt;
-        if (!o.record.empty()) {
-            recording.frame(t, dt);
-            for (auto& r : pendingRecord) r(t);
+        const double t = running.clock().unscaledTime + dt;
+        if (!opts.record.empty()) {
+            s.recording.frame(t, dt);
+            for (auto& r : s.pendingRecord) r(t);
         }
-        pendingRecord.clear();
+        s.pendingRecord.clear();
         const double start = now();
-        eng.step(dt);
-        if (times && plat->gpu()) plat->gpu()->finish();
-        lastFrameMs = (now() - start) * 1000;
-        if (times) std::fprintf(times.get(), "%.4f %d\n", lastFrameMs, render ? render->stats().drawCalls : 0);
-        ++frame;
-        for (std::size_t i = 0; i < o.screenshots.size(); ++i) {
-            if (shot[i] || eng.clock().unscaledTime + 1e-9 < o.screenshots[i].at) continue;
-            shot[i] = true;
+        running.step(dt);
+        if (s.times && plat->gpu()) plat->gpu()->finish();
+        s.lastFrameMs = (now() - start) * 1000;
+        if (s.times) std::fprintf(s.times.get(), "%.4f %d\n", s.lastFrameMs, s.render ? s.render->stats().drawCalls : 0);
+        ++s.frame;
+        for (std::size_t i = 0; i < opts.screenshots.size(); ++i) {
+            if (s.shot[i] || running.clock().unscaledTime + 1e-9 < opts.screenshots[i].at) continue;
+            s.shot[i] = true;
             const PixelSize d = f.drawableSize;
-            if (!plat->gpu() || d.empty()) throw Error(o.screenshots[i].file, "", "nothing is drawn to take a screenshot of");
-            writePng(o.screenshots[i].file, d.width, d.height, plat->gpu()->readPixels(d.width, d.height));
-            std::printf("screenshot: %s (%.2f s)\n", o.screenshots[i].file.c_str(), o.screenshots[i].at);
+            if (!plat->gpu() || d.empty()) throw Error(opts.screenshots[i].file, "", "nothing is drawn to take a screenshot of");
+            writePng(opts.screenshots[i].file, d.width, d.height, plat->gpu()->readPixels(d.width, d.height));
+            std::printf("screenshot: %s (%.2f s)\n", opts.screenshots[i].file.c_str(), opts.screenshots[i].at);
         }
         return true;
     };
     // Every preference write is on disk when it returns (see PrefStore): nothing is held back.
     a.flush = [] {};
-    a.cleanup = [&] {
-        for (std::size_t i = 0; i < o.screenshots.size(); ++i)
-            if (!shot[i]) engine::Log::warning("screenshot " + o.screenshots[i].file + ": the run ended before its time");
-        if (!o.record.empty()) recording.write(o.record);
-        finish();
-        if (render) {
-            render->captureFrames(nullptr);
-            render->setDevice(nullptr);
+    // The platform is the last thing to go: on the browser nothing else holds this state.
+    a.cleanup = [state] {
+        State& s = *state;
+        for (std::size_t i = 0; i < s.o.screenshots.size(); ++i)
+            if (!s.shot[i]) engine::Log::warning("screenshot " + s.o.screenshots[i].file + ": the run ended before its time");
+        if (!s.o.record.empty()) s.recording.write(s.o.record);
+        if (s.render) {
+            s.render->captureFrames(nullptr);
+            s.render->setDevice(nullptr);
         }
-        if (capture.is_open()) {
-            capture.close();
-            if (!capture) throw Error(o.renderCapture, "", "cannot write the frame capture");
+        s.finish();
+        if (s.capture.is_open()) {
+            s.capture.close();
+            if (!s.capture) throw Error(s.o.renderCapture, "", "cannot write the frame capture");
         }
     };
     return plat->run(std::move(a));

@@ -61,7 +61,9 @@ int run(const Options& o) {
 
     const std::string prefsPath = o.prefs.empty() ? engine::PrefStore::defaultPath(app.productName) : o.prefs;
     app.persistentDataPath = std::filesystem::path(prefsPath).parent_path().string();
-    engine::Prefs::use(engine::PrefStore::open(prefsPath));
+    // In the browser nobody can mend a damaged store by hand: it is set aside and a fresh one begun.
+    engine::Prefs::use(app.platform == engine::RuntimePlatform::WebGL ? engine::PrefStore::openOrSetAside(prefsPath)
+                                                                      : engine::PrefStore::open(prefsPath));
 
     if (!o.now.empty()) {
         auto fixed = engine::WallClock::parseIso(o.now);
@@ -70,9 +72,11 @@ int run(const Options& o) {
     }
 
     game::registerGameModule();
-    std::unique_ptr<engine::Engine> engine;
-    std::shared_ptr<game::Autoplay> autoplay;
-    auto boot = [&]() -> engine::Engine& {
+    // The engine outlives run() and main: on the browser the page's loop plays it after main has
+    // returned, and the end of the run (the platform's cleanup, the page's quit hook) lets it go.
+    static std::unique_ptr<engine::Engine> engine;
+    static std::shared_ptr<game::Autoplay> autoplay;
+    auto boot = [o, &app, first = project.scenes.front()]() -> engine::Engine& {
         engine = std::make_unique<engine::Engine>(engine::EngineOptions{o.content, 0.02, o.seed});
         // Read before the first frame, so that a bad timeline stops the run before anything plays.
         if (!o.input.empty()) {
@@ -82,10 +86,10 @@ int run(const Options& o) {
         }
         // The autoplayer feeds the same input queue a finger would, as the input's frame source.
         if (o.autoplay) autoplay = game::Autoplay::attach(*engine, {app.screenWidth, app.screenHeight});
-        engine->boot(project.scenes.front());
+        engine->boot(first);
         return *engine;
     };
-    auto finish = [&] {
+    auto finish = [o] {
         if (!o.dump.empty()) writeDump(*engine, o.dump);
         // One line on standard output, so that a run started by hand visibly did something.
         if (!o.quiet) {
@@ -94,6 +98,8 @@ int run(const Options& o) {
                         engine::Time::time(), scene ? scene->name().c_str() : "", o.dump.empty() ? "" : "; dump: ",
                         o.dump.c_str());
         }
+        autoplay.reset();
+        engine.reset();
     };
     game::app::PlayOptions play = o.play;
     play.headless = o.headless;
@@ -106,10 +112,13 @@ int run(const Options& o) {
     if (o.shots.size() != o.shotTimes.size())
         throw engine::Error("--screenshot and --at go in pairs: each screenshot needs its time");
     for (std::size_t i = 0; i < o.shots.size(); ++i) play.screenshots.push_back({o.shots[i], o.shotTimes[i]});
-    const int code = game::app::play(play, boot, finish);
-    autoplay.reset();
-    engine.reset();
-    return code;
+    try {
+        return game::app::play(play, boot, finish);
+    } catch (...) {
+        autoplay.reset();
+        engine.reset();
+        throw;
+    }
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ private:
     double owed_ = 0;  // frames not yet played, carried so that frame steps add up exactly
 };
 
-// Opens the default output through SDL2; null (with the reason in `why`) when there is none.
-std::unique_ptr<AudioDevice> openSdlAudioDevice(Mixer& mixer, std::string& why);
+// Opens the platform's default output; null (with the reason in `why`) when there is none. Defined by
+// the build's backend: SDL2 on the desktop (SdlAudioDevice.cpp), Web Audio in the browser.
+std::unique_ptr<AudioDevice> openPlatformAudioDevice(Mixer& mixer, std::string& why);
 
 }  // namespace engine

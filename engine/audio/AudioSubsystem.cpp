@@ -36,7 +36,7 @@ void AudioSubsystem::boot(Engine&) {
         return;
     }
     if (Application::settings().headless) return;
-    if (auto sdl = openSdlAudioDevice(mixer_, why)) device_ = std::move(sdl);
+    if (auto out = openPlatformAudioDevice(mixer_, why)) device_ = std::move(out);
     else Log::warning("audio: no output device (" + why + "); sound is mixed silently");
 }
 

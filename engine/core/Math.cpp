@@ -1,7 +1,9 @@
 #include "engine/core/Math.h"
 
-#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace engine {
 
@@ -38,14 +40,91 @@ void Bounds::encapsulate(const Bounds& other) {
     *this = fromMinMax(glm::min(min(), other.min()), glm::max(max(), other.max()));
 }
 
+namespace {
+
+// m * 10^exp as text strtof reads ("1234e-5").
+int writeScaled(char* out, std::size_t size, unsigned long long m, int exp) {
+    return std::snprintf(out, size, "%llue%d", m, exp);
+}
+
+bool readsBackAs(const char* text, float value) { return std::strtof(text, nullptr) == value; }
+
+}  // namespace
+
+// Shortest first: for each digit count, the correctly rounded decimal of that many digits, or, when
+// it misses, its neighbour on the other side of the value (next to a power of two the gap below a
+// float is half the gap above, so the nearest decimal can fall outside while the next one up reads
+// back). Among decimals of the shortest length the nearest wins, as in std::to_chars. The digits
+// are then written as std::to_chars writes them: plain or with an exponent, whichever is shorter,
+// plain on a tie, and a whole number in plain form exactly (123456792, not 123456790). printf and
+// strtof are exact on both C libraries the game is built with; the game never changes the C
+// locale, so the decimal point is always a point.
+int shortestText(float value, char* out, std::size_t size) {
+    if (!std::isfinite(value)) return std::snprintf(out, size, "%s", std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf");
+    if (value == 0) return std::snprintf(out, size, std::signbit(value) ? "-0" : "0");
+    const float magnitude = std::fabs(value);
+    char text[48] = "";
+    for (int precision = 1; precision <= 9; ++precision) {
+        std::snprintf(text, sizeof text, "%.*e", precision - 1, static_cast<double>(magnitude));
+        if (readsBackAs(text, magnitude)) break;
+        // "d.ddde+XX" -> the digits as a whole number m and the power of ten of its last digit.
+        unsigned long long m = 0;
+        const char* c = text;
+        for (; *c != 'e'; ++c)
+            if (*c >= '0' && *c <= '9') m = m * 10 + static_cast<unsigned long long>(*c - '0');
+        const int lastDigitExp = std::atoi(c + 1) - (precision - 1);
+        unsigned long long top = 1;
+        for (int i = 0; i < precision; ++i) top *= 10;
+        const double nearest = std::strtod(text, nullptr);
+        unsigned long long nm = m;
+        int ne = lastDigitExp;
+        if (nearest < magnitude) {
+            if (++nm == top) nm = top / 10, ++ne;
+        } else {
+            if (--nm < top / 10) nm = top - 1, --ne;
+        }
+        char neighbour[48];
+        writeScaled(neighbour, sizeof neighbour, nm, ne);
+        if (readsBackAs(neighbour, magnitude)) {
+            // Back into "d.ddde+XX" form.
+            std::snprintf(text, sizeof text, "%.*e", precision - 1, std::strtod(neighbour, nullptr));
+            break;
+        }
+    }
+    // The digits and the exponent of the first one.
+    std::string digits;
+    const char* c = text;
+    for (; *c != 'e'; ++c)
+        if (*c >= '0' && *c <= '9') digits += *c;
+    const int exp = std::atoi(c + 1);
+    const int n = static_cast<int>(digits.size());
+
+    std::string sci = digits.substr(0, 1);
+    if (n > 1) sci += "." + digits.substr(1);
+    char e[16];
+    std::snprintf(e, sizeof e, "e%c%02d", exp < 0 ? '-' : '+', exp < 0 ? -exp : exp);
+    sci += e;
+
+    std::string plain;
+    if (exp >= n - 1) {
+        char whole[48];
+        std::snprintf(whole, sizeof whole, "%.0f", static_cast<double>(magnitude));
+        plain = whole;
+    } else if (exp >= 0) {
+        plain = digits.substr(0, static_cast<std::size_t>(exp) + 1) + "." + digits.substr(static_cast<std::size_t>(exp) + 1);
+    } else {
+        plain = "0." + std::string(static_cast<std::size_t>(-exp - 1), '0') + digits;
+    }
+    const std::string& chosen = plain.size() <= sci.size() ? plain : sci;
+    return std::snprintf(out, size, "%s%s", value < 0 ? "-" : "", chosen.c_str());
+}
+
 double asWritten(float value) {
     if (!std::isfinite(value)) return value;
     // The shortest text that reads back as this float is the value as written.
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, value);
-    double out = value;
-    std::from_chars(text, written.ptr, out);
-    return out;
+    char text[48];
+    shortestText(value, text, sizeof text);
+    return std::strtod(text, nullptr);
 }
 
 }  // namespace engine

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -27,6 +28,10 @@ Vec3 quatToEuler(const Quat& q);
 // for bit (0.100000001490116...). Delays given in float then fall due on the frame the same delay
 // written in double does; widened, 0.1 s at 60 frames per second landed a frame late.
 double asWritten(float value);
+// The shortest decimal text that reads back as `value` (std::to_chars's digits, in exponent or plain
+// form), written into `out`; returns its length. The same digits on every standard library the game
+// builds with, which std::to_chars for floats is not (libc++ 13 has none). 32 bytes always suffice.
+int shortestText(float value, char* out, std::size_t size);
 
 // Axis-aligned box in world space.
 struct Bounds {

@@ -50,18 +50,22 @@ const char* hapticPresetName(HapticPreset p) {
 HapticsSubsystem::HapticsSubsystem() : backend_(std::make_unique<RecordOnly>()) {}
 HapticsSubsystem::~HapticsSubsystem() = default;
 
-// The one place the backend is chosen: controller rumble on a desktop with a window.
+// The one place the backend is chosen: controller rumble on a desktop with a window, the phone's
+// vibration in the browser.
 void HapticsSubsystem::boot(Engine&) {
     const auto& app = Application::settings();
-    if (app.headless || app.platform != RuntimePlatform::Desktop) return;
+    if (app.headless || (app.platform != RuntimePlatform::Desktop && app.platform != RuntimePlatform::WebGL)) return;
     std::string why;
-    if (auto sdl = openSdlRumble(why)) backend_ = std::move(sdl);
+    if (auto platform = openPlatformHaptics(why)) backend_ = std::move(platform);
     else Log::info("haptics: no game controller (" + why + "); vibrations are only recorded");
 }
 
 void HapticsSubsystem::shutdown(Engine&) { backend_ = std::make_unique<RecordOnly>(); }
 
-bool HapticsSubsystem::isVersionSupported() const { return Application::settings().platform != RuntimePlatform::WebGL; }
+// A browser is supported where it can vibrate the phone (navigator.vibrate), and nowhere else.
+bool HapticsSubsystem::isVersionSupported() const {
+    return Application::settings().platform != RuntimePlatform::WebGL || backend_->vibratesDevice();
+}
 
 bool HapticsSubsystem::deviceMeetsAdvancedRequirements() const {
     const auto& app = Application::settings();

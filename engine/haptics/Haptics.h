@@ -13,14 +13,17 @@ namespace engine {
 enum class HapticPreset { Selection, Success, Warning, Failure, LightImpact, MediumImpact, HeavyImpact, Rigid, Soft };
 const char* hapticPresetName(HapticPreset p);
 
-// Where a vibration goes. The desktop rumbles game controllers through SDL2; headless runs and
-// phones-in-tests only record.
+// Where a vibration goes. The desktop rumbles game controllers through SDL2, the browser vibrates the
+// phone (navigator.vibrate); headless runs and phones-in-tests only record.
 class HapticBackend {
 public:
     virtual ~HapticBackend() = default;
     virtual std::string kind() const = 0;
     // `strength` 0 to 1 for `seconds`.
     virtual void rumble(float /*strength*/, float /*seconds*/) {}
+    // Whether this backend is the device's own vibration, which is what the browser's
+    // "version supported" fact rests on.
+    virtual bool vibratesDevice() const { return false; }
 };
 
 // The four operations the game uses, the device facts taken from the application settings, and a
@@ -57,7 +60,9 @@ private:
     RecentRecord<Play> plays_{256};
 };
 
-std::unique_ptr<HapticBackend> openSdlRumble(std::string& why);
+// The build's vibration backend: a game controller through SDL2 on the desktop (SdlRumble.cpp), the
+// vibration API in the browser. Null with the reason in `why` when there is none.
+std::unique_ptr<HapticBackend> openPlatformHaptics(std::string& why);
 void registerHapticsTypes();
 
 }  // namespace engine

@@ -25,7 +25,7 @@ private:
 };
 }  // namespace
 
-std::unique_ptr<HapticBackend> openSdlRumble(std::string& why) {
+std::unique_ptr<HapticBackend> openPlatformHaptics(std::string& why) {
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
         why = SDL_GetError();
         return nullptr;

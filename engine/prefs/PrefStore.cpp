@@ -1,5 +1,7 @@
 #include "engine/prefs/PrefStore.h"
 
+#include <functional>
+
 #include <fmt/format.h>
 #include <sqlite3.h>
 
@@ -219,8 +221,11 @@ std::unique_ptr<PrefStore> PrefStore::open(const std::string& path, int busyTime
         // database, which matters when every single setting is its own commit; and a process that
         // only reads the store never holds up one that writes. synchronous=FULL syncs the log on
         // every commit, so a write survives power loss as well as a killed process.
-        std::string mode = queryOne(db, "PRAGMA journal_mode = WAL");
-        if (mode != "wal")
+        // A build without WAL (the browser's: its file system has no shared memory) keeps the
+        // rollback journal, deleted after each commit, and says nothing.
+        const bool walBuilt = sqlite3_compileoption_used("OMIT_WAL") == 0;
+        std::string mode = queryOne(db, walBuilt ? "PRAGMA journal_mode = WAL" : "PRAGMA journal_mode = DELETE");
+        if (walBuilt && mode != "wal")
             Log::warning(path + ": the store stays in journal mode '" + mode +
                          "'; writes are still synced, only slower");
         exec(db, "PRAGMA synchronous = FULL");
@@ -230,6 +235,28 @@ std::unique_ptr<PrefStore> PrefStore::open(const std::string& path, int busyTime
         throw Error(path, "", setup.message);
     }
     return std::unique_ptr<PrefStore>(new PrefStore(db, path));
+}
+
+std::unique_ptr<PrefStore> PrefStore::openOrSetAside(const std::string& path, int busyTimeoutMs) {
+    try {
+        return open(path, busyTimeoutMs);
+    } catch (const Error& refused) {
+        std::error_code ec;
+        if (!fs::is_regular_file(path, ec)) throw;
+        // Nothing of the old file is lost: it moves aside whole, with its journal, under a name no
+        // earlier set-aside store has.
+        std::string aside;
+        for (int n = 1;; ++n) {
+            aside = path + ".damaged-" + std::to_string(n);
+            if (!fs::exists(aside, ec)) break;
+        }
+        fs::rename(path, aside, ec);
+        if (ec) throw;
+        for (const char* side : {"-journal", "-wal", "-shm"})
+            if (fs::exists(path + side, ec)) fs::rename(path + side, aside + side, ec);
+        Log::warning(std::string(refused.what()) + "; set aside as " + aside + ", a fresh store begins");
+        return open(path, busyTimeoutMs);
+    }
 }
 
 std::unique_ptr<PrefStore> PrefStore::openInMemory() {
@@ -278,8 +305,18 @@ void PrefStore::bindKey(sqlite3_stmt* st, const std::string& key) const {
         fail(key, "cannot use this key");
 }
 
+namespace {
+std::function<void()>& writeObserver() {
+    static std::function<void()> observer;
+    return observer;
+}
+}  // namespace
+
+void PrefStore::setWriteObserver(std::function<void()> observer) { writeObserver() = std::move(observer); }
+
 void PrefStore::runWrite(sqlite3_stmt* st, const std::string& place) {
     if (sqlite3_step(st) != SQLITE_DONE) fail(place, "the write failed");
+    if (writeObserver()) writeObserver()();
 }
 
 bool PrefStore::selectRow(sqlite3_stmt* st, const std::string& key) const {

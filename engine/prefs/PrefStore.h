@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,10 +28,17 @@ public:
     // Opens or creates the store (and its parent folders). A file that is damaged or belongs to
     // something else throws engine::Error naming it, and is left exactly as it was.
     static std::unique_ptr<PrefStore> open(const std::string& path, int busyTimeoutMs = defaultBusyTimeoutMs);
+    // The same, except that a file which is there but cannot be used as a store (damaged, someone
+    // else's) is renamed to <path>.damaged-<n> with a log line and a fresh store begins: the
+    // browser's way, where nobody can mend a file by hand. Other failures still throw.
+    static std::unique_ptr<PrefStore> openOrSetAside(const std::string& path, int busyTimeoutMs = defaultBusyTimeoutMs);
     static std::unique_ptr<PrefStore> openInMemory();
     // $XDG_DATA_HOME/<appFolder>/prefs.sqlite, else $HOME/.local/share/<appFolder>/prefs.sqlite,
     // else ./<appFolder>/prefs.sqlite.
     static std::string defaultPath(const std::string& appFolder);
+    // Called after every write that reached the file: the browser copies its file system to
+    // IndexedDB then. One observer for the process; empty for none.
+    static void setWriteObserver(std::function<void()> observer);
 
     ~PrefStore();
     PrefStore(const PrefStore&) = delete;

@@ -1,8 +1,9 @@
 #include "engine/text/TextLayout.h"
 
+#include "engine/text/LineBreaks.h"
+
 #include <fribidi.h>
 #include <hb.h>
-#include <linebreak.h>
 
 #include <algorithm>
 #include <cctype>
@@ -98,11 +99,6 @@ struct Buffer {
     hb_buffer_t* b = hb_buffer_create();
     ~Buffer() { hb_buffer_destroy(b); }
 };
-
-void ensureLinebreakTables() {
-    static std::once_flag once;
-    std::call_once(once, [] { init_linebreak(); });
-}
 
 }  // namespace
 
@@ -247,7 +243,6 @@ StyledText parseMarkup(const std::string& text, bool richText, float baseSize) {
 }
 
 Layout layOut(const std::string& source, const FontSet& faces, const LayoutParams& params) {
-    ensureLinebreakTables();
     thread_local Buffer buffer;
     Layout out;
     out.styled = parseMarkup(source, params.richText, params.fontSize);
@@ -318,7 +313,7 @@ Layout layOut(const std::string& source, const FontSet& faces, const LayoutParam
     std::vector<Paragraph> paragraphs;
     std::vector<FriBidiLevel> levels(n, 0);
     std::vector<std::uint32_t> runOfChar(n, 0);
-    std::vector<char> breaks(n, LINEBREAK_NOBREAK);
+    std::vector<BreakAfter> breaks(n, BreakAfter::None);
     std::size_t pb = 0;
     while (pb <= n) {
         std::size_t pe = pb;
@@ -391,8 +386,7 @@ Layout layOut(const std::string& source, const FontSet& faces, const LayoutParam
                 float width = 0;
                 for (std::size_t k = pb; k < pe; ++k) width += out.charAdvance[k];
                 if (width > params.wrapWidth)
-                    set_linebreaks_utf32(reinterpret_cast<const utf32_t*>(chars.data() + pb), len, "",
-                                         breaks.data() + pb);
+                    findLineBreaks(chars.data() + pb, len, breaks.data() + pb);
             }
         }
         paragraphs.push_back({static_cast<std::uint32_t>(pb), static_cast<std::uint32_t>(pe), rtl});
@@ -424,7 +418,7 @@ Layout layOut(const std::string& source, const FontSet& faces, const LayoutParam
                 lastBreak = -1;
             }
             pen += w;
-            if (breaks[i] == LINEBREAK_ALLOWBREAK && i + 1 < para.end) lastBreak = i;
+            if (breaks[i] == BreakAfter::Allow && i + 1 < para.end) lastBreak = i;
         }
         spans.push_back({start, para.end, para.rtl, p});
     }

@@ -1,7 +1,7 @@
 #pragma once
-#include <coroutine>
 #include <exception>
 
+#include "engine/core/Compat.h"
 #include "engine/core/Math.h"
 
 namespace engine {
@@ -16,13 +16,13 @@ public:
     struct promise_type {
         double wakeTime = 0;         // game time at which to resume
         long long wakeFrame = -1;    // frame count at which to resume, when waiting frames
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        Routine get_return_object() { return Routine(compat::coroutine_handle<promise_type>::from_promise(*this)); }
+        compat::suspend_always initial_suspend() noexcept { return {}; }
+        compat::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { throw; }
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = compat::coroutine_handle<promise_type>;
 
     Routine() = default;
     explicit Routine(Handle h) : h_(h) {}

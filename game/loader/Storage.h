@@ -1,8 +1,8 @@
 #pragma once
 #include <concepts>
-#include <ranges>
 #include <vector>
 
+#include "engine/core/Compat.h"
 #include "engine/data/Asset.h"
 #include "engine/object/Object.h"
 #include "engine/scene/Scene.h"
@@ -31,8 +31,7 @@ public:
     template <class T>
         requires std::derived_from<T, ILoadable>
     static auto GetAll() {
-        return state().loadables | std::views::filter([](ILoadable* l) { return dynamic_cast<T*>(l) != nullptr; }) |
-               std::views::transform([](ILoadable* l) { return dynamic_cast<T*>(l); });
+        return engine::compat::dynamicCastView<T>(state().loadables);
     }
 
     // Bound to the engine's earliest start-up stage.

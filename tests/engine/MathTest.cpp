@@ -1,5 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"
 
@@ -37,4 +47,38 @@ TEST(Random, SeededSequencesRepeatAndRangesHold) {
         EXPECT_LE(f, 2.0f);
     }
     EXPECT_EQ(a.range(5, 5), 5);
+}
+
+// The game's own shortest formatter against the standard library's where it has one (libstdc++):
+// the same decimal for every float tried, so asWritten gives the same delays on every build.
+TEST(Math, ShortestTextMatchesToCharsAndReadsBack) {
+    std::vector<float> values = {0.1f, 0.02f, 0.05f, 0.015f, 0.08f, 0.06f, 0.35f, 0.9f, 1.5f, 1.0f / 60.0f,
+                                 1e-45f, 1.17549435e-38f, 3.40282347e38f, 123456789.0f, 16777216.0f, 0.3f, 2.5f};
+    // Beside every power of two the gap below is half the gap above: the nearest decimal can miss.
+    for (int e = -149; e <= 127; ++e) {
+        const float p = std::ldexp(1.0f, e);
+        for (float v : {p, std::nextafter(p, 0.0f), std::nextafter(p, std::numeric_limits<float>::infinity())}) values.push_back(v);
+    }
+    std::uint32_t bits = 12345;
+    for (int i = 0; i < 200000; ++i) {
+        bits = bits * 1664525u + 1013904223u;  // every exponent and mantissa, finite ones kept
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::isfinite(v)) values.push_back(v);
+    }
+    int mismatches = 0;
+    for (float v : values) {
+        char ours[48], theirs[48];
+        ours[shortestText(v, ours, sizeof ours)] = 0;
+        const auto end = std::to_chars(theirs, theirs + sizeof theirs, v);
+        *end.ptr = 0;
+        ASSERT_EQ(std::strtof(ours, nullptr), v) << ours;
+        if (std::string(ours) != theirs && ++mismatches < 10)
+            ADD_FAILURE() << "float bits " << std::hex << std::bit_cast<std::uint32_t>(v) << ": " << ours << " vs "
+                          << theirs;
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(asWritten(0.1f), 0.1);
+    EXPECT_EQ(asWritten(-0.02f), -0.02);
+    EXPECT_EQ(asWritten(1.0f / 60.0f), 0.016666668);
 }

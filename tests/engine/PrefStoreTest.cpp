@@ -337,6 +337,29 @@ TEST_F(PrefStoreFile, DamagedOrForeignFilesAreRefusedAndLeftAsTheyWere) {
     }
 }
 
+// The browser's way: a damaged file moves aside whole (never overwritten, even by a second damaged
+// one) and a fresh store begins; a store that opens is used as it is.
+TEST_F(PrefStoreFile, OpenOrSetAsideMovesADamagedFileAsideAndBeginsAFreshStore) {
+    const std::string path = file("prefs.sqlite");
+    PrefStore::openOrSetAside(path)->setInt("User_Level", 4);
+    EXPECT_EQ(PrefStore::openOrSetAside(path)->getInt("User_Level", 0), 4);
+
+    const std::string junk(4096, 'x');
+    for (int n = 1; n <= 2; ++n) {
+        writeBytes(path, junk);
+        auto store = PrefStore::openOrSetAside(path);
+        EXPECT_FALSE(store->hasKey("User_Level"));
+        store->setInt("User_Level", 2);
+        const std::string aside = path + ".damaged-" + std::to_string(n);
+        ASSERT_TRUE(fs::exists(aside)) << aside;
+        EXPECT_EQ(readBytes(aside), junk);
+    }
+    EXPECT_EQ(PrefStore::open(path)->getInt("User_Level", 0), 2);
+    // What is not a damaged file still fails as open() does.
+    EXPECT_THROW(PrefStore::openOrSetAside(dir_.string()), engine::Error);
+    EXPECT_TRUE(fs::is_directory(dir_));
+}
+
 TEST_F(PrefStoreFile, AnEmptyFileIsTakenAsANewStore) {
     std::string path = file("prefs.sqlite");
     writeBytes(path, "");

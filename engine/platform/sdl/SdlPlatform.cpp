@@ -113,7 +113,7 @@ PixelSize SdlPlatform::drawableSize() const {
 }
 
 std::unique_ptr<AudioDevice> SdlPlatform::openAudio(Mixer& mixer, std::string& why) {
-    return openSdlAudioDevice(mixer, why);
+    return openPlatformAudioDevice(mixer, why);
 }
 
 int SdlPlatform::run(PlatformApp app) {

@@ -1,0 +1,29 @@
+# The page: the game's module (game.js + game.wasm), its content packed into game.data, and the
+# page's own files from web/, gathered into SATCHEL_WEB_OUT with a service worker whose cache name
+# is the build's own, so a new build replaces the cached files whole.
+set(SATCHEL_WEB_OUT ${CMAKE_BINARY_DIR}/web CACHE PATH "Where the page is gathered")
+add_executable(game apps/game/main.cpp apps/game/Runner.cpp apps/game/Options.cpp)
+target_link_libraries(game PRIVATE gamecode CLI11::CLI11)
+set_target_properties(game PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${SATCHEL_WEB_OUT})
+file(GLOB_RECURSE SATCHEL_CONTENT_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/*)
+target_link_options(game PRIVATE ${SATCHEL_WEB_LINK}
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
+  -sMODULARIZE=0 -sINVOKE_RUN=1 -sFORCE_FILESYSTEM=1
+  "-sEXPORTED_FUNCTIONS=_main,_satchel_dump,_satchel_quit"
+  "-sEXPORTED_RUNTIME_METHODS=UTF8ToString"
+  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js"
+  ${SATCHEL_WEB_LINK_EXTRA})
+set_property(TARGET game APPEND PROPERTY LINK_DEPENDS ${SATCHEL_CONTENT_FILES} ${CMAKE_SOURCE_DIR}/web/pre.js)
+
+file(GLOB SATCHEL_PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)
+# Every build: a few copies and hashes, so a change to the page alone reaches it too.
+add_custom_target(page ALL
+  COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR}/web -DOUT=${SATCHEL_WEB_OUT} -P ${CMAKE_SOURCE_DIR}/cmake/WebPage.cmake
+  DEPENDS game SOURCES ${SATCHEL_PAGE_FILES})
+
+# The shortest float text, built for wasm and run under node (tests/web/shortest_text.cpp): ctest
+# compares its output with the native build's. Node 20 needs fetch off for emscripten 3.1.6 output.
+add_executable(shortest_text ${CMAKE_SOURCE_DIR}/tests/web/shortest_text.cpp)
+target_link_libraries(shortest_text PRIVATE engine)
+set_target_properties(shortest_text PROPERTIES SUFFIX ".js")
+target_link_options(shortest_text PRIVATE -fexceptions -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1)

@@ -1,0 +1,205 @@
+#include "engine/platform/web/WebPlatform.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cmath>
+
+#include "engine/audio/AudioDevice.h"
+#include "engine/core/Error.h"
+#include "engine/core/Log.h"
+#include "engine/gpu/Device.h"
+#include "engine/platform/web/WebHooks.h"
+#include "engine/prefs/PrefStore.h"
+
+// clang-format off
+EM_JS(void, satchel_page_sync, (int reason), {
+    if (Module["satchelSync"]) Module["satchelSync"](reason);
+});
+EM_JS(void, satchel_page_first_frame, (), {
+    if (Module["satchelFirstFrame"]) Module["satchelFirstFrame"]();
+});
+EM_JS(void, satchel_page_fail, (const char* message), {
+    if (Module["satchelFail"]) Module["satchelFail"](UTF8ToString(message));
+});
+EM_JS(void, satchel_page_ended, (), {
+    if (Module["satchelEnded"]) Module["satchelEnded"]();
+});
+// clang-format on
+
+namespace engine {
+
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+
+WebPlatform* self(void* user) { return static_cast<WebPlatform*>(user); }
+
+// Every finger with its own id (1 + the browser's identifier, 0 being the mouse), in window pixels:
+// CSS pixels of the canvas times devicePixelRatio, the same pixels the drawable has.
+EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* user) {
+    WebPlatform* p = self(user);
+    PlatformEvent::Kind kind = type == EMSCRIPTEN_EVENT_TOUCHSTART ? PlatformEvent::Kind::PointerDown
+                               : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? PlatformEvent::Kind::PointerMove
+                                                                    : PlatformEvent::Kind::PointerUp;
+    for (int i = 0; i < e->numTouches; ++i) {
+        const EmscriptenTouchPoint& t = e->touches[i];
+        if (!t.isChanged) continue;
+        PlatformEvent ev = p->base();
+        ev.kind = kind;
+        ev.pointerId = 1 + static_cast<std::int64_t>(t.identifier);
+        ev.position = {static_cast<float>(t.targetX * p->cssToWindow()), static_cast<float>(t.targetY * p->cssToWindow())};
+        p->push(ev);
+    }
+    return EM_TRUE;  // no scroll, zoom, long-press menu or made-up mouse events
+}
+
+EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* user) {
+    WebPlatform* p = self(user);
+    PlatformEvent ev = p->base();
+    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
+        if (e->button != 0) return EM_FALSE;
+        ev.kind = PlatformEvent::Kind::PointerDown;
+    } else if (type == EMSCRIPTEN_EVENT_MOUSEUP) {
+        if (e->button != 0) return EM_FALSE;
+        ev.kind = PlatformEvent::Kind::PointerUp;
+    } else {
+        ev.kind = PlatformEvent::Kind::PointerMove;
+    }
+    ev.pointerId = 0;
+    ev.position = {static_cast<float>(e->targetX * p->cssToWindow()), static_cast<float>(e->targetY * p->cssToWindow())};
+    p->push(ev);
+    return EM_TRUE;
+}
+
+EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
+    WebPlatform* p = self(user);
+    PlatformEvent ev = p->base();
+    ev.kind = e->hidden ? PlatformEvent::Kind::FocusLost : PlatformEvent::Kind::FocusGained;
+    p->push(ev);
+    if (e->hidden) satchel_page_sync(1);  // the tab may be killed from here on
+    return EM_FALSE;
+}
+
+EM_BOOL onResize(int, const EmscriptenUiEvent*, void* user) {
+    WebPlatform* p = self(user);
+    p->measure();
+    PlatformEvent ev = p->base();
+    ev.kind = PlatformEvent::Kind::Resize;
+    p->push(ev);
+    return EM_FALSE;
+}
+
+void frameThunk(void* user) { self(user)->tick(); }
+
+}  // namespace
+
+WebPlatform::WebPlatform() {
+    EmscriptenWebGLContextAttributes attrs;
+    emscripten_webgl_init_context_attributes(&attrs);
+    attrs.majorVersion = 2;
+    attrs.minorVersion = 0;
+    attrs.alpha = EM_FALSE;
+    attrs.depth = EM_TRUE;
+    attrs.antialias = EM_FALSE;
+    attrs.preserveDrawingBuffer = EM_TRUE;  // screenshots of the page read what was drawn
+    attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_DEFAULT;
+    const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE ctx = emscripten_webgl_create_context(kCanvas, &attrs);
+    if (ctx <= 0) throw Error("this browser cannot draw the game: it has no WebGL2");
+    context_ = static_cast<int>(ctx);
+    emscripten_webgl_make_context_current(ctx);
+    measure();
+    device_ = gpu::makeGlDevice(gpu::GlDialect::Es300);
+
+    emscripten_set_touchstart_callback(kCanvas, this, EM_FALSE, onTouch);
+    emscripten_set_touchmove_callback(kCanvas, this, EM_FALSE, onTouch);
+    emscripten_set_touchend_callback(kCanvas, this, EM_FALSE, onTouch);
+    emscripten_set_touchcancel_callback(kCanvas, this, EM_FALSE, onTouch);
+    emscripten_set_mousedown_callback(kCanvas, this, EM_FALSE, onMouse);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_FALSE, onMouse);
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_FALSE, onMouse);
+    emscripten_set_visibilitychange_callback(this, EM_FALSE, onVisibility);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, onResize);
+    // Saved progress reaches IndexedDB after each write (the page batches them within a frame).
+    PrefStore::setWriteObserver([] { satchel_page_sync(0); });
+}
+
+WebPlatform::~WebPlatform() {
+    PrefStore::setWriteObserver({});
+    device_.reset();
+    if (context_ > 0) emscripten_webgl_destroy_context(context_);
+}
+
+void WebPlatform::measure() {
+    double cssW = 0, cssH = 0;
+    emscripten_get_element_css_size(kCanvas, &cssW, &cssH);
+    ratio_ = emscripten_get_device_pixel_ratio();
+    if (!(ratio_ > 0)) ratio_ = 1;
+    // Window pixels and drawable pixels are both device pixels here: the canvas draws at the
+    // phone's own resolution, and the pointer arrives in the same pixels.
+    const int w = static_cast<int>(std::lround(cssW * ratio_));
+    const int h = static_cast<int>(std::lround(cssH * ratio_));
+    if (w > 0 && h > 0) emscripten_set_canvas_element_size(kCanvas, w, h);
+    window_ = drawable_ = {w, h};
+}
+
+PlatformEvent WebPlatform::base() const {
+    PlatformEvent e;
+    e.windowSize = window_;
+    e.drawableSize = drawable_;
+    return e;
+}
+
+std::unique_ptr<AudioDevice> WebPlatform::openAudio(Mixer& mixer, std::string& why) {
+    return openPlatformAudioDevice(mixer, why);
+}
+
+int WebPlatform::run(PlatformApp app) {
+    app_ = std::move(app);
+    web::setQuitHook([this] { quit_ = true; });
+    if (app_.init) app_.init(device_.get());
+    last_ = emscripten_get_now();
+    // 0 frames per second: the browser's animation frames; no simulated endless loop, so run()
+    // returns and main with it.
+    emscripten_set_main_loop_arg(frameThunk, this, 0, 0);
+    return 0;
+}
+
+void WebPlatform::tick() {
+    if (ended_) return;
+    const double now = emscripten_get_now();
+    PlatformFrame f;
+    f.elapsed = (now - last_) / 1000.0;
+    last_ = now;
+    measure();
+    f.windowSize = window_;
+    f.drawableSize = drawable_;
+    std::vector<PlatformEvent> events;
+    events.swap(pending_);
+    bool go = true;
+    try {
+        for (const auto& e : events)
+            if (app_.event) app_.event(e);
+        go = !quit_ && app_.frame && app_.frame(f);
+        static bool first = true;
+        if (first) {
+            first = false;
+            satchel_page_first_frame();
+        }
+    } catch (const std::exception& e) {
+        // The page shows it; the loop stops rather than drawing a broken game.
+        Log::error(std::string("the game stopped: ") + e.what());
+        satchel_page_fail(e.what());
+        go = false;
+    }
+    if (!go) {
+        ended_ = true;
+        emscripten_cancel_main_loop();
+        if (app_.flush) app_.flush();
+        satchel_page_sync(2);
+        if (app_.cleanup) app_.cleanup();
+        satchel_page_ended();
+    }
+}
+
+}  // namespace engine

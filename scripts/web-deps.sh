@@ -1,0 +1,226 @@
+#!/usr/bin/env bash
+# Builds for WebAssembly the libraries the game links that Debian ships no wasm build of, from
+# Debian's own source packages, at -Oz. Each lands in a prefix of its own under the cache folder,
+# keyed by the source package's version, so a second run (or a second clone) rebuilds nothing:
+#   ${SATCHEL_WEB_CACHE:-~/.cache/satchel-web}/<package>-<version>/{include,lib,lib/pkgconfig}
+# Header-only libraries (glm, nlohmann-json, stb, fmt in header-only mode, CLI11) are not built:
+# the web build reads them from /usr/include.
+#
+# Usage: scripts/web-deps.sh OUT.cmake    (writes the prefixes for the web build's CMake to read)
+#
+# Sources come from the same Debian release as the machine's own apt sources, through a sources
+# list of our own (deb-src lines made from the machine's deb lines), so nothing in /etc/apt changes.
+set -euo pipefail
+
+out=${1:?usage: scripts/web-deps.sh OUT.cmake}
+cache=${SATCHEL_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/satchel-web}
+jobs=${SATCHEL_WEB_JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}
+packages=(bullet box2d pugixml sqlite3 freetype harfbuzz fribidi)
+mkdir -p "$cache"
+command -v emcc >/dev/null || { echo "web-deps: emcc is missing (apt-get install emscripten)" >&2; exit 1; }
+# emcc's JS optimizer needs acorn on node's path (the Makefile installs it into the build folder).
+node -e 'require("acorn")' 2>/dev/null || { echo "web-deps: node cannot find acorn (set NODE_PATH)" >&2; exit 1; }
+
+log() { echo "web-deps: $*" >&2; }
+
+# --- the sources list ----------------------------------------------------------------------------
+apt_dir=$cache/apt
+mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/none"
+          -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache" -o "APT::Sandbox::User=root")
+
+deb_src_lines() {
+    # One-line sources: "deb [opts] uri suite comps" -> "deb-src ...".
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [ -f "$f" ] || continue
+        sed -n 's/^[[:space:]]*deb[[:space:]]\+/deb-src /p' "$f"
+    done
+    # deb822 sources: every stanza whose Types has "deb".
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$f" ] || continue
+        awk 'function flush() {
+                 if (types ~ /(^| )deb( |$)/ && uris != "" && suites != "") {
+                     n = split(uris, u, " "); m = split(suites, s, " ")
+                     for (i = 1; i <= n; i++) for (j = 1; j <= m; j++)
+                         printf "deb-src %s%s %s %s\n", (key != "" ? "[signed-by=" key "] " : ""), u[i], s[j], comps
+                 }
+                 types = uris = suites = comps = key = ""
+             }
+             /^[[:space:]]*#/ { next }
+             /^[[:space:]]*$/ { flush(); next }
+             { k = $1; sub(/:$/, "", k); v = $0; sub(/^[^:]*:[[:space:]]*/, "", v)
+               if (k == "Types") types = v; else if (k == "URIs") uris = v; else if (k == "Suites") suites = v
+               else if (k == "Components") comps = v; else if (k == "Signed-By") key = v }
+             END { flush() }' "$f"
+    done
+}
+
+wanted=$(deb_src_lines | sort -u)
+[ -n "$wanted" ] || { log "no Debian sources found in /etc/apt"; exit 1; }
+
+# Lists are fetched when the sources change or none are there; a warm cache never asks the archive.
+lists_ready() { ls "$apt_dir"/lists/*Sources* >/dev/null 2>&1; }
+update_lists() {
+    log "fetching the source package lists"
+    apt-get "${apt_opts[@]}" -qq update >&2
+}
+if [ "$(cat "$apt_dir/sources.list" 2>/dev/null)" != "$wanted" ] || ! lists_ready; then
+    printf '%s\n' "$wanted" >"$apt_dir/sources.list"
+    update_lists
+fi
+
+# "bullet" -> "3.24+dfsg-2": the version apt-get source would fetch.
+source_version() {
+    apt-get "${apt_opts[@]}" -qq source --print-uris "$1" 2>/dev/null |
+        awk -v p="$1" '{ f = $2; gsub(/\047/, "", f) } f ~ /\.dsc$/ { sub("^" p "_", "", f); sub(/\.dsc$/, "", f); print f; exit }'
+}
+
+# --- building -------------------------------------------------------------------------------------
+oz=(-Oz)
+cm_common=(-G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_C_FLAGS_MINSIZEREL=-Oz -DCMAKE_CXX_FLAGS_MINSIZEREL=-Oz
+           -DBUILD_SHARED_LIBS=OFF)
+
+write_pc() {  # write_pc PREFIX NAME VERSION LIBS CFLAGS [REQUIRES]
+    mkdir -p "$1/lib/pkgconfig"
+    cat >"$1/lib/pkgconfig/$2.pc" <<EOF
+prefix=$1
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: $2
+Description: $2 built for WebAssembly from Debian's source package
+Version: $3
+Requires: ${6:-}
+Libs: -L\${libdir} $4
+Cflags: $5
+EOF
+}
+
+build_bullet() {  # SRC PREFIX
+    emcmake cmake -S "$1" -B "$1/wasm" "${cm_common[@]}" -DBUILD_DEMOS=OFF -DBUILD_BULLET2_DEMOS=OFF \
+        -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_EXTRAS=OFF -DBUILD_UNIT_TESTS=OFF \
+        -DBUILD_PYBULLET=OFF -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF -DUSE_GRAPHICAL_BENCHMARK=OFF \
+        -DBUILD_BULLET3=OFF -DINSTALL_LIBS=OFF >&2
+    cmake --build "$1/wasm" -j"$jobs" --target BulletSoftBody BulletDynamics BulletCollision LinearMath >&2
+    mkdir -p "$2/lib" "$2/include/bullet"
+    find "$1/wasm/src" -name '*.a' -exec cp {} "$2/lib/" \;
+    (cd "$1/src" && find . -name '*.h' -exec cp --parents {} "$2/include/bullet/" \;)
+    write_pc "$2" bullet 3.24 "-lBulletSoftBody -lBulletDynamics -lBulletCollision -lLinearMath" "-I\${includedir}/bullet"
+}
+
+build_box2d() {
+    emcmake cmake -S "$1" -B "$1/wasm" "${cm_common[@]}" -DCMAKE_INSTALL_PREFIX="$2" \
+        -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF -DBOX2D_BUILD_DOCS=OFF >&2
+    cmake --build "$1/wasm" -j"$jobs" --target install >&2
+}
+
+build_pugixml() {
+    # With exceptions, like the desktop's: a malformed document must come back as an error.
+    emcmake cmake -S "$1" -B "$1/wasm" "${cm_common[@]}" -DCMAKE_INSTALL_PREFIX="$2" -DPUGIXML_BUILD_TESTS=OFF \
+        -DCMAKE_CXX_FLAGS=-fexceptions >&2
+    cmake --build "$1/wasm" -j"$jobs" --target install >&2
+}
+
+build_sqlite3() {
+    # The amalgamation is made by the source tree's tcl scripts, natively; then compiled for wasm.
+    # No threads in the browser, no extensions to load; the journal mode is the store's choice.
+    (cd "$1" && mkdir -p native && cd native && ../configure --disable-tcl >&2 && make sqlite3.c sqlite3.h >&2)
+    mkdir -p "$2/lib" "$2/include"
+    emcc "${oz[@]}" -c "$1/native/sqlite3.c" -o "$1/native/sqlite3.o" -DSQLITE_THREADSAFE=0 \
+        -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_OMIT_DEPRECATED -DSQLITE_DQS=0 -DSQLITE_DEFAULT_MEMSTATUS=0 \
+        -DSQLITE_OMIT_SHARED_CACHE -DSQLITE_USE_ALLOCA -DSQLITE_OMIT_WAL >&2
+    emar rcs "$2/lib/libsqlite3.a" "$1/native/sqlite3.o"
+    cp "$1/native/sqlite3.h" "$1/src/sqlite3ext.h" "$2/include/" 2>/dev/null || cp "$1/native/sqlite3.h" "$2/include/"
+    write_pc "$2" sqlite3 "$3" -lsqlite3 "-I\${includedir}"
+}
+
+build_freetype() {
+    # TrueType fonts only: the TrueType driver, the sfnt tables and the anti-aliasing rasterizer.
+    local cfg=$1/wasm-config
+    mkdir -p "$cfg/freetype/config" "$2/lib" "$2/include"
+    cat >"$cfg/freetype/config/ftmodule.h" <<'EOF'
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
+EOF
+    # No compressed or PNG-bitmap fonts: the content ships plain TrueType, and the browser build has
+    # no zlib, libpng or brotli to lend them.
+    sed -E 's@^#define (FT_CONFIG_OPTION_USE_(ZLIB|PNG|BZIP2|BROTLI|HARFBUZZ))@/* #undef \1 */@' \
+        "$1/include/freetype/config/ftoption.h" >"$cfg/freetype/config/ftoption.h"
+    local objs=()
+    for s in base/ftsystem base/ftinit base/ftdebug base/ftbase base/ftbbox base/ftglyph base/ftbitmap \
+             base/ftmm base/ftsynth truetype/truetype sfnt/sfnt smooth/smooth; do
+        emcc "${oz[@]}" -DFT2_BUILD_LIBRARY -I"$cfg" -I"$1/include" -c "$1/src/$s.c" -o "$cfg/${s//\//_}.o" >&2
+        objs+=("$cfg/${s//\//_}.o")
+    done
+    emar rcs "$2/lib/libfreetype.a" "${objs[@]}"
+    cp -r "$1/include/." "$2/include/freetype2/"
+    cp "$cfg/freetype/config/ftmodule.h" "$cfg/freetype/config/ftoption.h" "$2/include/freetype2/freetype/config/"
+    write_pc "$2" freetype2 "$3" -lfreetype "-I\${includedir}/freetype2"
+}
+
+build_harfbuzz() {
+    # One translation unit, cut down with HB_TINY, with the FreeType glue the text code uses.
+    local ft
+    ft=$(ls -d "$cache"/freetype-*/include/freetype2 | head -n1)
+    mkdir -p "$2/lib" "$2/include/harfbuzz"
+    em++ "${oz[@]}" -std=c++11 -fno-exceptions -fno-rtti -DHB_TINY -DHAVE_FREETYPE=1 -DHAVE_FT_GET_VAR_BLEND_COORDINATES=1 \
+        -DHAVE_FT_SET_VAR_BLEND_COORDINATES=1 -DHAVE_FT_DONE_MM_VAR=1 -DHAVE_FT_GET_TRANSFORM=1 \
+        -I"$ft" -c "$1/src/harfbuzz.cc" -o "$1/harfbuzz.o" >&2
+    emar rcs "$2/lib/libharfbuzz.a" "$1/harfbuzz.o"
+    cp "$1"/src/hb.h "$1"/src/hb-*.h "$2/include/harfbuzz/"
+    write_pc "$2" harfbuzz "$3" -lharfbuzz "-I\${includedir}/harfbuzz" freetype2
+}
+
+build_fribidi() {
+    # Its config.sub does not know the emscripten triple: configured as a 32-bit Linux host, which
+    # is what wasm32 looks like to it (ILP32, little-endian).
+    (cd "$1" && emconfigure ./configure --host=i686-pc-linux-gnu --build="$(gcc -dumpmachine)" \
+        --disable-shared --enable-static --disable-debug --disable-deprecated --prefix="$2" CFLAGS=-Oz >&2 &&
+        emmake make -j"$jobs" -C lib install >&2)
+    mkdir -p "$2/lib/pkgconfig"
+    [ -f "$2/lib/pkgconfig/fribidi.pc" ] || cp "$1/fribidi.pc" "$2/lib/pkgconfig/"
+}
+
+prefixes=()
+for p in "${packages[@]}"; do
+    v=$(source_version "$p")
+    if [ -z "$v" ]; then update_lists; v=$(source_version "$p"); fi
+    [ -n "$v" ] || { log "$p: no source package in the archive"; exit 1; }
+    # Keyed by the source version and by the recipe below, so a changed recipe rebuilds.
+    prefix=$cache/$p-$v-$(declare -f "build_$p" | sha1sum | cut -c1-8)
+    prefixes+=("$prefix")
+    [ -f "$prefix/.built" ] && continue
+    if [ -f "$prefix.unavailable" ] && [ -z "${SATCHEL_WEB_RETRY:-}" ]; then
+        log "$p $v: its source files were not to be had before; not built (SATCHEL_WEB_RETRY=1 tries again)"
+        unset 'prefixes[-1]'
+        continue
+    fi
+    log "$p $v: building for wasm into $prefix"
+    work=$cache/src/$p-$v
+    rm -rf "$work" "$prefix"
+    mkdir -p "$work"
+    if ! (cd "$work" && apt-get "${apt_opts[@]}" -qq source "$p" >&2); then
+        # A source the archive lists but does not serve is a "no", not a time-out: the web build
+        # goes on without it and fails at configure time only if the code links it.
+        log "$p $v: the archive does not serve its source files; not built"
+        touch "$prefix.unavailable"
+        rm -rf "$work"
+        unset 'prefixes[-1]'
+        continue
+    fi
+    src=$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n1)
+    start=$SECONDS
+    "build_$p" "$src" "$prefix" "${v%%[-+]*}"
+    touch "$prefix/.built"
+    rm -rf "$work"
+    log "$p $v: done in $((SECONDS - start)) s"
+done
+
+{
+    echo "# Made by scripts/web-deps.sh: the wasm builds of the libraries, one prefix each."
+    echo "set(SATCHEL_WEB_PREFIXES"
+    printf '  "%s"\n' "${prefixes[@]}"
+    echo ")"
+} >"$out.tmp"
+mv "$out.tmp" "$out"
