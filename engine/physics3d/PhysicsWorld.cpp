@@ -418,7 +418,7 @@ void PhysicsWorld::rebuild(SceneObject& o) {
 
 // --- the step ---------------------------------------------------------------------------------
 
-void PhysicsWorld::syncFromScene() {
+bool PhysicsWorld::syncFromScene(bool stepStarts) {
     auto dirty = std::move(dirty_);
     dirty_.clear();
     std::vector<SceneObject*> done;
@@ -427,11 +427,20 @@ void PhysicsWorld::syncFromScene() {
             done.push_back(o);
             rebuild(*o);
         }
-    pushTransforms();
+    return pushTransforms(stepStarts);
 }
 
-void PhysicsWorld::pushTransforms() {
+bool PhysicsWorld::pushTransforms(bool stepStarts) {
     PoseCache poses;
+    bool rebuilt = false;
+    // A dynamic body's sweep starts where the step found it; the turn within one step is left
+    // out (the sweep uses the end orientation throughout), which keeps this cheap.
+    auto startSweep = [&](Body& b) {
+        if (!stepStarts || !b.inWorld_ || b.isKinematic) return;
+        b.sweepFromPos_ = vec(b.rigid_->getWorldTransform().getOrigin());
+        b.sweepFromSet_ = true;
+        b.sweepKeepsTurn_ = false;
+    };
     // What has not moved since it was last looked at (its chain holds no newer pose tick) is
     // passed by without working out its world pose: a sleeping pile, the level's static parts.
     const std::uint64_t now = SceneObject::poseClock();
@@ -449,6 +458,7 @@ void PhysicsWorld::pushTransforms() {
                 b->sweepFromSet_ = true;
                 b->sweepKeepsTurn_ = true;
             }
+            startSweep(*b);
             continue;
         }
         const auto [pos, rot, localScale, parentScale] = poses.of(o);
@@ -459,6 +469,7 @@ void PhysicsWorld::pushTransforms() {
             b->lastParentScale_ = parentScale;
             if (b->primary_ && poses.scaleOf(o) != b->lastScale_) {
                 rebuild(o);
+                rebuilt = true;
                 continue;
             }
         }
@@ -469,7 +480,10 @@ void PhysicsWorld::pushTransforms() {
             b->sweepFromSet_ = true;
             b->sweepKeepsTurn_ = true;
         }
-        if (still || (pos == b->lastPos_ && rot == b->lastRot_)) continue;
+        if (still || (pos == b->lastPos_ && rot == b->lastRot_)) {
+            startSweep(*b);
+            continue;
+        }
         const btTransform pose(bt(rot), bt(pos));
         rb.setWorldTransform(pose);
         // A kinematic body keeps its last pose as the interpolation pose, from which the step
@@ -479,6 +493,7 @@ void PhysicsWorld::pushTransforms() {
         world_->updateSingleAabb(&rb);
         b->lastPos_ = pos;
         b->lastRot_ = rot;
+        startSweep(*b);
     }
     for (auto& r : colliders_) {
         Collider* c = r.get();
@@ -509,7 +524,9 @@ void PhysicsWorld::pushTransforms() {
         dirty_.clear();
         for (auto& d : again)
             if (SceneObject* o = d.get()) rebuild(*o);
+        rebuilt = true;
     }
+    return !stepStarts || !rebuilt;
 }
 
 void PhysicsWorld::pullTransforms() {
@@ -557,15 +574,14 @@ void PhysicsWorld::pullTransforms() {
 
 void PhysicsWorld::fixedStep(Engine&, double dt) {
     dt_ = dt;
-    syncFromScene();
-    // A dynamic body's sweep starts where the step found it; the turn within one step is left
-    // out (the sweep uses the end orientation throughout), which keeps this loop cheap.
-    for (auto& r : bodies_)
-        if (Body* b = r.get(); b && b->inWorld_ && !b->isKinematic) {
-            b->sweepFromPos_ = vec(b->rigid_->getWorldTransform().getOrigin());
-            b->sweepFromSet_ = true;
-            b->sweepKeepsTurn_ = false;
-        }
+    // The push notes the sweep starts as it goes; after a rebuild they are noted again here.
+    if (!syncFromScene(true))
+        for (auto& r : bodies_)
+            if (Body* b = r.get(); b && b->inWorld_ && !b->isKinematic) {
+                b->sweepFromPos_ = vec(b->rigid_->getWorldTransform().getOrigin());
+                b->sweepFromSet_ = true;
+                b->sweepKeepsTurn_ = false;
+            }
     world_->stepSimulation(static_cast<btScalar>(dt), 0, static_cast<btScalar>(dt));
     ++steps_;
     pullTransforms();
