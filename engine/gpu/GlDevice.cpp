@@ -278,6 +278,11 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Device> makeGlDevice(GlDialect dialect) { return std::make_unique<GlDevice>(dialect); }
+std::unique_ptr<Device> makeGlDevice(GlDialect dialect) {
+#if !defined(__EMSCRIPTEN__)
+    loadGl();
+#endif
+    return std::make_unique<GlDevice>(dialect);
+}
 
 }  // namespace engine::gpu

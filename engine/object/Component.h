@@ -88,8 +88,11 @@ protected:
     virtual void onCreated() {}
     virtual void onEnabled() {}
     virtual void onStart() {}
-    virtual void onUpdate() {}
-    virtual void onFixedUpdate() {}
+    // Left as they are here, the frame hooks note at their first call that this component has
+    // none, and the frame loop calls them no more (most components of a big scene have neither):
+    // an override must not call these.
+    virtual void onUpdate() { skipsUpdate_ = true; ++frameHookSkips_; }
+    virtual void onFixedUpdate() { skipsFixedUpdate_ = true; ++frameHookSkips_; }
     virtual void onDisabled() {}
     virtual void onDestroyed() {}
 
@@ -108,6 +111,9 @@ private:
     bool started_ = false;
     bool destroyed_ = false;
     bool destroyPending_ = false;
+    bool skipsUpdate_ = false;       // onUpdate found not to be overridden
+    bool skipsFixedUpdate_ = false;  // onFixedUpdate likewise
+    static inline std::uint64_t frameHookSkips_ = 0;
     std::uint16_t deafTo_ = 0;  // contact hooks found not to be overridden, one bit each
     void deaf(ContactHook h) { deafTo_ = static_cast<std::uint16_t>(deafTo_ | (1u << h)); }
     std::vector<Subscription> subscriptions_;

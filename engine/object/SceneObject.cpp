@@ -107,6 +107,7 @@ Component* SceneObject::attach(std::unique_ptr<Component> component) {
 SceneObject* SceneObject::addChild(std::unique_ptr<SceneObject> child) {
     SceneObject* c = child.get();
     c->parent_ = this;
+    c->posed();
     c->setSceneRecursive(scene_);
     children_.push_back(std::move(child));
     Component::noteLiveChange();
@@ -146,6 +147,7 @@ std::unique_ptr<SceneObject> SceneObject::detach() {
         std::unique_ptr<SceneObject> self = std::move(*it);
         siblings.erase(it);
         parent_ = nullptr;
+        posed();
         Component::noteLiveChange();
         return self;
     }
@@ -195,6 +197,7 @@ Vec3 SceneObject::position() const { return parent_ ? Vec3(parent_->worldMatrix(
 
 void SceneObject::setPosition(const Vec3& world) {
     localPosition_ = parent_ ? Vec3(glm::inverse(parent_->worldMatrix()) * Vec4(world, 1)) : world;
+    posed();
 }
 
 Quat SceneObject::rotation() const {
@@ -209,6 +212,7 @@ Quat SceneObject::rotation() const {
 
 void SceneObject::setRotation(const Quat& world) {
     localRotation_ = parent_ ? glm::inverse(parent_->rotation()) * world : world;
+    posed();
 }
 
 Vec3 SceneObject::transformPoint(const Vec3& local) const { return Vec3(worldMatrix() * Vec4(local, 1)); }

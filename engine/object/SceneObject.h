@@ -1,4 +1,6 @@
 #pragma once
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,11 +64,20 @@ public:
     const Vec3& localPosition() const { return localPosition_; }
     const Quat& localRotation() const { return localRotation_; }
     const Vec3& localScale() const { return localScale_; }
-    void setLocalPosition(const Vec3& p) { localPosition_ = p; }
-    void setLocalRotation(const Quat& q) { localRotation_ = q; }
-    void setLocalEulerAngles(const Vec3& degrees) { localRotation_ = eulerToQuat(degrees); }
+    void setLocalPosition(const Vec3& p) { localPosition_ = p; posed(); }
+    void setLocalRotation(const Quat& q) { localRotation_ = q; posed(); }
+    void setLocalEulerAngles(const Vec3& degrees) { localRotation_ = eulerToQuat(degrees); posed(); }
     Vec3 localEulerAngles() const { return quatToEuler(localRotation_); }
-    void setLocalScale(const Vec3& s) { localScale_ = s; }
+    void setLocalScale(const Vec3& s) { localScale_ = s; posed(); }
+    // Every change of an object's own pose or parent takes a fresh tick of one clock: an object
+    // whose chain up to its root holds no tick newer than some moment has not moved since then,
+    // which the physics check each step instead of working out every collider's world pose.
+    static std::uint64_t poseClock() { return poseClock_; }
+    std::uint64_t newestPoseTick() const {
+        std::uint64_t newest = 0;
+        for (const SceneObject* o = this; o; o = o->parent_) newest = std::max(newest, o->poseTick_);
+        return newest;
+    }
     Mat4 localMatrix() const;
     Mat4 worldMatrix() const;
     Vec3 position() const;
@@ -143,6 +154,9 @@ private:
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1};
     SceneObject* parent_ = nullptr;
+    std::uint64_t poseTick_ = ++poseClock_;
+    static inline std::uint64_t poseClock_ = 0;
+    void posed() { poseTick_ = ++poseClock_; }
     Scene* scene_ = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;

@@ -53,6 +53,7 @@ private:
     Collider* primary_ = nullptr;
     Vec3 lastPos_{0};
     Quat lastRot_{1, 0, 0, 0};
+    std::uint64_t poseSeenAt_ = 0;  // the pose clock when the scene pose was last looked at
     Vec3 lastScale_{1};
     Vec3 lastLocalScale_{0};   // zero: never seen, so the first push checks the scale
     Vec3 lastParentScale_{0};

@@ -3,12 +3,41 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <memory>
 
 #include "engine/object/SceneObject.h"
 #include "engine/physics3d/Body.h"
 #include "engine/physics3d/PhysicsWorld.h"
 
 namespace engine {
+
+namespace {
+// Colliders of one kind and size share one Bullet shape, as a hand-written Bullet scene would: a
+// crowd of five thousand capsules then reads one shape in the narrow phase, not five thousand
+// scattered over the heap. A Bullet shape holds only its size, so sharing changes nothing else.
+template <class Shape, class... Args>
+std::shared_ptr<btCollisionShape> sharedShape(int kind, float a, float b, float c, Args&&... args) {
+    // Through the shape's own aligned allocator, as Bullet expects.
+    auto make = [&] { return std::shared_ptr<btCollisionShape>(new Shape(std::forward<Args>(args)...)); };
+    if (std::isnan(a) || std::isnan(b) || std::isnan(c)) return make();  // no order among NaNs
+    using Key = std::array<float, 3>;
+    static std::map<std::pair<int, Key>, std::weak_ptr<btCollisionShape>> shapes;
+    static std::size_t sweptAt = 16;
+    const std::pair<int, Key> key{kind, Key{a, b, c}};
+    auto& slot = shapes[key];
+    if (auto shape = slot.lock()) return shape;
+    auto shape = make();
+    slot = shape;
+    if (shapes.size() > 2 * sweptAt) {
+        std::erase_if(shapes, [](const auto& kv) { return kv.second.expired(); });
+        sweptAt = std::max<std::size_t>(16, shapes.size());
+    }
+    return shape;
+}
+}  // namespace
 
 Collider::Collider() = default;
 
@@ -44,20 +73,21 @@ void Collider::buildShape(const Vec3& worldScale) {
     switch (shape) {
         case ColliderShape::Box: {
             const Vec3 half = glm::max(glm::abs(size) * s * 0.5f, Vec3(kSpeck));
-            primitive_ = std::make_unique<btBoxShape>(btVector3(half.x, half.y, half.z));
+            primitive_ = sharedShape<btBoxShape>(0, half.x, half.y, half.z, btVector3(half.x, half.y, half.z));
             smallestHalf_ = std::min({half.x, half.y, half.z});
             break;
         }
         case ColliderShape::Sphere: {
             const float r = std::max(std::abs(radius) * std::max({s.x, s.y, s.z}), kSpeck);
-            primitive_ = std::make_unique<btSphereShape>(r);
+            primitive_ = sharedShape<btSphereShape>(1, r, 0, 0, r);
             smallestHalf_ = r;
             break;
         }
         case ColliderShape::Capsule: {
             const float r = std::max(std::abs(radius) * std::max(s.x, s.z), kSpeck);
             const float h = std::abs(height) * s.y;
-            primitive_ = std::make_unique<btCapsuleShape>(r, std::max(0.0f, h - 2 * r));
+            const float length = std::max(0.0f, h - 2 * r);
+            primitive_ = sharedShape<btCapsuleShape>(2, r, length, 0, r, length);
             smallestHalf_ = r;
             break;
         }

@@ -58,7 +58,7 @@ private:
     void buildShape(const Vec3& worldScale);
     void dropShape();
 
-    std::unique_ptr<btCollisionShape> primitive_;
+    std::shared_ptr<btCollisionShape> primitive_;  // shared by every collider of the same size
     std::unique_ptr<btCompoundShape> placed_;
     std::unique_ptr<btCollisionObject> own_;  // when no body carries it
     btCollisionObject* bulletObject_ = nullptr;
@@ -67,6 +67,7 @@ private:
     float smallestHalf_ = 0;
     Vec3 lastPos_{0};
     Quat lastRot_{1, 0, 0, 0};
+    std::uint64_t poseSeenAt_ = 0;  // the pose clock when the scene pose was last looked at
     Body* body_ = nullptr;  // the body it belongs to in the world, kept by the world for the step's hot paths
     bool registered_ = false;
     ContactEars ears_;

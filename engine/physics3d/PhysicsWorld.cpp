@@ -98,6 +98,7 @@ constexpr btScalar kSolidTouch = 0.01f;
 constexpr int kAll = -1;
 
 using Kind = PhysicsWorld::Kind;
+constexpr int kContactPool = 128;
 
 // The pair rules by kind: solid contacts need a dynamic body on one side, trigger contacts a body
 // of any kind on one side.
@@ -204,7 +205,13 @@ private:
 };
 
 PhysicsWorld::PhysicsWorld() {
-    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    // Bullet's default pools hold 4,096 manifolds and 4,096 pair algorithms, 4.4 MB written
+    // through at every start; a level has a few dozen contacts at a time. A bigger scene outgrows
+    // the pools and Bullet allocates the rest one by one, once per pair that starts touching.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = kContactPool;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = kContactPool;
+    config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher_ = std::make_unique<PairDispatcher>(config_.get(), *this);
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     triggerPairsCallback_ = std::make_unique<TriggerPairs>(*this);
@@ -411,7 +418,7 @@ void PhysicsWorld::rebuild(SceneObject& o) {
 
 // --- the step ---------------------------------------------------------------------------------
 
-void PhysicsWorld::syncFromScene() {
+bool PhysicsWorld::syncFromScene(bool stepStarts) {
     auto dirty = std::move(dirty_);
     dirty_.clear();
     std::vector<SceneObject*> done;
@@ -420,15 +427,40 @@ void PhysicsWorld::syncFromScene() {
             done.push_back(o);
             rebuild(*o);
         }
-    pushTransforms();
+    return pushTransforms(stepStarts);
 }
 
-void PhysicsWorld::pushTransforms() {
+bool PhysicsWorld::pushTransforms(bool stepStarts) {
     PoseCache poses;
+    bool rebuilt = false;
+    // A dynamic body's sweep starts where the step found it; the turn within one step is left
+    // out (the sweep uses the end orientation throughout), which keeps this cheap.
+    auto startSweep = [&](Body& b) {
+        if (!stepStarts || !b.inWorld_ || b.isKinematic) return;
+        b.sweepFromPos_ = vec(b.rigid_->getWorldTransform().getOrigin());
+        b.sweepFromSet_ = true;
+        b.sweepKeepsTurn_ = false;
+    };
+    // What has not moved since it was last looked at (its chain holds no newer pose tick) is
+    // passed by without working out its world pose: a sleeping pile, the level's static parts.
+    const std::uint64_t now = SceneObject::poseClock();
     for (auto& r : bodies_) {
         Body* b = r.get();
         if (!b || !b->inWorld_) continue;
         SceneObject& o = b->object();
+        const bool unmoved = o.newestPoseTick() <= b->poseSeenAt_;
+        b->poseSeenAt_ = now;
+        if (unmoved) {
+            if (b->isKinematic && !b->sweepFromSet_) {
+                const btTransform& t = b->rigid_->getWorldTransform();
+                b->sweepFromPos_ = vec(t.getOrigin());
+                b->sweepFromRot_ = quat(t.getRotation());
+                b->sweepFromSet_ = true;
+                b->sweepKeepsTurn_ = true;
+            }
+            startSweep(*b);
+            continue;
+        }
         const auto [pos, rot, localScale, parentScale] = poses.of(o);
         const bool still = pos == b->lastPos_ && rot == b->lastRot_ && localScale == b->lastLocalScale_ &&
                            parentScale == b->lastParentScale_;
@@ -437,6 +469,7 @@ void PhysicsWorld::pushTransforms() {
             b->lastParentScale_ = parentScale;
             if (b->primary_ && poses.scaleOf(o) != b->lastScale_) {
                 rebuild(o);
+                rebuilt = true;
                 continue;
             }
         }
@@ -447,7 +480,10 @@ void PhysicsWorld::pushTransforms() {
             b->sweepFromSet_ = true;
             b->sweepKeepsTurn_ = true;
         }
-        if (still || (pos == b->lastPos_ && rot == b->lastRot_)) continue;
+        if (still || (pos == b->lastPos_ && rot == b->lastRot_)) {
+            startSweep(*b);
+            continue;
+        }
         const btTransform pose(bt(rot), bt(pos));
         rb.setWorldTransform(pose);
         // A kinematic body keeps its last pose as the interpolation pose, from which the step
@@ -457,19 +493,24 @@ void PhysicsWorld::pushTransforms() {
         world_->updateSingleAabb(&rb);
         b->lastPos_ = pos;
         b->lastRot_ = rot;
+        startSweep(*b);
     }
     for (auto& r : colliders_) {
         Collider* c = r.get();
         if (!c || !c->own_) continue;
         SceneObject& o = c->object();
+        if (o.newestPoseTick() <= c->poseSeenAt_) continue;
+        c->poseSeenAt_ = now;
         const auto [pos, rot, localScale, parentScale] = poses.of(o);
         (void)localScale;
         (void)parentScale;
-        if (pos == c->lastPos_ && rot == c->lastRot_) continue;
+        // A resized collider is built again even where it stands (its chain changed, so this is
+        // asked only then).
         if (!c->body_ && poses.scaleOf(o) != c->builtScale_) {
             dirty_.emplace_back(&o);
             continue;
         }
+        if (pos == c->lastPos_ && rot == c->lastRot_) continue;
         // What rested on it or is in its way now wakes, from where it was and where it is.
         if (!c->body_) wakeAround(*broadphase_, *c->own_);
         c->own_->setWorldTransform(btTransform(bt(rot), bt(pos)));
@@ -483,7 +524,9 @@ void PhysicsWorld::pushTransforms() {
         dirty_.clear();
         for (auto& d : again)
             if (SceneObject* o = d.get()) rebuild(*o);
+        rebuilt = true;
     }
+    return !stepStarts || !rebuilt;
 }
 
 void PhysicsWorld::pullTransforms() {
@@ -513,6 +556,8 @@ void PhysicsWorld::pullTransforms() {
             b->lastRot_ = q;
         }
         if (o.childCount() > 0) poses.moved(o);
+        // The pose just written is the one the next push would read back: nothing to look at.
+        b->poseSeenAt_ = SceneObject::poseClock();
     }
     if (riders_ == 0) return;
     // Riders follow their body to where the step left it.
@@ -529,22 +574,19 @@ void PhysicsWorld::pullTransforms() {
 
 void PhysicsWorld::fixedStep(Engine&, double dt) {
     dt_ = dt;
-    syncFromScene();
-    // A dynamic body's sweep starts where the step found it; the turn within one step is left
-    // out (the sweep uses the end orientation throughout), which keeps this loop cheap.
-    for (auto& r : bodies_)
-        if (Body* b = r.get(); b && b->inWorld_ && !b->isKinematic) {
-            b->sweepFromPos_ = vec(b->rigid_->getWorldTransform().getOrigin());
-            b->sweepFromSet_ = true;
-            b->sweepKeepsTurn_ = false;
-        }
+    // The push notes the sweep starts as it goes; after a rebuild they are noted again here.
+    if (!syncFromScene(true))
+        for (auto& r : bodies_)
+            if (Body* b = r.get(); b && b->inWorld_ && !b->isKinematic) {
+                b->sweepFromPos_ = vec(b->rigid_->getWorldTransform().getOrigin());
+                b->sweepFromSet_ = true;
+                b->sweepKeepsTurn_ = false;
+            }
     world_->stepSimulation(static_cast<btScalar>(dt), 0, static_cast<btScalar>(dt));
     ++steps_;
     pullTransforms();
     auto now = gatherContacts();
-    sweepFastMovers(now);
-    for (auto& r : bodies_)
-        if (Body* b = r.get()) b->sweepFromSet_ = false;
+    sweepFastMovers(now);  // and clears every body's sweep start
     deliver(now);
 }
 
@@ -645,7 +687,11 @@ struct SweepAll : btCollisionWorld::ConvexResultCallback {
 void PhysicsWorld::sweepFastMovers(Contacts& now) {
     for (auto& r : bodies_) {
         Body* b = r.get();
-        if (!b || !b->inWorld_ || !b->primary_ || !b->sweepFromSet_) continue;
+        if (!b) continue;
+        // The step's sweep start is used up here, in the same walk.
+        const bool swept = b->sweepFromSet_;
+        b->sweepFromSet_ = false;
+        if (!b->inWorld_ || !b->primary_ || !swept) continue;
         Collider* mover = b->primary_;
         const btTransform& to = b->rigid_->getWorldTransform();
         const Vec3 travelled = vec(to.getOrigin()) - b->sweepFromPos_;

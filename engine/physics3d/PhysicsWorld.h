@@ -48,6 +48,9 @@ public:
 
     btDiscreteDynamicsWorld& world() { return *world_; }
     std::uint64_t stepCount() const { return steps_; }
+    // The bodies in the world (enabled, on active objects), in the order they joined; an entry
+    // may read as missing for a body destroyed since.
+    const std::vector<Ref<Body>>& bodies() const { return bodies_; }
 
     // Called by the components.
     void addCollider(Collider& c);
@@ -55,7 +58,7 @@ public:
     void addBody(Body& b);
     void removeBody(Body& b);
     // Rebuilds what changed and pushes moved transforms in, so queries see the scene as it is.
-    void syncFromScene();
+    void syncFromScene() { syncFromScene(false); }
 
 private:
     struct Contact {
@@ -82,7 +85,10 @@ private:
 
     void rebuild(SceneObject& o);
     void detach(SceneObject& o);
-    void pushTransforms();
+    // `stepStarts`: also note each dynamic body's pose as its sweep start, in the same walk.
+    // False when something was rebuilt meanwhile, and the sweep starts are then left to the caller.
+    bool syncFromScene(bool stepStarts);
+    bool pushTransforms(bool stepStarts);
     void pullTransforms();
     void sweepFastMovers(Contacts& now);
     Contacts gatherContacts();

@@ -487,11 +487,19 @@ public:
     explicit PhysicsTimer(bool begin) : begin_(begin) {}
     std::string name() const override { return begin_ ? "render-physics-begin" : "render-physics-end"; }
     void fixedStep(Engine& engine, double) override {
-        if (auto* r = engine.subsystem<RenderSubsystem>()) begin_ ? r->physicsBegin() : r->physicsEnd();
+        // The engine makes its subsystems once, when it is made, so the renderer found at the first
+        // step (or its absence) stands; a search per step cost a dynamic cast per subsystem.
+        if (engine_ != &engine) {
+            engine_ = &engine;
+            render_ = engine.subsystem<RenderSubsystem>();
+        }
+        if (render_) begin_ ? render_->physicsBegin() : render_->physicsEnd();
     }
 
 private:
     bool begin_;
+    const Engine* engine_ = nullptr;
+    RenderSubsystem* render_ = nullptr;
 };
 }  // namespace
 

@@ -167,6 +167,14 @@ private:
     std::vector<PendingLoad> loads_;
     mutable std::shared_ptr<const std::vector<Ref<Component>>> live_;
     mutable std::uint64_t liveBuiltAt_ = 0;
+    // The live components whose update (fixed update) hook is, as far as is known, overridden.
+    struct HookList {
+        std::shared_ptr<const std::vector<Ref<Component>>> list;
+        std::shared_ptr<const std::vector<Ref<Component>>> from;  // the live list it was cut from
+        std::uint64_t skipsAt = 0;
+    };
+    HookList updates_, fixedUpdates_;
+    std::shared_ptr<const std::vector<Ref<Component>>> hookList(HookList& h, bool fixed);
     // The live-change count the start pass last looked at; no change since, nothing can be waiting.
     std::uint64_t startsCheckedAt_ = ~std::uint64_t{0};
 };

@@ -53,6 +53,20 @@ std::shared_ptr<const std::vector<Ref<Component>>> Engine::liveComponents() cons
     return live_;
 }
 
+std::shared_ptr<const std::vector<Ref<Component>>> Engine::hookList(HookList& h, bool fixed) {
+    // Cut again after a live change or once a component has been found to have no such hook: a
+    // component new to the list is called once, which is how it is found out.
+    auto live = liveComponents();
+    if (h.list && h.from == live && h.skipsAt == Component::frameHookSkips_) return h.list;
+    auto out = std::make_shared<std::vector<Ref<Component>>>();
+    for (auto& r : *live)
+        if (Component* c = r.get(); c && !(fixed ? c->skipsFixedUpdate_ : c->skipsUpdate_)) out->push_back(r);
+    h.list = std::move(out);
+    h.from = std::move(live);
+    h.skipsAt = Component::frameHookSkips_;
+    return h.list;
+}
+
 void Engine::runStarts() {
     // A component waits for its start only from the moment it switches on, and switching on counts
     // as a live change; so with no change since the last pass, nothing waits and the walk is
@@ -84,8 +98,8 @@ void Engine::runFixedSteps() {
         clock_.fixedTime += clock_.fixedDeltaTime;
         clock_.inFixedStep = true;
         clock_.deltaTime = clock_.fixedDeltaTime;
-        const auto live = liveComponents();
-        for (auto& r : *live)
+        const auto hooked = hookList(fixedUpdates_, true);
+        for (auto& r : *hooked)
             if (Component* c = r.get(); c && c->isActiveAndEnabled() && c->wasStarted()) c->onFixedUpdate();
         eachSubsystem([&](Subsystem& s) { s.fixedStep(*this, clock_.fixedDeltaTime); });
         clock_.inFixedStep = false;
@@ -94,8 +108,8 @@ void Engine::runFixedSteps() {
 }
 
 void Engine::runUpdates() {
-    const auto live = liveComponents();
-    for (auto& r : *live)
+    const auto hooked = hookList(updates_, false);
+    for (auto& r : *hooked)
         if (Component* c = r.get(); c && c->isActiveAndEnabled() && c->wasStarted()) c->onUpdate();
 }
 

@@ -7,11 +7,11 @@
 #include <hb.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 
 #include "engine/core/Error.h"
+#include "engine/data/FileText.h"
 #include "engine/runtime/Engine.h"
 
 #ifndef SATCHEL_SHIPPED_CONTENT_DIR
@@ -94,9 +94,15 @@ std::shared_ptr<const FontFace> FontFace::open(const std::string& file) {
     static std::map<std::string, std::shared_ptr<const FontFace>> cache;
     std::lock_guard lock(mutex);
     if (auto it = cache.find(file); it != cache.end()) return it->second;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw Error(file, "", "font file not found");
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // In one block: read a byte at a time through a stream iterator, a font cost millions of
+    // instructions at start-up.
+    std::string text;
+    try {
+        text = readFileText(file);
+    } catch (const Error& e) {
+        throw Error(file, "", "font " + e.bare());
+    }
+    std::vector<unsigned char> bytes(text.begin(), text.end());
     auto face = fromBytes(std::move(bytes), file);
     cache[file] = face;
     return face;

@@ -25,10 +25,22 @@ public:
 protected:
     // True when this notification's phase and the other party's tag are the ones observed.
     bool matches(ColliderType phase, const engine::SceneObject& other) const;
+    // Tells the physics to call only the hook of the observed phase: an enemy resting on the
+    // floor then costs no "stay" call per step when it observes "enter". Done when the observer
+    // switches on and again at its start, so a phase set in code right after adding it holds too;
+    // a phase changed later is not seen.
+    void listenTo(engine::Component::ContactHook enter, engine::Component::ContactHook stay,
+                  engine::Component::ContactHook exit) {
+        setListening(enter, collidedType == ColliderType::Enter);
+        setListening(stay, collidedType == ColliderType::Stay);
+        setListening(exit, collidedType == ColliderType::Exit);
+    }
 };
 
 class ObservableCollision : public IObservableColliderWithTag {
 protected:
+    void onEnabled() override { listenTo(CollisionEnter, CollisionStay, CollisionExit); }
+    void onStart() override { listenTo(CollisionEnter, CollisionStay, CollisionExit); }
     void onCollisionEnter(const engine::Collision& c) override { handle(ColliderType::Enter, c); }
     void onCollisionExit(const engine::Collision& c) override { handle(ColliderType::Exit, c); }
     void onCollisionStay(const engine::Collision& c) override { handle(ColliderType::Stay, c); }
@@ -39,6 +51,8 @@ private:
 
 class ObservableCollision2D : public IObservableColliderWithTag {
 protected:
+    void onEnabled() override { listenTo(CollisionEnter2D, CollisionStay2D, CollisionExit2D); }
+    void onStart() override { listenTo(CollisionEnter2D, CollisionStay2D, CollisionExit2D); }
     void onCollisionEnter2D(const engine::Collision2D& c) override { handle(ColliderType::Enter, c); }
     void onCollisionExit2D(const engine::Collision2D& c) override { handle(ColliderType::Exit, c); }
     void onCollisionStay2D(const engine::Collision2D& c) override { handle(ColliderType::Stay, c); }
@@ -53,6 +67,8 @@ public:
     int millisecondsDelay = 0;
 
 protected:
+    void onEnabled() override { listenTo(TriggerEnter, TriggerStay, TriggerExit); }
+    void onStart() override { listenTo(TriggerEnter, TriggerStay, TriggerExit); }
     void onTriggerEnter(engine::Collider& other) override { handle(ColliderType::Enter, other); }
     void onTriggerExit(engine::Collider& other) override { handle(ColliderType::Exit, other); }
     void onTriggerStay(engine::Collider& other) override { handle(ColliderType::Stay, other); }
@@ -63,6 +79,8 @@ private:
 
 class ObservableTrigger2D : public IObservableColliderWithTag {
 protected:
+    void onEnabled() override { listenTo(TriggerEnter2D, TriggerStay2D, TriggerExit2D); }
+    void onStart() override { listenTo(TriggerEnter2D, TriggerStay2D, TriggerExit2D); }
     void onTriggerEnter2D(engine::Collider2D& other) override { handle(ColliderType::Enter, other); }
     void onTriggerExit2D(engine::Collider2D& other) override { handle(ColliderType::Exit, other); }
     void onTriggerStay2D(engine::Collider2D& other) override { handle(ColliderType::Stay, other); }

@@ -206,6 +206,47 @@ TEST_F(Physics3D, RaycastReturnsTheFirstHitAtAnyDistance) {
     EXPECT_EQ(hit.gameObject()->name(), "Near");
 }
 
+// The step passes by colliders whose chain of transforms has not changed; a change anywhere up
+// the chain, or a move to another parent, must still reach them.
+TEST_F(Physics3D, AColliderFollowsEveryChangeUpItsChain) {
+    SceneObject* top = engine.createObject("Top");
+    SceneObject* middle = engine.createObject("Middle");
+    middle->setParent(top, false);
+    SceneObject* wall = make("Wall", Vec3(0, 0, 10), Kind::None);
+    wall->setParent(middle, false);
+    SceneObject* other = engine.createObject("Other");
+    other->setPosition(Vec3(0, 0, 30));
+    RaycastHit hit;
+    auto distanceAhead = [&] {
+        steps(1);
+        return Physics::Raycast(Vec3(0), Vec3(0, 0, 1), hit) ? hit.distance : -1.0f;
+    };
+    EXPECT_NEAR(distanceAhead(), 9.5f, 1e-3f);
+    top->setPosition(Vec3(0, 0, 5));
+    EXPECT_NEAR(distanceAhead(), 14.5f, 1e-3f) << "the grandparent moved";
+    middle->setLocalRotation(glm::angleAxis(glm::radians(90.0f), Vec3(0, 1, 0)));
+    EXPECT_LT(distanceAhead(), 0) << "the parent turned the wall off the ray";
+    middle->setLocalRotation(Quat(1, 0, 0, 0));
+    wall->setParent(other, false);
+    EXPECT_NEAR(distanceAhead(), 39.5f, 1e-3f) << "moved to another parent, same local pose";
+    steps(3);
+    EXPECT_NEAR(distanceAhead(), 39.5f, 1e-3f) << "and stays there while nothing moves";
+}
+
+// Colliders of one size share one Bullet shape; resizing one leaves the others as they were.
+TEST_F(Physics3D, CollidersOfOneSizeStayApartWhenOneIsResized) {
+    SceneObject* a = make("A", Vec3(-3, 0, 10), Kind::None);
+    make("B", Vec3(3, 0, 10), Kind::None);
+    steps(1);
+    a->setLocalScale(Vec3(4));
+    steps(1);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vec3(-3, 0, 0), Vec3(0, 0, 1), hit));
+    EXPECT_NEAR(hit.distance, 8.0f, 1e-3f) << "A grew";
+    ASSERT_TRUE(Physics::Raycast(Vec3(3, 0, 0), Vec3(0, 0, 1), hit));
+    EXPECT_NEAR(hit.distance, 9.5f, 1e-3f) << "B did not";
+}
+
 TEST_F(Physics3D, OverlapSphereFindsEveryColliderInReach) {
     make("A", Vec3(2, 0, 0), Kind::Dynamic);
     make("B", Vec3(0, 0, -2.5f), Kind::None, ColliderShape::Box, true);

@@ -106,6 +106,29 @@ TEST_F(Gameplay, AnExitObserverFiresOnceWhenTheTaggedPartyLeaves) {
     EXPECT_EQ(catcher->names(), Names{"Shot"});
 }
 
+// An observer has the physics call only the hook of its phase: an enemy resting on the floor
+// costs no call per step. The phase set in code right after adding the observer holds too.
+TEST_F(Gameplay, AnObserverListensOnlyToItsOwnPhase) {
+    using Type = IObservableColliderWithTag::ColliderType;
+    using H = engine::Component;
+    SceneObject* o = solid("Observed", Vec3(0), true);
+    auto* collision = o->addComponent<ObservableCollision>();
+    auto* trigger = o->addComponent<ObservableTrigger>();
+    trigger->collidedType = Type::Exit;
+    frames(1);
+    EXPECT_TRUE(collision->listensTo(H::CollisionEnter));
+    EXPECT_FALSE(collision->listensTo(H::CollisionStay));
+    EXPECT_FALSE(collision->listensTo(H::CollisionExit));
+    EXPECT_TRUE(trigger->listensTo(H::TriggerExit));
+    EXPECT_FALSE(trigger->listensTo(H::TriggerEnter));
+    EXPECT_FALSE(trigger->listensTo(H::TriggerStay));
+    collision->collidedType = Type::Stay;
+    collision->setEnabled(false);
+    collision->setEnabled(true);
+    EXPECT_TRUE(collision->listensTo(H::CollisionStay)) << "switching on again reads the phase again";
+    EXPECT_FALSE(collision->listensTo(H::CollisionEnter));
+}
+
 TEST_F(Gameplay, TagsMatchExactlyAndStayFiresEveryPhysicsStep) {
     struct Case {
         std::string tagToCheck, tag;
