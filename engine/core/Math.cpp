@@ -1,8 +1,11 @@
 #include "engine/core/Math.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace engine {
@@ -121,10 +124,25 @@ int shortestText(float value, char* out, std::size_t size) {
 
 double asWritten(float value) {
     if (!std::isfinite(value)) return value;
+    // Routines wait with the same few delays every pass, thousands a frame with many enemies, and
+    // the portable formatter below costs a few hundred instructions: a small table of recent
+    // answers, per thread and keyed by the float's bits, makes the repeat free. It cannot change a
+    // result, only skip recomputing one.
+    struct Slot {
+        std::uint32_t bits = 0;
+        bool filled = false;
+        double result = 0;
+    };
+    thread_local std::array<Slot, 64> recent{};
+    std::uint32_t bits;  // std::bit_cast is not in the browser toolchain's standard library
+    std::memcpy(&bits, &value, sizeof bits);
+    Slot& slot = recent[(bits ^ (bits >> 13)) & 63];
+    if (slot.filled && slot.bits == bits) return slot.result;
     // The shortest text that reads back as this float is the value as written.
     char text[48];
     shortestText(value, text, sizeof text);
-    return std::strtod(text, nullptr);
+    slot = {bits, true, std::strtod(text, nullptr)};
+    return slot.result;
 }
 
 }  // namespace engine

@@ -81,4 +81,13 @@ TEST(Math, ShortestTextMatchesToCharsAndReadsBack) {
     EXPECT_EQ(asWritten(0.1f), 0.1);
     EXPECT_EQ(asWritten(-0.02f), -0.02);
     EXPECT_EQ(asWritten(1.0f / 60.0f), 0.016666668);
+    // Asked again, and after values that share its slot of the table of recent answers, the same.
+    for (int round = 0; round < 2; ++round)
+        for (std::uint32_t step = 0; step < 256; ++step) {
+            const float v = std::bit_cast<float>(std::bit_cast<std::uint32_t>(0.1f) + step * 64);
+            char text[48];
+            shortestText(v, text, sizeof text);
+            EXPECT_EQ(asWritten(v), std::strtod(text, nullptr)) << text;
+        }
+    EXPECT_EQ(asWritten(0.1f), 0.1);
 }
