@@ -275,13 +275,16 @@ void PhysicsWorld::removeCollider(Collider& c) {
     c.dropShape();
     std::erase_if(colliders_, [&](const Ref<Collider>& r) { return r.get() == &c || !r; });
     std::erase_if(contacts_, [&](const auto& kv) { return kv.second.a.get() == &c || kv.second.b.get() == &c; });
+    if (delivering_) removedWhileDelivering_ = true;
     dirty_.emplace_back(c.objectPtr());
 }
 
 void PhysicsWorld::addBody(Body& b) {
     if (b.registered_) return;
     b.registered_ = true;
+    b.entry_ = bodies_.size();
     bodies_.emplace_back(&b);
+    bodyEntries_.push_back({&b, b.objectPtr()});
     // The colliders already in the world now belong to a body: a different kind of party.
     detach(b.object());
     dirty_.emplace_back(b.objectPtr());
@@ -292,7 +295,10 @@ void PhysicsWorld::removeBody(Body& b) {
     detach(b.object());
     b.registered_ = false;
     b.primary_ = nullptr;
-    std::erase_if(bodies_, [&](const Ref<Body>& r) { return r.get() == &b || !r; });
+    const auto at = static_cast<std::ptrdiff_t>(b.entry_);
+    bodies_.erase(bodies_.begin() + at);
+    bodyEntries_.erase(bodyEntries_.begin() + at);
+    for (std::size_t i = b.entry_; i < bodyEntries_.size(); ++i) bodyEntries_[i].body->entry_ = i;
     dirty_.emplace_back(b.objectPtr());
 }
 
@@ -304,6 +310,7 @@ void PhysicsWorld::detach(SceneObject& o) {
                 wakeAround(*broadphase_, *b->rigid_);
                 world_->removeRigidBody(b->rigid_.get());
                 b->inWorld_ = false;
+                if (b->registered_) bodyEntries_[b->entry_].rigid = nullptr;
             }
             if (b->rigid_) {
                 if (!b->empty_) b->empty_ = std::make_unique<btEmptyShape>();
@@ -409,6 +416,13 @@ void PhysicsWorld::rebuild(SceneObject& o) {
     body->lastRot_ = rot;
     body->lastScale_ = scale;
     body->sweepFromSet_ = false;
+    BodyEntry& entry = bodyEntries_[body->entry_];
+    entry.rigid = &rb;
+    entry.poseSeenAt = 0;
+    entry.sweepFrom = pos;
+    entry.sweepHalf = primary ? primary->smallestHalf_ : 0;
+    entry.kinematic = kinematic;
+    entry.hasPrimary = primary != nullptr;
     // Further colliders ride along with the body: they report contacts but do not push.
     for (std::size_t i = 1; i < cols.size(); ++i) {
         placeAlone(cols[i], kind, btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
@@ -433,25 +447,29 @@ bool PhysicsWorld::syncFromScene(bool stepStarts) {
 bool PhysicsWorld::pushTransforms(bool stepStarts) {
     PoseCache poses;
     bool rebuilt = false;
-    // A dynamic body's sweep starts where the step found it; the turn within one step is left
-    // out (the sweep uses the end orientation throughout), which keeps this cheap.
+    // A dynamic body's sweep starts where the step finds it: where the last pull or push put it,
+    // which the body keeps (sweepFromPos_), so that a body at rest is not even looked at in
+    // Bullet. The turn within one step is left out (the sweep uses the end orientation
+    // throughout), which keeps this cheap. A kinematic body sweeps from its pose before the
+    // frame's first move, and joins the step's movers here.
+    if (stepStarts) movers_.clear();
+    std::size_t index = 0;
     auto startSweep = [&](Body& b) {
-        if (!stepStarts || !b.inWorld_ || b.isKinematic) return;
-        b.sweepFromPos_ = vec(b.rigid_->getWorldTransform().getOrigin());
-        b.sweepFromSet_ = true;
-        b.sweepKeepsTurn_ = false;
+        if (stepStarts && b.sweepFromSet_) movers_.push_back(index);
     };
     // What has not moved since it was last looked at (its chain holds no newer pose tick) is
     // passed by without working out its world pose: a sleeping pile, the level's static parts.
     const std::uint64_t now = SceneObject::poseClock();
-    for (auto& r : bodies_) {
-        Body* b = r.get();
-        if (!b || !b->inWorld_) continue;
-        SceneObject& o = b->object();
-        const bool unmoved = o.newestPoseTick() <= b->poseSeenAt_;
-        b->poseSeenAt_ = now;
+    for (; index < bodyEntries_.size(); ++index) {
+        BodyEntry& e = bodyEntries_[index];
+        if (!e.rigid) continue;
+        SceneObject& o = *e.object;
+        const bool unmoved = o.newestPoseTick() <= e.poseSeenAt;
+        e.poseSeenAt = now;
         if (unmoved) {
-            if (b->isKinematic && !b->sweepFromSet_) {
+            if (!e.kinematic) continue;
+            Body* b = e.body;
+            if (!b->sweepFromSet_) {
                 const btTransform& t = b->rigid_->getWorldTransform();
                 b->sweepFromPos_ = vec(t.getOrigin());
                 b->sweepFromRot_ = quat(t.getRotation());
@@ -461,6 +479,7 @@ bool PhysicsWorld::pushTransforms(bool stepStarts) {
             startSweep(*b);
             continue;
         }
+        Body* b = e.body;
         const auto [pos, rot, localScale, parentScale] = poses.of(o);
         const bool still = pos == b->lastPos_ && rot == b->lastRot_ && localScale == b->lastLocalScale_ &&
                            parentScale == b->lastParentScale_;
@@ -473,27 +492,28 @@ bool PhysicsWorld::pushTransforms(bool stepStarts) {
                 continue;
             }
         }
-        btRigidBody& rb = *b->rigid_;
-        if (b->isKinematic && !b->sweepFromSet_) {
+        btRigidBody& rb = *e.rigid;
+        if (e.kinematic && !b->sweepFromSet_) {
             b->sweepFromPos_ = vec(rb.getWorldTransform().getOrigin());
             b->sweepFromRot_ = quat(rb.getWorldTransform().getRotation());
             b->sweepFromSet_ = true;
             b->sweepKeepsTurn_ = true;
         }
         if (still || (pos == b->lastPos_ && rot == b->lastRot_)) {
-            startSweep(*b);
+            if (e.kinematic) startSweep(*b);
             continue;
         }
         const btTransform pose(bt(rot), bt(pos));
         rb.setWorldTransform(pose);
         // A kinematic body keeps its last pose as the interpolation pose, from which the step
         // works out its velocity; a dynamic one is simply put there.
-        if (!b->isKinematic) rb.setInterpolationWorldTransform(pose);
+        if (!e.kinematic) rb.setInterpolationWorldTransform(pose);
         rb.activate(true);
         world_->updateSingleAabb(&rb);
         b->lastPos_ = pos;
         b->lastRot_ = rot;
-        startSweep(*b);
+        if (e.kinematic) startSweep(*b);
+        else e.sweepFrom = pos;
     }
     for (auto& r : colliders_) {
         Collider* c = r.get();
@@ -531,12 +551,19 @@ bool PhysicsWorld::pushTransforms(bool stepStarts) {
 
 void PhysicsWorld::pullTransforms() {
     PoseCache poses;
-    for (auto& r : bodies_) {
-        Body* b = r.get();
-        if (!b || !b->inWorld_ || b->isKinematic || !b->rigid_->isActive()) continue;
-        SceneObject& o = b->object();
-        const btTransform& t = b->rigid_->getWorldTransform();
+    // The kinematic movers came from the push, in the bodies' order; the dynamic ones join them
+    // here, and the two are put back in that order for the sweeps.
+    const std::size_t kinematicMovers = movers_.size();
+    for (std::size_t index = 0; index < bodyEntries_.size(); ++index) {
+        BodyEntry& e = bodyEntries_[index];
+        if (!e.rigid || e.kinematic || !e.rigid->isActive()) continue;
+        Body* b = e.body;
+        SceneObject& o = *e.object;
+        const btTransform& t = e.rigid->getWorldTransform();
         const Vec3 p = vec(t.getOrigin());
+        // Slower than half its own size per step, the step's overlap test cannot miss anything.
+        if (e.hasPrimary && glm::length(p - e.sweepFrom) > e.sweepHalf) movers_.push_back(index);
+        else e.sweepFrom = p;
         const Quat q = quat(t.getRotation());
         // What setPosition/setRotation and position()/rotation() would do, with the parent's
         // pose worked out once instead of four times; the read-back must be bit-exact with
@@ -557,8 +584,10 @@ void PhysicsWorld::pullTransforms() {
         }
         if (o.childCount() > 0) poses.moved(o);
         // The pose just written is the one the next push would read back: nothing to look at.
-        b->poseSeenAt_ = SceneObject::poseClock();
+        e.poseSeenAt = SceneObject::poseClock();
     }
+    if (kinematicMovers > 0 && kinematicMovers < movers_.size())
+        std::inplace_merge(movers_.begin(), movers_.begin() + static_cast<std::ptrdiff_t>(kinematicMovers), movers_.end());
     if (riders_ == 0) return;
     // Riders follow their body to where the step left it.
     for (auto& r : colliders_) {
@@ -574,14 +603,12 @@ void PhysicsWorld::pullTransforms() {
 
 void PhysicsWorld::fixedStep(Engine&, double dt) {
     dt_ = dt;
-    // The push notes the sweep starts as it goes; after a rebuild they are noted again here.
-    if (!syncFromScene(true))
-        for (auto& r : bodies_)
-            if (Body* b = r.get(); b && b->inWorld_ && !b->isKinematic) {
-                b->sweepFromPos_ = vec(b->rigid_->getWorldTransform().getOrigin());
-                b->sweepFromSet_ = true;
-                b->sweepKeepsTurn_ = false;
-            }
+    // The push notes the kinematic movers as it goes; after a rebuild they are noted again here.
+    if (!syncFromScene(true)) {
+        movers_.clear();
+        for (std::size_t i = 0; i < bodyEntries_.size(); ++i)
+            if (const BodyEntry& e = bodyEntries_[i]; e.rigid && e.kinematic && e.body->sweepFromSet_) movers_.push_back(i);
+    }
     world_->stepSimulation(static_cast<btScalar>(dt), 0, static_cast<btScalar>(dt));
     ++steps_;
     pullTransforms();
@@ -685,33 +712,34 @@ struct SweepAll : btCollisionWorld::ConvexResultCallback {
 }  // namespace
 
 void PhysicsWorld::sweepFastMovers(Contacts& now) {
-    for (auto& r : bodies_) {
-        Body* b = r.get();
-        if (!b) continue;
-        // The step's sweep start is used up here, in the same walk.
-        const bool swept = b->sweepFromSet_;
+    for (std::size_t index : movers_) {
+        BodyEntry& e = bodyEntries_[index];
+        Body* b = e.body;
+        if (!e.rigid) continue;
+        // The step's sweep start is used up here.
+        const bool dynamic = !e.kinematic;
         b->sweepFromSet_ = false;
-        if (!b->inWorld_ || !b->primary_ || !swept) continue;
+        const Vec3 from = dynamic ? e.sweepFrom : b->sweepFromPos_;
+        const btTransform& to = e.rigid->getWorldTransform();
+        if (dynamic) e.sweepFrom = vec(to.getOrigin());
+        if (!b->primary_) continue;
         Collider* mover = b->primary_;
-        const btTransform& to = b->rigid_->getWorldTransform();
-        const Vec3 travelled = vec(to.getOrigin()) - b->sweepFromPos_;
-        // Slower than half its own size per step, the step's overlap test cannot miss anything.
+        const Vec3 travelled = vec(to.getOrigin()) - from;
         if (glm::length(travelled) <= mover->smallestHalf_) continue;
         auto* convex = dynamic_cast<btConvexShape*>(mover->primitive_.get());
         if (!convex) continue;
         btTransform offset;
         offset.setIdentity();
         offset.setOrigin(bt(mover->scaledCenter_));
-        const btTransform from =
-            btTransform(b->sweepKeepsTurn_ ? btMatrix3x3(bt(b->sweepFromRot_)) : to.getBasis(), bt(b->sweepFromPos_)) * offset;
+        const btTransform start = btTransform(!dynamic && b->sweepKeepsTurn_ ? btMatrix3x3(bt(b->sweepFromRot_)) : to.getBasis(), bt(from)) * offset;
         SweepAll cb(mover);
         cb.m_collisionFilterGroup = groupOf(kindOf(*mover), mover->isTrigger);
         cb.m_collisionFilterMask = maskOf(kindOf(*mover), mover->isTrigger);
-        world_->convexSweepTest(convex, from, to * offset, cb);
+        world_->convexSweepTest(convex, start, to * offset, cb);
         for (auto& [other, hit] : cb.hits) {
             if (!other) continue;
             const PairKey k = keyOf(*mover, *other);
-            auto at = std::lower_bound(now.begin(), now.end(), k, [](const auto& e, const PairKey& key) { return e.first < key; });
+            auto at = std::lower_bound(now.begin(), now.end(), k, [](const auto& entry, const PairKey& key) { return entry.first < key; });
             if (at != now.end() && at->first == k) continue;
             Contact c;
             const bool moverFirst = mover->order_ < other->order_;
@@ -729,19 +757,6 @@ void PhysicsWorld::sweepFastMovers(Contacts& now) {
 
 void PhysicsWorld::deliver(Contacts now) {
     using Phase = ContactPhase;
-    std::vector<std::pair<Phase, Contact>> events;
-    events.reserve(now.size() + contacts_.size());
-    // Both lists are sorted by pair: one walk finds what started, continued and ended.
-    auto was = contacts_.begin();
-    for (auto& [k, c] : now) {
-        while (was != contacts_.end() && was->first < k) events.emplace_back(Phase::Exit, (was++)->second);
-        const bool continued = was != contacts_.end() && was->first == k;
-        if (continued) ++was;
-        events.emplace_back(continued ? Phase::Stay : Phase::Enter, c);
-    }
-    for (; was != contacts_.end(); ++was) events.emplace_back(Phase::Exit, was->second);
-    contacts_ = std::move(now);
-
     auto send = [](Collider& self, Collider& other, Phase phase, const Contact& c, bool selfIsA) {
         if (!self.registered_ || !other.registered_) return;
         auto hit = [&] {
@@ -761,12 +776,36 @@ void PhysicsWorld::deliver(Contacts now) {
         deliverContact(self.object(), self.ears_, phase, c.trigger, other, hit, hooks,
                        [&] { return self.registered_ && other.registered_; });
     };
-    for (auto& [phase, c] : events) {
+    auto both = [&](Phase phase, const Contact& c) {
         if (Collider* a = c.a.get(); a)
             if (Collider* b = c.b.get(); b) send(*a, *b, phase, c, true);
         if (Collider* b = c.b.get(); b)
             if (Collider* a = c.a.get(); a) send(*b, *a, phase, c, false);
+    };
+    // Both lists are sorted by pair: one walk finds what started, continued and ended, and tells
+    // it as it goes. Both are this call's own, so what a hook does to the world's list (a collider
+    // removed) cannot pull them from under the walk; the pairs of a collider removed meanwhile
+    // are dropped from the new list afterwards.
+    const Contacts was = std::move(contacts_);
+    contacts_.clear();
+    ++delivering_;
+    removedWhileDelivering_ = false;
+    auto w = was.begin();
+    for (const auto& [k, c] : now) {
+        for (; w != was.end() && w->first < k; ++w) both(Phase::Exit, w->second);
+        const bool continued = w != was.end() && w->first == k;
+        if (continued) ++w;
+        both(continued ? Phase::Stay : Phase::Enter, c);
     }
+    for (; w != was.end(); ++w) both(Phase::Exit, w->second);
+    --delivering_;
+    contacts_ = std::move(now);
+    if (removedWhileDelivering_)
+        std::erase_if(contacts_, [](const auto& kv) {
+            const Collider* a = kv.second.a.get();
+            const Collider* b = kv.second.b.get();
+            return !a || !b || !a->registered_ || !b->registered_ || keyOf(*a, *b) != kv.first;
+        });
 }
 
 // --- queries ----------------------------------------------------------------------------------

@@ -13,6 +13,7 @@ class btBroadphaseInterface;
 class btSequentialImpulseConstraintSolver;
 class btDiscreteDynamicsWorld;
 class btCollisionObject;
+class btRigidBody;
 
 namespace engine {
 
@@ -104,7 +105,26 @@ private:
     std::vector<TriggerPair> triggerPairs_;
     std::vector<Ref<Collider>> colliders_;
     std::vector<Ref<Body>> bodies_;
+    // What the step reads of each body on every frame, beside bodies_ (same index), one cache
+    // line each: at rest, a body costs the push and the pull one look at its entry, its object's
+    // pose tick and Bullet's activation state, and none at the body component.
+    struct BodyEntry {
+        Body* body = nullptr;             // removed from here when it leaves or goes
+        SceneObject* object = nullptr;
+        btRigidBody* rigid = nullptr;     // while in Bullet's world
+        std::uint64_t poseSeenAt = 0;     // the pose clock when the scene pose was last looked at
+        Vec3 sweepFrom{0};                // dynamic: its origin in Bullet as the last step, push or rebuild left it
+        float sweepHalf = 0;              // the primary collider's smallest half extent
+        bool kinematic = false;           // as built
+        bool hasPrimary = false;
+    };
+    std::vector<BodyEntry> bodyEntries_;
     std::vector<Ref<SceneObject>> dirty_;
+    // The step's sweep candidates, as indices into bodies_ in order: kinematic bodies that moved
+    // (from the push) and dynamic ones faster than half their size (from the pull).
+    std::vector<std::size_t> movers_;
+    int delivering_ = 0;  // deliver() is telling the step's contacts to their hooks
+    bool removedWhileDelivering_ = false;
     Contacts contacts_;
     int riders_ = 0;  // colliders riding along with a body they are not the shape of
     std::uint64_t nextOrder_ = 1;
