@@ -614,7 +614,7 @@ void PhysicsWorld::fixedStep(Engine&, double dt) {
     pullTransforms();
     auto now = gatherContacts();
     sweepFastMovers(now);  // and clears every body's sweep start
-    deliver(now);
+    deliver(std::move(now));
 }
 
 PhysicsWorld::PairKey PhysicsWorld::keyOf(const Collider& a, const Collider& b) {
@@ -647,6 +647,9 @@ void PhysicsWorld::testTriggerPairs() {
 
 PhysicsWorld::Contacts PhysicsWorld::gatherContacts() {
     Contacts now;
+    now.reserve(contacts_.size() + 16);
+    earsAt_ = Component::liveChanges();
+    auto silent = [](Collider& x, Component::ContactHook stay) { return listeners(x.ears_, x.object(), stay) == 0; };
     for (const TriggerPair& t : triggerPairs_) {
         if (!t.touching) continue;
         Collider* ca = colliderOf(t.a);
@@ -657,6 +660,7 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts() {
         c.a = swap ? cb : ca;
         c.b = swap ? ca : cb;
         c.trigger = true;
+        c.staySilent = silent(*ca, Component::TriggerStay) && silent(*cb, Component::TriggerStay);
         now.emplace_back(keyOf(*ca, *cb), c);
     }
     const int n = dispatcher_->getNumManifolds();
@@ -686,6 +690,7 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts() {
         // Bullet's normal points from body 1 towards body 0.
         const Vec3 n01 = vec(pt.m_normalWorldOnB);
         c.normal = swap ? -n01 : n01;
+        c.staySilent = silent(*ca, Component::CollisionStay) && silent(*cb, Component::CollisionStay);
         now.emplace_back(keyOf(*ca, *cb), c);
     }
     auto byKey = [](const auto& x, const auto& y) { return x.first < y.first; };
@@ -795,6 +800,7 @@ void PhysicsWorld::deliver(Contacts now) {
         for (; w != was.end() && w->first < k; ++w) both(Phase::Exit, w->second);
         const bool continued = w != was.end() && w->first == k;
         if (continued) ++w;
+        if (continued && c.staySilent && earsAt_ == Component::liveChanges()) continue;
         both(continued ? Phase::Stay : Phase::Enter, c);
     }
     for (; w != was.end(); ++w) both(Phase::Exit, w->second);

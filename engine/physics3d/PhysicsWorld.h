@@ -65,6 +65,9 @@ private:
     struct Contact {
         Ref<Collider> a, b;
         bool trigger = false;
+        // Nothing on either side listened to this kind of contact's stay when the step found it
+        // (as of earsAt_): a resting contact then costs the delivery no look at either collider.
+        bool staySilent = false;
         Vec3 point{0};
         Vec3 normal{0, 1, 0};  // from b towards a
     };
@@ -123,6 +126,7 @@ private:
     // The step's sweep candidates, as indices into bodies_ in order: kinematic bodies that moved
     // (from the push) and dynamic ones faster than half their size (from the pull).
     std::vector<std::size_t> movers_;
+    std::uint64_t earsAt_ = ~std::uint64_t(0);  // Component::liveChanges() when the step's contacts were gathered
     int delivering_ = 0;  // deliver() is telling the step's contacts to their hooks
     bool removedWhileDelivering_ = false;
     Contacts contacts_;
