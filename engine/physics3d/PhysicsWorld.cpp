@@ -271,12 +271,20 @@ void PhysicsWorld::addCollider(Collider& c) {
 void PhysicsWorld::removeCollider(Collider& c) {
     if (!c.registered_) return;
     detach(c.object());
+    unplace(c);  // in case its object no longer lists it
     c.registered_ = false;
     c.dropShape();
     std::erase_if(colliders_, [&](const Ref<Collider>& r) { return r.get() == &c || !r; });
     std::erase_if(contacts_, [&](const auto& kv) { return kv.second.a.get() == &c || kv.second.b.get() == &c; });
     if (delivering_) removedWhileDelivering_ = true;
     dirty_.emplace_back(c.objectPtr());
+}
+
+bool PhysicsWorld::byOrder(const Collider* a, const Collider* b) { return a->order_ < b->order_; }
+
+void PhysicsWorld::unplace(Collider& c) {
+    auto at = std::lower_bound(placed_.begin(), placed_.end(), &c, byOrder);
+    if (at != placed_.end() && *at == &c) placed_.erase(at);
 }
 
 void PhysicsWorld::addBody(Body& b) {
@@ -324,6 +332,7 @@ void PhysicsWorld::detach(SceneObject& o) {
                 world_->removeCollisionObject(c->own_.get());
             }
             if (c->own_ && c->body_) --riders_;
+            if (c->own_) unplace(*c);
             c->own_.reset();
             c->bulletObject_ = nullptr;
             c->body_ = nullptr;
@@ -359,6 +368,7 @@ void PhysicsWorld::rebuild(SceneObject& o) {
         if (kind == Kind::Static) c->own_->setActivationState(ISLAND_SLEEPING);
         c->own_->setUserIndex2(static_cast<int>(o.slot()));
         c->bulletObject_ = c->own_.get();
+        placed_.insert(std::lower_bound(placed_.begin(), placed_.end(), c, byOrder), c);
         world_->addCollisionObject(c->own_.get(), groupOf(kind, c->isTrigger), maskOf(kind, c->isTrigger));
     };
     if (!body) {
@@ -515,9 +525,7 @@ bool PhysicsWorld::pushTransforms(bool stepStarts) {
         if (e.kinematic) startSweep(*b);
         else e.sweepFrom = pos;
     }
-    for (auto& r : colliders_) {
-        Collider* c = r.get();
-        if (!c || !c->own_) continue;
+    for (Collider* c : placed_) {
         SceneObject& o = c->object();
         if (o.newestPoseTick() <= c->poseSeenAt_) continue;
         c->poseSeenAt_ = now;
@@ -590,9 +598,8 @@ void PhysicsWorld::pullTransforms() {
         std::inplace_merge(movers_.begin(), movers_.begin() + static_cast<std::ptrdiff_t>(kinematicMovers), movers_.end());
     if (riders_ == 0) return;
     // Riders follow their body to where the step left it.
-    for (auto& r : colliders_) {
-        Collider* c = r.get();
-        if (!c || !c->own_ || !c->body_) continue;
+    for (Collider* c : placed_) {
+        if (!c->body_) continue;
         SceneObject& o = c->object();
         c->own_->setWorldTransform(btTransform(bt(o.rotation()), bt(o.position())));
         world_->updateSingleAabb(c->own_.get());

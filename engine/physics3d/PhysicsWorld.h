@@ -107,6 +107,12 @@ private:
     std::unique_ptr<TriggerPairs> triggerPairsCallback_;
     std::vector<TriggerPair> triggerPairs_;
     std::vector<Ref<Collider>> colliders_;
+    // The colliders with a Bullet object of their own (no body carries them: statics, triggers,
+    // riders), in registration order: the push and the riders' follow walk these, not the
+    // thousands a body carries.
+    std::vector<Collider*> placed_;
+    static bool byOrder(const Collider* a, const Collider* b);
+    void unplace(Collider& c);
     std::vector<Ref<Body>> bodies_;
     // What the step reads of each body on every frame, beside bodies_ (same index), one cache
     // line each: at rest, a body costs the push and the pull one look at its entry, its object's
