@@ -151,7 +151,9 @@ void wakeAround(btBroadphaseInterface& broadphase, const btCollisionObject& o) {
 // side is awake, right after the solid pairs.
 class PhysicsWorld::PairDispatcher : public btCollisionDispatcher {
 public:
-    PairDispatcher(btCollisionConfiguration* config, PhysicsWorld& world) : btCollisionDispatcher(config), world_(world) {}
+    PairDispatcher(btCollisionConfiguration* config, PhysicsWorld& world) : btCollisionDispatcher(config), world_(world) {
+        setNearCallback(&PairDispatcher::nearPair);
+    }
     // Asked of every pair each step, so it reads only what Bullet holds: the broad phase let the
     // pair in by the pair rules (the groups); left out are pairs asleep, trigger pairs and two
     // colliders of one object (the user index names the object).
@@ -163,12 +165,32 @@ public:
         return a->getUserIndex2() != b->getUserIndex2();
     }
     void dispatchAllCollisionPairs(btOverlappingPairCache* pairs, const btDispatcherInfo& info, btDispatcher* d) override {
+        world_.tested_.clear();
         btCollisionDispatcher::dispatchAllCollisionPairs(pairs, info, d);
         world_.testTriggerPairs();
     }
+    // A manifold that goes takes its pair's contact with it: the gather must not carry it over.
+    void releaseManifold(btPersistentManifold* m) override {
+        world_.released_.push_back(m);
+        btCollisionDispatcher::releaseManifold(m);
+    }
 
 private:
+    // Bullet's own pass over a pair, noting the manifolds of the pairs it tested: the others kept
+    // what they held (see gatherContacts).
+    static void nearPair(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+        auto& self = static_cast<PairDispatcher&>(d);
+        const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        if (!self.needsCollision(a, b)) return;
+        defaultNearCallback(pair, d, info);
+        if (!pair.m_algorithm) return;
+        self.scratch_.resizeNoInitialize(0);
+        pair.m_algorithm->getAllContactManifolds(self.scratch_);
+        for (int i = 0; i < self.scratch_.size(); ++i) self.world_.tested_.push_back(self.scratch_[i]);
+    }
     PhysicsWorld& world_;
+    btManifoldArray scratch_;
 };
 
 // Keeps the world's list of the broad phase's pairs that hold a trigger.
@@ -652,9 +674,14 @@ void PhysicsWorld::testTriggerPairs() {
     }
 }
 
+// The step's contacts, sorted by pair. A solid pair Bullet tested this step reads its manifold;
+// one it left alone (both sides asleep) kept its manifold as it was, and so its contact is the
+// last step's, carried over without a look at the manifold or the colliders: at rest, a pile
+// costs one look at its list entry. A manifold that went since takes its contact with it.
 PhysicsWorld::Contacts PhysicsWorld::gatherContacts() {
     Contacts now;
-    now.reserve(contacts_.size() + 16);
+    now.reserve(tested_.size() + triggerPairs_.size());
+    const bool earsStood = earsAt_ == Component::liveChanges();
     earsAt_ = Component::liveChanges();
     auto silent = [](Collider& x, Component::ContactHook stay) { return listeners(x.ears_, x.object(), stay) == 0; };
     for (const TriggerPair& t : triggerPairs_) {
@@ -670,13 +697,15 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts() {
         c.staySilent = silent(*ca, Component::TriggerStay) && silent(*cb, Component::TriggerStay);
         now.emplace_back(keyOf(*ca, *cb), c);
     }
-    const int n = dispatcher_->getNumManifolds();
-    for (int i = 0; i < n; ++i) {
-        btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+    std::vector<PairKey>& tested = testedKeys_;
+    tested.clear();
+    for (btPersistentManifold* m : tested_) {
         // Only solid pairs that pass the pair rules have manifolds (see PairDispatcher).
         Collider* ca = colliderOf(m->getBody0());
         Collider* cb = colliderOf(m->getBody1());
         if (!ca || !cb) continue;
+        const PairKey key = keyOf(*ca, *cb);
+        tested.push_back(key);
         int best = -1;
         btScalar deepest = 0;
         for (int p = 0; p < m->getNumContacts(); ++p) {
@@ -698,11 +727,33 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts() {
         const Vec3 n01 = vec(pt.m_normalWorldOnB);
         c.normal = swap ? -n01 : n01;
         c.staySilent = silent(*ca, Component::CollisionStay) && silent(*cb, Component::CollisionStay);
-        now.emplace_back(keyOf(*ca, *cb), c);
+        c.manifold = m;
+        now.emplace_back(key, c);
     }
     auto byKey = [](const auto& x, const auto& y) { return x.first < y.first; };
     if (!std::is_sorted(now.begin(), now.end(), byKey)) std::sort(now.begin(), now.end(), byKey);
-    return now;
+    std::sort(tested.begin(), tested.end());
+    std::sort(released_.begin(), released_.end());
+    Contacts carried;
+    for (const auto& [k, c] : contacts_) {
+        if (!c.manifold || std::binary_search(tested.begin(), tested.end(), k) ||
+            std::binary_search(released_.begin(), released_.end(), c.manifold))
+            continue;
+        carried.emplace_back(k, c);
+        // Who listens may have changed since it was found.
+        if (!earsStood) {
+            Contact& kept = carried.back().second;
+            Collider* a = kept.a.get();
+            Collider* b = kept.b.get();
+            kept.staySilent = a && b && silent(*a, Component::CollisionStay) && silent(*b, Component::CollisionStay);
+        }
+    }
+    released_.clear();
+    if (carried.empty()) return now;
+    Contacts all;
+    all.reserve(now.size() + carried.size());
+    std::merge(now.begin(), now.end(), carried.begin(), carried.end(), std::back_inserter(all), byKey);
+    return all;
 }
 
 namespace {

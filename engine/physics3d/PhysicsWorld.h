@@ -14,6 +14,7 @@ class btSequentialImpulseConstraintSolver;
 class btDiscreteDynamicsWorld;
 class btCollisionObject;
 class btRigidBody;
+class btPersistentManifold;
 
 namespace engine {
 
@@ -70,6 +71,7 @@ private:
         bool staySilent = false;
         Vec3 point{0};
         Vec3 normal{0, 1, 0};  // from b towards a
+        const btPersistentManifold* manifold = nullptr;  // a solid contact's, while it stands
     };
     using PairKey = std::pair<std::uint64_t, std::uint64_t>;
     // Sorted by key: the step compares this step's pairs with the last step's in one pass.
@@ -99,6 +101,12 @@ private:
     void deliver(Contacts now);
     static PairKey keyOf(const Collider& a, const Collider& b);
 
+    // The manifolds of the solid pairs Bullet tested this step, and those it let go since the
+    // last gather (see gatherContacts). Declared before Bullet's parts, which tell the
+    // dispatcher of every manifold they let go as they go.
+    std::vector<btPersistentManifold*> tested_;
+    std::vector<const btPersistentManifold*> released_;
+    std::vector<PairKey> testedKeys_;
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<btBroadphaseInterface> broadphase_;
