@@ -187,7 +187,9 @@ private:
         if (!pair.m_algorithm) return;
         self.scratch_.resizeNoInitialize(0);
         pair.m_algorithm->getAllContactManifolds(self.scratch_);
-        for (int i = 0; i < self.scratch_.size(); ++i) self.world_.tested_.push_back(self.scratch_[i]);
+        // With its place in the dispatcher's list, which the gather follows (its order changes
+        // little from step to step, so the contacts come out nearly sorted).
+        for (int i = 0; i < self.scratch_.size(); ++i) self.world_.tested_.emplace_back(self.scratch_[i]->m_index1a, self.scratch_[i]);
     }
     PhysicsWorld& world_;
     btManifoldArray scratch_;
@@ -697,15 +699,15 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts() {
         c.staySilent = silent(*ca, Component::TriggerStay) && silent(*cb, Component::TriggerStay);
         now.emplace_back(keyOf(*ca, *cb), c);
     }
-    std::vector<PairKey>& tested = testedKeys_;
-    tested.clear();
-    for (btPersistentManifold* m : tested_) {
+    std::sort(tested_.begin(), tested_.end());
+    std::vector<PairKey>& apart = apart_;  // pairs tested this step that do not touch
+    apart.clear();
+    for (const auto& [index, m] : tested_) {
         // Only solid pairs that pass the pair rules have manifolds (see PairDispatcher).
         Collider* ca = colliderOf(m->getBody0());
         Collider* cb = colliderOf(m->getBody1());
         if (!ca || !cb) continue;
         const PairKey key = keyOf(*ca, *cb);
-        tested.push_back(key);
         int best = -1;
         btScalar deepest = 0;
         for (int p = 0; p < m->getNumContacts(); ++p) {
@@ -716,7 +718,10 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts() {
                 deepest = d;
             }
         }
-        if (best < 0) continue;
+        if (best < 0) {
+            apart.push_back(key);
+            continue;
+        }
         const btManifoldPoint& pt = m->getContactPoint(best);
         Contact c;
         const bool swap = cb->order_ < ca->order_;
@@ -732,27 +737,30 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts() {
     }
     auto byKey = [](const auto& x, const auto& y) { return x.first < y.first; };
     if (!std::is_sorted(now.begin(), now.end(), byKey)) std::sort(now.begin(), now.end(), byKey);
-    std::sort(tested.begin(), tested.end());
+    std::sort(apart.begin(), apart.end());
     std::sort(released_.begin(), released_.end());
-    Contacts carried;
+    // The last step's solid contacts of the pairs left alone, merged in by pair.
+    Contacts all;
+    all.reserve(now.size() + contacts_.size());
+    auto fresh = now.begin();
     for (const auto& [k, c] : contacts_) {
-        if (!c.manifold || std::binary_search(tested.begin(), tested.end(), k) ||
+        if (!c.manifold) continue;
+        while (fresh != now.end() && fresh->first < k) all.push_back(*fresh++);
+        if (fresh != now.end() && fresh->first == k) continue;  // tested, and touching
+        if (std::binary_search(apart.begin(), apart.end(), k) ||
             std::binary_search(released_.begin(), released_.end(), c.manifold))
             continue;
-        carried.emplace_back(k, c);
+        all.emplace_back(k, c);
         // Who listens may have changed since it was found.
         if (!earsStood) {
-            Contact& kept = carried.back().second;
+            Contact& kept = all.back().second;
             Collider* a = kept.a.get();
             Collider* b = kept.b.get();
             kept.staySilent = a && b && silent(*a, Component::CollisionStay) && silent(*b, Component::CollisionStay);
         }
     }
     released_.clear();
-    if (carried.empty()) return now;
-    Contacts all;
-    all.reserve(now.size() + carried.size());
-    std::merge(now.begin(), now.end(), carried.begin(), carried.end(), std::back_inserter(all), byKey);
+    all.insert(all.end(), fresh, now.end());
     return all;
 }
 

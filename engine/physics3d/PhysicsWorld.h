@@ -104,9 +104,9 @@ private:
     // The manifolds of the solid pairs Bullet tested this step, and those it let go since the
     // last gather (see gatherContacts). Declared before Bullet's parts, which tell the
     // dispatcher of every manifold they let go as they go.
-    std::vector<btPersistentManifold*> tested_;
+    std::vector<std::pair<int, btPersistentManifold*>> tested_;  // by place in the dispatcher's list
     std::vector<const btPersistentManifold*> released_;
-    std::vector<PairKey> testedKeys_;
+    std::vector<PairKey> apart_;
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<btBroadphaseInterface> broadphase_;
