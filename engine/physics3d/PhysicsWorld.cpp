@@ -643,7 +643,7 @@ void PhysicsWorld::fixedStep(Engine&, double dt) {
     world_->stepSimulation(static_cast<btScalar>(dt), 0, static_cast<btScalar>(dt));
     ++steps_;
     pullTransforms();
-    auto now = gatherContacts();
+    Contacts now = gatherContacts();
     sweepFastMovers(now);  // and clears every body's sweep start
     deliver(std::move(now));
 }
@@ -681,8 +681,10 @@ void PhysicsWorld::testTriggerPairs() {
 // last step's, carried over without a look at the manifold or the colliders: at rest, a pile
 // costs one look at its list entry. A manifold that went since takes its contact with it.
 PhysicsWorld::Contacts PhysicsWorld::gatherContacts() {
-    Contacts now;
-    now.reserve(tested_.size() + triggerPairs_.size());
+    // The lists keep their room from step to step (a big scene's list would otherwise be fresh
+    // memory, page by page, twice a step).
+    Contacts& now = fresh_;
+    now.clear();
     const bool earsStood = earsAt_ == Component::liveChanges();
     earsAt_ = Component::liveChanges();
     auto silent = [](Collider& x, Component::ContactHook stay) { return listeners(x.ears_, x.object(), stay) == 0; };
@@ -740,7 +742,8 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts() {
     std::sort(apart.begin(), apart.end());
     std::sort(released_.begin(), released_.end());
     // The last step's solid contacts of the pairs left alone, merged in by pair.
-    Contacts all;
+    Contacts all = std::move(spare_);
+    all.clear();
     all.reserve(now.size() + contacts_.size());
     auto fresh = now.begin();
     for (const auto& [k, c] : contacts_) {
@@ -857,7 +860,7 @@ void PhysicsWorld::deliver(Contacts now) {
     // it as it goes. Both are this call's own, so what a hook does to the world's list (a collider
     // removed) cannot pull them from under the walk; the pairs of a collider removed meanwhile
     // are dropped from the new list afterwards.
-    const Contacts was = std::move(contacts_);
+    Contacts was = std::move(contacts_);
     contacts_.clear();
     ++delivering_;
     removedWhileDelivering_ = false;
@@ -872,6 +875,8 @@ void PhysicsWorld::deliver(Contacts now) {
     for (; w != was.end(); ++w) both(Phase::Exit, w->second);
     --delivering_;
     contacts_ = std::move(now);
+    was.clear();
+    spare_ = std::move(was);  // its room serves the next step's list
     if (removedWhileDelivering_)
         std::erase_if(contacts_, [](const auto& kv) {
             const Collider* a = kv.second.a.get();

@@ -144,6 +144,7 @@ private:
     int delivering_ = 0;  // deliver() is telling the step's contacts to their hooks
     bool removedWhileDelivering_ = false;
     Contacts contacts_;
+    Contacts fresh_, spare_;  // the gather's lists, kept for their room
     int riders_ = 0;  // colliders riding along with a body they are not the shape of
     std::uint64_t nextOrder_ = 1;
     std::uint64_t steps_ = 0;
