@@ -701,10 +701,15 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts() {
         c.staySilent = silent(*ca, Component::TriggerStay) && silent(*cb, Component::TriggerStay);
         now.emplace_back(keyOf(*ca, *cb), c);
     }
-    std::sort(tested_.begin(), tested_.end());
+    // In the dispatcher's order: each manifold has its own place in that list.
+    const int manifolds = dispatcher_->getNumManifolds();
+    byPlace_.assign(static_cast<std::size_t>(manifolds), nullptr);
+    for (const auto& [index, m] : tested_)
+        if (index >= 0 && index < manifolds) byPlace_[static_cast<std::size_t>(index)] = m;
     std::vector<PairKey>& apart = apart_;  // pairs tested this step that do not touch
     apart.clear();
-    for (const auto& [index, m] : tested_) {
+    for (btPersistentManifold* m : byPlace_) {
+        if (!m) continue;
         // Only solid pairs that pass the pair rules have manifolds (see PairDispatcher).
         Collider* ca = colliderOf(m->getBody0());
         Collider* cb = colliderOf(m->getBody1());

@@ -107,6 +107,7 @@ private:
     std::vector<std::pair<int, btPersistentManifold*>> tested_;  // by place in the dispatcher's list
     std::vector<const btPersistentManifold*> released_;
     std::vector<PairKey> apart_;
+    std::vector<btPersistentManifold*> byPlace_;
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<btBroadphaseInterface> broadphase_;
