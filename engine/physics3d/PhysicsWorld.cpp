@@ -70,6 +70,13 @@ public:
         return inverse_;
     }
     const Quat& parentRotation() const { return rotation_; }
+    const Quat& parentRotationInverse() {
+        if (!rotationInverseValid_) {
+            rotationInverse_ = glm::inverse(rotation_);
+            rotationInverseValid_ = true;
+        }
+        return rotationInverse_;
+    }
     // Makes `parent` the cached one (for writing a child's pose).
     void use(const SceneObject& parent) {
         if (&parent == parent_) return;
@@ -78,6 +85,7 @@ public:
         rotation_ = parent.rotation();
         parentScale_ = lengths(world_);
         inverseValid_ = false;
+        rotationInverseValid_ = false;
     }
 
 private:
@@ -88,6 +96,8 @@ private:
     Vec3 parentScale_{1};
     bool inverseValid_ = false;
     Quat rotation_{1, 0, 0, 0};
+    Quat rotationInverse_{1, 0, 0, 0};
+    bool rotationInverseValid_ = false;
 };
 
 Collider* colliderOf(const btCollisionObject* o) { return o ? static_cast<Collider*>(o->getUserPointer()) : nullptr; }
@@ -605,7 +615,7 @@ void PhysicsWorld::pullTransforms() {
             const Mat4& pw = poses.parentWorld();
             const Quat& pr = poses.parentRotation();
             o.setLocalPosition(Vec3(poses.parentInverse() * Vec4(p, 1)));
-            o.setLocalRotation(glm::inverse(pr) * q);
+            o.setLocalRotation(poses.parentRotationInverse() * q);
             b->lastPos_ = Vec3(pw * Vec4(o.localPosition(), 1));
             b->lastRot_ = pr * o.localRotation();
         } else {
