@@ -133,7 +133,9 @@ int maskOf(Kind k, bool trigger) {
 }
 // Queries go as a solid dynamic party, which every mask lets in.
 const int kQueryGroup = groupOf(Kind::Dynamic, false);
-const int kTriggerGroups = groupOf(Kind::Dynamic, true) | groupOf(Kind::Kinematic, true) | groupOf(Kind::Static, true);
+// Bullet objects of triggers carry this in their first user index (what the trigger groups say,
+// read without reaching for the broad-phase proxy).
+constexpr int kTriggerMark = 1;
 
 // Wakes every sleeping body whose box meets `o`'s, grown a little: Bullet leaves a body asleep
 // when what it rests on moves or goes.
@@ -164,14 +166,14 @@ public:
     PairDispatcher(btCollisionConfiguration* config, PhysicsWorld& world) : btCollisionDispatcher(config), world_(world) {
         setNearCallback(&PairDispatcher::nearPair);
     }
-    // Asked of every pair each step, so it reads only what Bullet holds: the broad phase let the
-    // pair in by the pair rules (the groups); left out are pairs asleep, trigger pairs and two
-    // colliders of one object (the user index names the object).
+    // Asked of every pair each step, so it reads only what Bullet holds, and only the object
+    // itself: the broad phase let the pair in by the pair rules (the groups); left out are pairs
+    // asleep, trigger pairs (the first user index marks a trigger, as its group does) and two
+    // colliders of one object (the second user index names the object).
     bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
         if (!a->isActive() && !b->isActive()) return false;
         if (!a->getUserPointer() || !b->getUserPointer()) return false;
-        const int groups = a->getBroadphaseHandle()->m_collisionFilterGroup | b->getBroadphaseHandle()->m_collisionFilterGroup;
-        if (groups & kTriggerGroups) return false;
+        if ((a->getUserIndex() | b->getUserIndex()) & kTriggerMark) return false;
         return a->getUserIndex2() != b->getUserIndex2();
     }
     void dispatchAllCollisionPairs(btOverlappingPairCache* pairs, const btDispatcherInfo& info, btDispatcher* d) override {
@@ -400,6 +402,7 @@ void PhysicsWorld::rebuild(SceneObject& o) {
         c->own_->setCollisionFlags(flags | (c->isTrigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
         // A static collider never wakes: a pair of it and a sleeping body costs nothing.
         if (kind == Kind::Static) c->own_->setActivationState(ISLAND_SLEEPING);
+        c->own_->setUserIndex(c->isTrigger ? kTriggerMark : 0);
         c->own_->setUserIndex2(static_cast<int>(o.slot()));
         c->bulletObject_ = c->own_.get();
         placed_.insert(std::lower_bound(placed_.begin(), placed_.end(), c, byOrder), c);
@@ -429,6 +432,7 @@ void PhysicsWorld::rebuild(SceneObject& o) {
     rb.setWorldTransform(pose);
     rb.setInterpolationWorldTransform(pose);
     rb.setUserPointer(primary);
+    rb.setUserIndex(primary && primary->isTrigger ? kTriggerMark : 0);
     rb.setUserIndex2(static_cast<int>(o.slot()));
     int flags = rb.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE |
                                            btCollisionObject::CF_STATIC_OBJECT);
