@@ -76,6 +76,12 @@ Json AssetDatabase::readJson(const std::string& path) const {
     return parseJsonText(readFileText(file), file);
 }
 
+void AssetDatabase::setResolvers(LoadContext& ctx) {
+    ctx.asset = [this](const std::string& p) -> Asset* { return exists(p) ? load(p) : nullptr; };
+    ctx.templ = [this](const std::string& p) -> SceneObject* { return exists(p) ? loadTemplate(p) : nullptr; };
+    if (!eagerTemplates_) ctx.templateExists = [this](const std::string& p) { return exists(p); };
+}
+
 Asset* AssetDatabase::load(const std::string& path) {
     if (auto it = assets_.find(path); it != assets_.end()) return it->second.get();
     if (isTextAsset(path)) return loadText(path);
@@ -97,8 +103,7 @@ Asset* AssetDatabase::load(const std::string& path) {
     assets_[path].reset(asset);
     LoadContext ctx;
     ctx.file = file;
-    ctx.asset = [this](const std::string& p) -> Asset* { return exists(p) ? load(p) : nullptr; };
-    ctx.templ = [this](const std::string& p) -> SceneObject* { return exists(p) ? loadTemplate(p) : nullptr; };
+    setResolvers(ctx);
     try {
         if (j.contains("fields")) readFields(*asset, *type, j["fields"], ctx, "/fields");
         asset->onLoaded();
@@ -144,8 +149,7 @@ std::vector<std::unique_ptr<SceneObject>> AssetDatabase::buildTrees(const Json& 
                                                                     const std::string& pointer) {
     LoadContext ctx;
     ctx.file = file;
-    ctx.asset = [this](const std::string& p) -> Asset* { return exists(p) ? load(p) : nullptr; };
-    ctx.templ = [this](const std::string& p) -> SceneObject* { return exists(p) ? loadTemplate(p) : nullptr; };
+    setResolvers(ctx);
     std::map<std::string, SceneObject*> ids;
     ctx.object = [&ids](const std::string& id) -> SceneObject* {
         auto it = ids.find(id);

@@ -68,6 +68,9 @@ struct LoadContext {
     std::string file;  // as shown in messages: "content/Scenes/Game.json"
     std::function<Asset*(const std::string& path)> asset;
     std::function<SceneObject*(const std::string& path)> templ;
+    // Whether a template file exists, without building it. Set, it lets a TemplateRef wait for
+    // its first use; unset, template references are built as they are read.
+    std::function<bool(const std::string& path)> templateExists;
     std::function<SceneObject*(const std::string& id)> object;  // unset in asset files
     // The pointer that the ones given to fail() continue, when they are relative: a deep tree's
     // readers then never copy a long pointer on the way, only when something is wrong.
