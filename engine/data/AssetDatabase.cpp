@@ -77,9 +77,18 @@ Json AssetDatabase::readJson(const std::string& path) const {
 }
 
 void AssetDatabase::setResolvers(LoadContext& ctx) {
-    ctx.asset = [this](const std::string& p) -> Asset* { return exists(p) ? load(p) : nullptr; };
-    ctx.templ = [this](const std::string& p) -> SceneObject* { return exists(p) ? loadTemplate(p) : nullptr; };
-    if (!eagerTemplates_) ctx.templateExists = [this](const std::string& p) { return exists(p); };
+    // What is loaded already is answered without asking the file system: a file names the same
+    // few assets again and again, and each question is a system call.
+    ctx.asset = [this](const std::string& p) -> Asset* {
+        if (auto it = assets_.find(p); it != assets_.end()) return it->second.get();
+        return exists(p) ? load(p) : nullptr;
+    };
+    ctx.templ = [this](const std::string& p) -> SceneObject* {
+        if (auto it = templates_.find(p); it != templates_.end()) return it->second.get();
+        return exists(p) ? loadTemplate(p) : nullptr;
+    };
+    if (!eagerTemplates_)
+        ctx.templateExists = [this](const std::string& p) { return templates_.count(p) > 0 || exists(p); };
 }
 
 Asset* AssetDatabase::load(const std::string& path) {
