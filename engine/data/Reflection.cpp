@@ -93,6 +93,15 @@ std::string describeJson(const Json& j) {
 
 // --- types ----------------------------------------------------------------------------------
 
+Json FieldInfo::schema() const {
+    Json s = baseSchema ? baseSchema() : Json::object();
+    for (const auto& [bound, exclusive] : limits) {
+        Json& numbers = s.contains("items") ? s["items"] : s;
+        numbers[exclusive ? "exclusiveMinimum" : "minimum"] = bound;
+    }
+    return s;
+}
+
 const FieldInfo* TypeInfo::findField(const std::string& key) const {
     for (const TypeInfo* t = this; t; t = t->base)
         for (auto& f : t->fields)

@@ -103,7 +103,11 @@ struct FieldMeta {
 
 struct FieldInfo {
     std::string key;
-    Json schema;
+    // The stored value's JSON Schema, made when asked: only the tools ask, and making every
+    // field's at start-up cost more than reading the content did.
+    Json schema() const;
+    Json (*baseSchema)() = nullptr;
+    std::vector<std::pair<double, bool>> limits;  // enforced minimums, (bound, exclusive), in order
     FieldMeta meta;
     std::function<void(Object&, const Json&, const LoadContext&, const std::string&)> read;
     std::function<Json(const Object&)> write;
@@ -406,7 +410,7 @@ public:
         static_assert(std::is_base_of_v<B, C>);
         FieldInfo f;
         f.key = key;
-        f.schema = Codec<M>::schema();
+        f.baseSchema = &Codec<M>::schema;
         f.read = [member](Object& o, const Json& j, const LoadContext& c, const std::string& p) {
             Codec<M>::read(static_cast<C&>(o).*member, j, c, p);
         };
@@ -452,8 +456,7 @@ private:
     TypeBuilder& limit(double bound, bool exclusive) {
         if (t_.fields.empty()) throw Error("type " + t_.name + ": a limit before any field");
         FieldInfo& f = t_.fields.back();
-        Json& numbers = f.schema.contains("items") ? f.schema["items"] : f.schema;
-        numbers[exclusive ? "exclusiveMinimum" : "minimum"] = bound;
+        f.limits.emplace_back(bound, exclusive);
         auto inner = std::move(f.read);
         f.read = [inner, bound, exclusive](Object& o, const Json& j, const LoadContext& c, const std::string& p) {
             auto check = [&](const Json& v, const std::string& at) {
