@@ -3,20 +3,30 @@
 #include <cmath>
 
 #include "engine/core/Error.h"
+#include "engine/core/Log.h"
 
 namespace engine {
 
 AudioClip::AudioClip(std::string name, PcmData pcm, int deviceRate)
     : name_(std::move(name)), sourceRate_(pcm.rate), sourceChannels_(pcm.channels), deviceRate_(deviceRate) {
-    const std::size_t inFrames = pcm.frames();
-    if (inFrames == 0 || pcm.rate <= 0) return;
+    setLength(pcm.frames(), pcm.rate);
+    if (frames_ > 0) pcm_ = std::move(pcm);
+}
+
+AudioClip::AudioClip(std::string name, std::string file, const WavInfo& info, int deviceRate)
+    : name_(std::move(name)), file_(std::move(file)), sourceRate_(info.rate), sourceChannels_(info.channels),
+      deviceRate_(deviceRate) {
+    setLength(info.frames, info.rate);
+}
+
+void AudioClip::setLength(std::size_t inFrames, int rate) {
+    if (inFrames == 0 || rate <= 0) return;
     const std::size_t outFrames =
-        static_cast<std::size_t>(std::llround(static_cast<double>(inFrames) * deviceRate / pcm.rate));
+        static_cast<std::size_t>(std::llround(static_cast<double>(inFrames) * deviceRate_ / rate));
     // The resampled clip is what costs memory: a bound on its length bounds what one file may take.
-    if (outFrames > static_cast<std::size_t>(deviceRate) * kMaxSeconds)
+    if (outFrames > static_cast<std::size_t>(deviceRate_) * kMaxSeconds)
         throw Error(name_, "", "longer than " + std::to_string(kMaxSeconds) + " s; a clip is a short effect");
     frames_ = outFrames;
-    pcm_ = std::move(pcm);
 }
 
 const std::vector<float>& AudioClip::stereo() const {
@@ -25,10 +35,27 @@ const std::vector<float>& AudioClip::stereo() const {
 }
 
 void AudioClip::convert() const {
-    const PcmData pcm = std::move(pcm_);
-    pcm_ = PcmData{};
     const std::size_t outFrames = frames_;
     if (outFrames == 0) return;
+    PcmData pcm = std::move(pcm_);
+    pcm_ = PcmData{};
+    if (!file_.empty()) {
+        try {
+            pcm = readWav(file_);
+        } catch (const Error& e) {
+            Log::error(std::string(e.what()) + " (read again to play it; it plays silence)");
+            stereo_.assign(outFrames * 2, 0.0f);
+            return;
+        }
+        // The mixer was told the length at load: a file changed since plays silence rather than
+        // a different length.
+        if (pcm.rate != sourceRate_ || pcm.channels != sourceChannels_ ||
+            static_cast<std::size_t>(std::llround(static_cast<double>(pcm.frames()) * deviceRate_ / pcm.rate)) != outFrames) {
+            Log::error(file_ + ": changed since the game started; it plays silence");
+            stereo_.assign(outFrames * 2, 0.0f);
+            return;
+        }
+    }
     const std::size_t inFrames = pcm.frames();
     auto sample = [&](std::size_t frame, int channel) {
         const int c = pcm.channels == 1 ? 0 : channel;
@@ -65,7 +92,8 @@ void AudioClip::convert() const {
 }
 
 std::shared_ptr<const AudioClip> AudioClip::load(const std::string& file, const std::string& name, int deviceRate) {
-    return std::make_shared<const AudioClip>(name, readWav(file), deviceRate);
+    const WavInfo info = checkWav(file);
+    return std::shared_ptr<const AudioClip>(new AudioClip(name, file, info, deviceRate));
 }
 
 }  // namespace engine

@@ -8,9 +8,10 @@
 
 namespace engine {
 
-// Sound data ready for the mixer: stereo float frames at the device rate. The file is read and
-// checked at load, but its samples are turned into the mixer's form when the clip first plays:
-// most clips of a run never play, and the float frames take four times the file's memory.
+// Sound data ready for the mixer: stereo float frames at the device rate. A file is read and
+// checked at load, but its samples are read again and turned into the mixer's form when the clip
+// first plays: most clips of a run never play, and the float frames take four times the file's
+// memory. A file that has gone bad in between plays silence, with an error naming it.
 class AudioClip {
 public:
     // Every device this engine opens runs at this rate; SDL converts if the hardware differs.
@@ -21,7 +22,7 @@ public:
     // `name` is what the dump and tools show (the path under the content folder). A clip too long
     // throws Error here, not when it plays.
     AudioClip(std::string name, PcmData pcm, int deviceRate = kDeviceRate);
-    // Reads a WAV file; a bad one throws engine::Error naming `file`.
+    // Checks a WAV file; a bad one throws engine::Error naming `file`.
     static std::shared_ptr<const AudioClip> load(const std::string& file, const std::string& name,
                                                  int deviceRate = kDeviceRate);
 
@@ -35,8 +36,11 @@ public:
     const std::vector<float>& stereo() const;
 
 private:
+    AudioClip(std::string name, std::string file, const WavInfo& info, int deviceRate);
+    void setLength(std::size_t inFrames, int rate);
     void convert() const;
     std::string name_;
+    std::string file_;  // read when first played; empty for a clip made from samples
     int sourceRate_, sourceChannels_, deviceRate_;
     std::size_t frames_ = 0;
     mutable std::once_flag converted_;

@@ -22,7 +22,8 @@ void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
 }
 }  // namespace
 
-PcmData readWav(const std::string& file) {
+namespace {
+std::vector<std::uint8_t> readWavBytes(const std::string& file) {
     // A folder or a file that cannot be read says why, with its name.
     if (const std::string why = whyUnreadable(file); !why.empty()) throw Error(file, "", why);
     std::ifstream in(file, std::ios::binary);
@@ -41,10 +42,12 @@ PcmData readWav(const std::string& file) {
         if (!in) break;
         block = 64 * 1024;
     }
-    return parseWav(bytes, file);
+    return bytes;
 }
 
-PcmData parseWav(const std::vector<std::uint8_t>& bytes, const std::string& file) {
+// The one parser: with `samples` false it checks everything but copies no sample, and the
+// result's samples stay empty (its frames are given apart).
+PcmData parse(const std::vector<std::uint8_t>& bytes, const std::string& file, bool samples, std::size_t* frames) {
     auto fail = [&](const std::string& m) -> PcmData { throw Error(file, "", m); };
     if (bytes.size() < 12 || std::string(bytes.begin(), bytes.begin() + 4) != "RIFF" ||
         std::string(bytes.begin() + 8, bytes.begin() + 12) != "WAVE")
@@ -82,6 +85,8 @@ PcmData parseWav(const std::vector<std::uint8_t>& bytes, const std::string& file
             if (!haveFormat) return fail("the data chunk comes before the format chunk");
             const std::size_t frameBytes = 2u * static_cast<std::size_t>(out.channels);
             if (size % frameBytes != 0) return fail("truncated: the data ends inside a sample frame");
+            if (frames) *frames = size / frameBytes;
+            if (!samples) return out;
             out.samples.resize(size / 2);
             for (std::size_t i = 0; i < out.samples.size(); ++i)
                 out.samples[i] = static_cast<std::int16_t>(u16(&bytes[body + 2 * i]));
@@ -90,6 +95,19 @@ PcmData parseWav(const std::vector<std::uint8_t>& bytes, const std::string& file
         at = body + size + (size & 1u);
     }
     return fail(haveFormat ? "truncated: no data chunk" : "truncated: no format chunk");
+}
+}  // namespace
+
+PcmData readWav(const std::string& file) { return parse(readWavBytes(file), file, true, nullptr); }
+
+PcmData parseWav(const std::vector<std::uint8_t>& bytes, const std::string& file) {
+    return parse(bytes, file, true, nullptr);
+}
+
+WavInfo checkWav(const std::string& file) {
+    std::size_t frames = 0;
+    const PcmData header = parse(readWavBytes(file), file, false, &frames);
+    return {header.rate, header.channels, frames};
 }
 
 std::vector<std::uint8_t> encodeWav(const PcmData& pcm) {

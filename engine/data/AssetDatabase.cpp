@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 #include "engine/data/FileText.h"
 #include "engine/data/JsonText.h"
@@ -47,8 +48,12 @@ std::string AssetDatabase::displayFile(const std::string& path) const {
 }
 
 bool AssetDatabase::isTextAsset(const std::string& path) const {
-    const fs::path p(path);
-    if (!p.has_extension() || p.extension() == ".json") return false;
+    // The extension as fs::path would find it, without building a path: every file name shown
+    // in a message or opened comes through here.
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || name == ".." || name.substr(dot) == ".json") return false;
     std::error_code ec;
     return fs::is_regular_file(dir_ + "/" + path, ec);
 }
