@@ -103,12 +103,24 @@ TEST(Wav, BadFilesAreLoadErrorsNamingTheFile) {
         {engine::encodeWav(tone(7999, 1, 0.01)), "a sample rate of 7999 Hz"},
         {engine::encodeWav(tone(192001, 1, 0.01)), "a sample rate of 192001 Hz"},
     };
+    TempContent dir;
     for (auto& [bytes, fragment] : cases) {
         try {
             (void)engine::parseWav(bytes, "content/Sounds/Bad.wav");
             ADD_FAILURE() << fragment;
         } catch (const engine::Error& e) {
             EXPECT_EQ(e.file(), "content/Sounds/Bad.wav");
+            EXPECT_NE(std::string(e.what()).find(fragment), std::string::npos) << e.what();
+        }
+        // The load-time check reads the file a chunk header at a time, and says the same.
+        const std::string file = dir.file("Bad.wav");
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                     static_cast<std::streamsize>(bytes.size()));
+        try {
+            (void)engine::checkWav(file);
+            ADD_FAILURE() << "checked: " << fragment;
+        } catch (const engine::Error& e) {
+            EXPECT_EQ(e.file(), file);
             EXPECT_NE(std::string(e.what()).find(fragment), std::string::npos) << e.what();
         }
     }
