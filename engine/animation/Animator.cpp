@@ -69,13 +69,14 @@ void Animator::advance(double dt) {
     if (!c || !s) return;
     if (current_ < 0) current_ = c->entryState();
     // One transition per frame, in list order, as designers read the list.
-    for (auto& t : c->transitions) {
-        if (t.trigger.empty() || !triggers_.count(t.trigger)) continue;
-        if (t.from != AnimatorController::kAnyState && t.from != s->name) continue;
-        triggers_.erase(t.trigger);
-        enter(c->find(t.to), 0);
-        return;
-    }
+    if (!triggers_.empty())
+        for (auto& t : c->transitions) {
+            if (t.trigger.empty() || !triggers_.count(t.trigger)) continue;
+            if (t.from != AnimatorController::kAnyState && t.from != s->name) continue;
+            triggers_.erase(t.trigger);
+            enter(c->find(t.to), 0);
+            return;
+        }
     normalizedTime_ += static_cast<float>(dt * speed / s->length);
     if (s->loop) return;
     if (normalizedTime_ < 0) normalizedTime_ = 0;
@@ -115,8 +116,8 @@ void AnimationSubsystem::update(Engine&) {
     const double dt = Time::deltaTime();
     // A copy: an animator's state change never reaches code that could enable or disable
     // another, but a stale entry of a destroyed one must not stop the walk.
-    const auto list = animators_;
-    for (auto& r : list)
+    walk_ = animators_;  // the copy keeps its room from frame to frame
+    for (auto& r : walk_)
         if (Animator* a = r.get(); a && a->isActiveAndEnabled()) a->advance(dt);
 }
 

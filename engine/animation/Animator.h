@@ -65,6 +65,7 @@ public:
 
 private:
     std::vector<Ref<Animator>> animators_;
+    std::vector<Ref<Animator>> walk_;
 };
 
 void registerAnimationTypes();

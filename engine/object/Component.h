@@ -85,6 +85,14 @@ protected:
         noteLiveChange();  // the physics keep who listens while the live components stand
     }
 
+    // For a component whose update has done all it ever will (a one-off set-up that waited for
+    // something): the frame loop calls its onUpdate no more.
+    void stopUpdates() {
+        if (skipsUpdate_) return;
+        skipsUpdate_ = true;
+        ++frameHookSkips_;
+    }
+
     virtual void onCreated() {}
     virtual void onEnabled() {}
     virtual void onStart() {}

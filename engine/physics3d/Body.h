@@ -53,11 +53,11 @@ private:
     Collider* primary_ = nullptr;
     Vec3 lastPos_{0};
     Quat lastRot_{1, 0, 0, 0};
-    std::uint64_t poseSeenAt_ = 0;  // the pose clock when the scene pose was last looked at
+    std::size_t entry_ = 0;  // its index in the world's body lists while registered
     Vec3 lastScale_{1};
     Vec3 lastLocalScale_{0};   // zero: never seen, so the first push checks the scale
     Vec3 lastParentScale_{0};
-    Vec3 sweepFromPos_{0};      // where the step's sweep starts
+    Vec3 sweepFromPos_{0};      // kinematic: where the step's sweep starts, its pose before the frame's first move
     Quat sweepFromRot_{1, 0, 0, 0};
     bool sweepFromSet_ = false;
     bool sweepKeepsTurn_ = false;  // kinematic moves sweep their turn too

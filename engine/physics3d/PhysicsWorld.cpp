@@ -151,7 +151,9 @@ void wakeAround(btBroadphaseInterface& broadphase, const btCollisionObject& o) {
 // side is awake, right after the solid pairs.
 class PhysicsWorld::PairDispatcher : public btCollisionDispatcher {
 public:
-    PairDispatcher(btCollisionConfiguration* config, PhysicsWorld& world) : btCollisionDispatcher(config), world_(world) {}
+    PairDispatcher(btCollisionConfiguration* config, PhysicsWorld& world) : btCollisionDispatcher(config), world_(world) {
+        setNearCallback(&PairDispatcher::nearPair);
+    }
     // Asked of every pair each step, so it reads only what Bullet holds: the broad phase let the
     // pair in by the pair rules (the groups); left out are pairs asleep, trigger pairs and two
     // colliders of one object (the user index names the object).
@@ -163,12 +165,34 @@ public:
         return a->getUserIndex2() != b->getUserIndex2();
     }
     void dispatchAllCollisionPairs(btOverlappingPairCache* pairs, const btDispatcherInfo& info, btDispatcher* d) override {
+        world_.tested_.clear();
         btCollisionDispatcher::dispatchAllCollisionPairs(pairs, info, d);
         world_.testTriggerPairs();
     }
+    // A manifold that goes takes its pair's contact with it: the gather must not carry it over.
+    void releaseManifold(btPersistentManifold* m) override {
+        world_.released_.push_back(m);
+        btCollisionDispatcher::releaseManifold(m);
+    }
 
 private:
+    // Bullet's own pass over a pair, noting the manifolds of the pairs it tested: the others kept
+    // what they held (see gatherContacts).
+    static void nearPair(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+        auto& self = static_cast<PairDispatcher&>(d);
+        const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        if (!self.needsCollision(a, b)) return;
+        defaultNearCallback(pair, d, info);
+        if (!pair.m_algorithm) return;
+        self.scratch_.resizeNoInitialize(0);
+        pair.m_algorithm->getAllContactManifolds(self.scratch_);
+        // With its place in the dispatcher's list, which the gather follows (its order changes
+        // little from step to step, so the contacts come out nearly sorted).
+        for (int i = 0; i < self.scratch_.size(); ++i) self.world_.tested_.emplace_back(self.scratch_[i]->m_index1a, self.scratch_[i]);
+    }
     PhysicsWorld& world_;
+    btManifoldArray scratch_;
 };
 
 // Keeps the world's list of the broad phase's pairs that hold a trigger.
@@ -271,17 +295,28 @@ void PhysicsWorld::addCollider(Collider& c) {
 void PhysicsWorld::removeCollider(Collider& c) {
     if (!c.registered_) return;
     detach(c.object());
+    unplace(c);  // in case its object no longer lists it
     c.registered_ = false;
     c.dropShape();
     std::erase_if(colliders_, [&](const Ref<Collider>& r) { return r.get() == &c || !r; });
     std::erase_if(contacts_, [&](const auto& kv) { return kv.second.a.get() == &c || kv.second.b.get() == &c; });
+    if (delivering_) removedWhileDelivering_ = true;
     dirty_.emplace_back(c.objectPtr());
+}
+
+bool PhysicsWorld::byOrder(const Collider* a, const Collider* b) { return a->order_ < b->order_; }
+
+void PhysicsWorld::unplace(Collider& c) {
+    auto at = std::lower_bound(placed_.begin(), placed_.end(), &c, byOrder);
+    if (at != placed_.end() && *at == &c) placed_.erase(at);
 }
 
 void PhysicsWorld::addBody(Body& b) {
     if (b.registered_) return;
     b.registered_ = true;
+    b.entry_ = bodies_.size();
     bodies_.emplace_back(&b);
+    bodyEntries_.push_back({&b, b.objectPtr()});
     // The colliders already in the world now belong to a body: a different kind of party.
     detach(b.object());
     dirty_.emplace_back(b.objectPtr());
@@ -292,7 +327,10 @@ void PhysicsWorld::removeBody(Body& b) {
     detach(b.object());
     b.registered_ = false;
     b.primary_ = nullptr;
-    std::erase_if(bodies_, [&](const Ref<Body>& r) { return r.get() == &b || !r; });
+    const auto at = static_cast<std::ptrdiff_t>(b.entry_);
+    bodies_.erase(bodies_.begin() + at);
+    bodyEntries_.erase(bodyEntries_.begin() + at);
+    for (std::size_t i = b.entry_; i < bodyEntries_.size(); ++i) bodyEntries_[i].body->entry_ = i;
     dirty_.emplace_back(b.objectPtr());
 }
 
@@ -304,6 +342,7 @@ void PhysicsWorld::detach(SceneObject& o) {
                 wakeAround(*broadphase_, *b->rigid_);
                 world_->removeRigidBody(b->rigid_.get());
                 b->inWorld_ = false;
+                if (b->registered_) bodyEntries_[b->entry_].rigid = nullptr;
             }
             if (b->rigid_) {
                 if (!b->empty_) b->empty_ = std::make_unique<btEmptyShape>();
@@ -317,6 +356,7 @@ void PhysicsWorld::detach(SceneObject& o) {
                 world_->removeCollisionObject(c->own_.get());
             }
             if (c->own_ && c->body_) --riders_;
+            if (c->own_) unplace(*c);
             c->own_.reset();
             c->bulletObject_ = nullptr;
             c->body_ = nullptr;
@@ -352,6 +392,7 @@ void PhysicsWorld::rebuild(SceneObject& o) {
         if (kind == Kind::Static) c->own_->setActivationState(ISLAND_SLEEPING);
         c->own_->setUserIndex2(static_cast<int>(o.slot()));
         c->bulletObject_ = c->own_.get();
+        placed_.insert(std::lower_bound(placed_.begin(), placed_.end(), c, byOrder), c);
         world_->addCollisionObject(c->own_.get(), groupOf(kind, c->isTrigger), maskOf(kind, c->isTrigger));
     };
     if (!body) {
@@ -409,6 +450,13 @@ void PhysicsWorld::rebuild(SceneObject& o) {
     body->lastRot_ = rot;
     body->lastScale_ = scale;
     body->sweepFromSet_ = false;
+    BodyEntry& entry = bodyEntries_[body->entry_];
+    entry.rigid = &rb;
+    entry.poseSeenAt = 0;
+    entry.sweepFrom = pos;
+    entry.sweepHalf = primary ? primary->smallestHalf_ : 0;
+    entry.kinematic = kinematic;
+    entry.hasPrimary = primary != nullptr;
     // Further colliders ride along with the body: they report contacts but do not push.
     for (std::size_t i = 1; i < cols.size(); ++i) {
         placeAlone(cols[i], kind, btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
@@ -433,25 +481,29 @@ bool PhysicsWorld::syncFromScene(bool stepStarts) {
 bool PhysicsWorld::pushTransforms(bool stepStarts) {
     PoseCache poses;
     bool rebuilt = false;
-    // A dynamic body's sweep starts where the step found it; the turn within one step is left
-    // out (the sweep uses the end orientation throughout), which keeps this cheap.
+    // A dynamic body's sweep starts where the step finds it: where the last pull or push put it,
+    // which the body keeps (sweepFromPos_), so that a body at rest is not even looked at in
+    // Bullet. The turn within one step is left out (the sweep uses the end orientation
+    // throughout), which keeps this cheap. A kinematic body sweeps from its pose before the
+    // frame's first move, and joins the step's movers here.
+    if (stepStarts) movers_.clear();
+    std::size_t index = 0;
     auto startSweep = [&](Body& b) {
-        if (!stepStarts || !b.inWorld_ || b.isKinematic) return;
-        b.sweepFromPos_ = vec(b.rigid_->getWorldTransform().getOrigin());
-        b.sweepFromSet_ = true;
-        b.sweepKeepsTurn_ = false;
+        if (stepStarts && b.sweepFromSet_) movers_.push_back(index);
     };
     // What has not moved since it was last looked at (its chain holds no newer pose tick) is
     // passed by without working out its world pose: a sleeping pile, the level's static parts.
     const std::uint64_t now = SceneObject::poseClock();
-    for (auto& r : bodies_) {
-        Body* b = r.get();
-        if (!b || !b->inWorld_) continue;
-        SceneObject& o = b->object();
-        const bool unmoved = o.newestPoseTick() <= b->poseSeenAt_;
-        b->poseSeenAt_ = now;
+    for (; index < bodyEntries_.size(); ++index) {
+        BodyEntry& e = bodyEntries_[index];
+        if (!e.rigid) continue;
+        SceneObject& o = *e.object;
+        const bool unmoved = o.newestPoseTick() <= e.poseSeenAt;
+        e.poseSeenAt = now;
         if (unmoved) {
-            if (b->isKinematic && !b->sweepFromSet_) {
+            if (!e.kinematic) continue;
+            Body* b = e.body;
+            if (!b->sweepFromSet_) {
                 const btTransform& t = b->rigid_->getWorldTransform();
                 b->sweepFromPos_ = vec(t.getOrigin());
                 b->sweepFromRot_ = quat(t.getRotation());
@@ -461,6 +513,7 @@ bool PhysicsWorld::pushTransforms(bool stepStarts) {
             startSweep(*b);
             continue;
         }
+        Body* b = e.body;
         const auto [pos, rot, localScale, parentScale] = poses.of(o);
         const bool still = pos == b->lastPos_ && rot == b->lastRot_ && localScale == b->lastLocalScale_ &&
                            parentScale == b->lastParentScale_;
@@ -473,31 +526,30 @@ bool PhysicsWorld::pushTransforms(bool stepStarts) {
                 continue;
             }
         }
-        btRigidBody& rb = *b->rigid_;
-        if (b->isKinematic && !b->sweepFromSet_) {
+        btRigidBody& rb = *e.rigid;
+        if (e.kinematic && !b->sweepFromSet_) {
             b->sweepFromPos_ = vec(rb.getWorldTransform().getOrigin());
             b->sweepFromRot_ = quat(rb.getWorldTransform().getRotation());
             b->sweepFromSet_ = true;
             b->sweepKeepsTurn_ = true;
         }
         if (still || (pos == b->lastPos_ && rot == b->lastRot_)) {
-            startSweep(*b);
+            if (e.kinematic) startSweep(*b);
             continue;
         }
         const btTransform pose(bt(rot), bt(pos));
         rb.setWorldTransform(pose);
         // A kinematic body keeps its last pose as the interpolation pose, from which the step
         // works out its velocity; a dynamic one is simply put there.
-        if (!b->isKinematic) rb.setInterpolationWorldTransform(pose);
+        if (!e.kinematic) rb.setInterpolationWorldTransform(pose);
         rb.activate(true);
         world_->updateSingleAabb(&rb);
         b->lastPos_ = pos;
         b->lastRot_ = rot;
-        startSweep(*b);
+        if (e.kinematic) startSweep(*b);
+        else e.sweepFrom = pos;
     }
-    for (auto& r : colliders_) {
-        Collider* c = r.get();
-        if (!c || !c->own_) continue;
+    for (Collider* c : placed_) {
         SceneObject& o = c->object();
         if (o.newestPoseTick() <= c->poseSeenAt_) continue;
         c->poseSeenAt_ = now;
@@ -531,12 +583,19 @@ bool PhysicsWorld::pushTransforms(bool stepStarts) {
 
 void PhysicsWorld::pullTransforms() {
     PoseCache poses;
-    for (auto& r : bodies_) {
-        Body* b = r.get();
-        if (!b || !b->inWorld_ || b->isKinematic || !b->rigid_->isActive()) continue;
-        SceneObject& o = b->object();
-        const btTransform& t = b->rigid_->getWorldTransform();
+    // The kinematic movers came from the push, in the bodies' order; the dynamic ones join them
+    // here, and the two are put back in that order for the sweeps.
+    const std::size_t kinematicMovers = movers_.size();
+    for (std::size_t index = 0; index < bodyEntries_.size(); ++index) {
+        BodyEntry& e = bodyEntries_[index];
+        if (!e.rigid || e.kinematic || !e.rigid->isActive()) continue;
+        Body* b = e.body;
+        SceneObject& o = *e.object;
+        const btTransform& t = e.rigid->getWorldTransform();
         const Vec3 p = vec(t.getOrigin());
+        // Slower than half its own size per step, the step's overlap test cannot miss anything.
+        if (e.hasPrimary && glm::length(p - e.sweepFrom) > e.sweepHalf) movers_.push_back(index);
+        else e.sweepFrom = p;
         const Quat q = quat(t.getRotation());
         // What setPosition/setRotation and position()/rotation() would do, with the parent's
         // pose worked out once instead of four times; the read-back must be bit-exact with
@@ -557,13 +616,14 @@ void PhysicsWorld::pullTransforms() {
         }
         if (o.childCount() > 0) poses.moved(o);
         // The pose just written is the one the next push would read back: nothing to look at.
-        b->poseSeenAt_ = SceneObject::poseClock();
+        e.poseSeenAt = SceneObject::poseClock();
     }
+    if (kinematicMovers > 0 && kinematicMovers < movers_.size())
+        std::inplace_merge(movers_.begin(), movers_.begin() + static_cast<std::ptrdiff_t>(kinematicMovers), movers_.end());
     if (riders_ == 0) return;
     // Riders follow their body to where the step left it.
-    for (auto& r : colliders_) {
-        Collider* c = r.get();
-        if (!c || !c->own_ || !c->body_) continue;
+    for (Collider* c : placed_) {
+        if (!c->body_) continue;
         SceneObject& o = c->object();
         c->own_->setWorldTransform(btTransform(bt(o.rotation()), bt(o.position())));
         world_->updateSingleAabb(c->own_.get());
@@ -574,20 +634,18 @@ void PhysicsWorld::pullTransforms() {
 
 void PhysicsWorld::fixedStep(Engine&, double dt) {
     dt_ = dt;
-    // The push notes the sweep starts as it goes; after a rebuild they are noted again here.
-    if (!syncFromScene(true))
-        for (auto& r : bodies_)
-            if (Body* b = r.get(); b && b->inWorld_ && !b->isKinematic) {
-                b->sweepFromPos_ = vec(b->rigid_->getWorldTransform().getOrigin());
-                b->sweepFromSet_ = true;
-                b->sweepKeepsTurn_ = false;
-            }
+    // The push notes the kinematic movers as it goes; after a rebuild they are noted again here.
+    if (!syncFromScene(true)) {
+        movers_.clear();
+        for (std::size_t i = 0; i < bodyEntries_.size(); ++i)
+            if (const BodyEntry& e = bodyEntries_[i]; e.rigid && e.kinematic && e.body->sweepFromSet_) movers_.push_back(i);
+    }
     world_->stepSimulation(static_cast<btScalar>(dt), 0, static_cast<btScalar>(dt));
     ++steps_;
     pullTransforms();
-    auto now = gatherContacts();
+    Contacts now = gatherContacts();
     sweepFastMovers(now);  // and clears every body's sweep start
-    deliver(now);
+    deliver(std::move(now));
 }
 
 PhysicsWorld::PairKey PhysicsWorld::keyOf(const Collider& a, const Collider& b) {
@@ -618,8 +676,18 @@ void PhysicsWorld::testTriggerPairs() {
     }
 }
 
+// The step's contacts, sorted by pair. A solid pair Bullet tested this step reads its manifold;
+// one it left alone (both sides asleep) kept its manifold as it was, and so its contact is the
+// last step's, carried over without a look at the manifold or the colliders: at rest, a pile
+// costs one look at its list entry. A manifold that went since takes its contact with it.
 PhysicsWorld::Contacts PhysicsWorld::gatherContacts() {
-    Contacts now;
+    // The lists keep their room from step to step (a big scene's list would otherwise be fresh
+    // memory, page by page, twice a step).
+    Contacts& now = fresh_;
+    now.clear();
+    const bool earsStood = earsAt_ == Component::liveChanges();
+    earsAt_ = Component::liveChanges();
+    auto silent = [](Collider& x, Component::ContactHook stay) { return listeners(x.ears_, x.object(), stay) == 0; };
     for (const TriggerPair& t : triggerPairs_) {
         if (!t.touching) continue;
         Collider* ca = colliderOf(t.a);
@@ -630,15 +698,23 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts() {
         c.a = swap ? cb : ca;
         c.b = swap ? ca : cb;
         c.trigger = true;
+        c.staySilent = silent(*ca, Component::TriggerStay) && silent(*cb, Component::TriggerStay);
         now.emplace_back(keyOf(*ca, *cb), c);
     }
-    const int n = dispatcher_->getNumManifolds();
-    for (int i = 0; i < n; ++i) {
-        btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+    // In the dispatcher's order: each manifold has its own place in that list.
+    const int manifolds = dispatcher_->getNumManifolds();
+    byPlace_.assign(static_cast<std::size_t>(manifolds), nullptr);
+    for (const auto& [index, m] : tested_)
+        if (index >= 0 && index < manifolds) byPlace_[static_cast<std::size_t>(index)] = m;
+    std::vector<PairKey>& apart = apart_;  // pairs tested this step that do not touch
+    apart.clear();
+    for (btPersistentManifold* m : byPlace_) {
+        if (!m) continue;
         // Only solid pairs that pass the pair rules have manifolds (see PairDispatcher).
         Collider* ca = colliderOf(m->getBody0());
         Collider* cb = colliderOf(m->getBody1());
         if (!ca || !cb) continue;
+        const PairKey key = keyOf(*ca, *cb);
         int best = -1;
         btScalar deepest = 0;
         for (int p = 0; p < m->getNumContacts(); ++p) {
@@ -649,7 +725,10 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts() {
                 deepest = d;
             }
         }
-        if (best < 0) continue;
+        if (best < 0) {
+            apart.push_back(key);
+            continue;
+        }
         const btManifoldPoint& pt = m->getContactPoint(best);
         Contact c;
         const bool swap = cb->order_ < ca->order_;
@@ -659,11 +738,38 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts() {
         // Bullet's normal points from body 1 towards body 0.
         const Vec3 n01 = vec(pt.m_normalWorldOnB);
         c.normal = swap ? -n01 : n01;
-        now.emplace_back(keyOf(*ca, *cb), c);
+        c.staySilent = silent(*ca, Component::CollisionStay) && silent(*cb, Component::CollisionStay);
+        c.manifold = m;
+        now.emplace_back(key, c);
     }
     auto byKey = [](const auto& x, const auto& y) { return x.first < y.first; };
     if (!std::is_sorted(now.begin(), now.end(), byKey)) std::sort(now.begin(), now.end(), byKey);
-    return now;
+    std::sort(apart.begin(), apart.end());
+    std::sort(released_.begin(), released_.end());
+    // The last step's solid contacts of the pairs left alone, merged in by pair.
+    Contacts all = std::move(spare_);
+    all.clear();
+    all.reserve(now.size() + contacts_.size());
+    auto fresh = now.begin();
+    for (const auto& [k, c] : contacts_) {
+        if (!c.manifold) continue;
+        while (fresh != now.end() && fresh->first < k) all.push_back(*fresh++);
+        if (fresh != now.end() && fresh->first == k) continue;  // tested, and touching
+        if (std::binary_search(apart.begin(), apart.end(), k) ||
+            std::binary_search(released_.begin(), released_.end(), c.manifold))
+            continue;
+        all.emplace_back(k, c);
+        // Who listens may have changed since it was found.
+        if (!earsStood) {
+            Contact& kept = all.back().second;
+            Collider* a = kept.a.get();
+            Collider* b = kept.b.get();
+            kept.staySilent = a && b && silent(*a, Component::CollisionStay) && silent(*b, Component::CollisionStay);
+        }
+    }
+    released_.clear();
+    all.insert(all.end(), fresh, now.end());
+    return all;
 }
 
 namespace {
@@ -685,33 +791,34 @@ struct SweepAll : btCollisionWorld::ConvexResultCallback {
 }  // namespace
 
 void PhysicsWorld::sweepFastMovers(Contacts& now) {
-    for (auto& r : bodies_) {
-        Body* b = r.get();
-        if (!b) continue;
-        // The step's sweep start is used up here, in the same walk.
-        const bool swept = b->sweepFromSet_;
+    for (std::size_t index : movers_) {
+        BodyEntry& e = bodyEntries_[index];
+        Body* b = e.body;
+        if (!e.rigid) continue;
+        // The step's sweep start is used up here.
+        const bool dynamic = !e.kinematic;
         b->sweepFromSet_ = false;
-        if (!b->inWorld_ || !b->primary_ || !swept) continue;
+        const Vec3 from = dynamic ? e.sweepFrom : b->sweepFromPos_;
+        const btTransform& to = e.rigid->getWorldTransform();
+        if (dynamic) e.sweepFrom = vec(to.getOrigin());
+        if (!b->primary_) continue;
         Collider* mover = b->primary_;
-        const btTransform& to = b->rigid_->getWorldTransform();
-        const Vec3 travelled = vec(to.getOrigin()) - b->sweepFromPos_;
-        // Slower than half its own size per step, the step's overlap test cannot miss anything.
+        const Vec3 travelled = vec(to.getOrigin()) - from;
         if (glm::length(travelled) <= mover->smallestHalf_) continue;
         auto* convex = dynamic_cast<btConvexShape*>(mover->primitive_.get());
         if (!convex) continue;
         btTransform offset;
         offset.setIdentity();
         offset.setOrigin(bt(mover->scaledCenter_));
-        const btTransform from =
-            btTransform(b->sweepKeepsTurn_ ? btMatrix3x3(bt(b->sweepFromRot_)) : to.getBasis(), bt(b->sweepFromPos_)) * offset;
+        const btTransform start = btTransform(!dynamic && b->sweepKeepsTurn_ ? btMatrix3x3(bt(b->sweepFromRot_)) : to.getBasis(), bt(from)) * offset;
         SweepAll cb(mover);
         cb.m_collisionFilterGroup = groupOf(kindOf(*mover), mover->isTrigger);
         cb.m_collisionFilterMask = maskOf(kindOf(*mover), mover->isTrigger);
-        world_->convexSweepTest(convex, from, to * offset, cb);
+        world_->convexSweepTest(convex, start, to * offset, cb);
         for (auto& [other, hit] : cb.hits) {
             if (!other) continue;
             const PairKey k = keyOf(*mover, *other);
-            auto at = std::lower_bound(now.begin(), now.end(), k, [](const auto& e, const PairKey& key) { return e.first < key; });
+            auto at = std::lower_bound(now.begin(), now.end(), k, [](const auto& entry, const PairKey& key) { return entry.first < key; });
             if (at != now.end() && at->first == k) continue;
             Contact c;
             const bool moverFirst = mover->order_ < other->order_;
@@ -729,19 +836,6 @@ void PhysicsWorld::sweepFastMovers(Contacts& now) {
 
 void PhysicsWorld::deliver(Contacts now) {
     using Phase = ContactPhase;
-    std::vector<std::pair<Phase, Contact>> events;
-    events.reserve(now.size() + contacts_.size());
-    // Both lists are sorted by pair: one walk finds what started, continued and ended.
-    auto was = contacts_.begin();
-    for (auto& [k, c] : now) {
-        while (was != contacts_.end() && was->first < k) events.emplace_back(Phase::Exit, (was++)->second);
-        const bool continued = was != contacts_.end() && was->first == k;
-        if (continued) ++was;
-        events.emplace_back(continued ? Phase::Stay : Phase::Enter, c);
-    }
-    for (; was != contacts_.end(); ++was) events.emplace_back(Phase::Exit, was->second);
-    contacts_ = std::move(now);
-
     auto send = [](Collider& self, Collider& other, Phase phase, const Contact& c, bool selfIsA) {
         if (!self.registered_ || !other.registered_) return;
         auto hit = [&] {
@@ -761,12 +855,39 @@ void PhysicsWorld::deliver(Contacts now) {
         deliverContact(self.object(), self.ears_, phase, c.trigger, other, hit, hooks,
                        [&] { return self.registered_ && other.registered_; });
     };
-    for (auto& [phase, c] : events) {
+    auto both = [&](Phase phase, const Contact& c) {
         if (Collider* a = c.a.get(); a)
             if (Collider* b = c.b.get(); b) send(*a, *b, phase, c, true);
         if (Collider* b = c.b.get(); b)
             if (Collider* a = c.a.get(); a) send(*b, *a, phase, c, false);
+    };
+    // Both lists are sorted by pair: one walk finds what started, continued and ended, and tells
+    // it as it goes. Both are this call's own, so what a hook does to the world's list (a collider
+    // removed) cannot pull them from under the walk; the pairs of a collider removed meanwhile
+    // are dropped from the new list afterwards.
+    Contacts was = std::move(contacts_);
+    contacts_.clear();
+    ++delivering_;
+    removedWhileDelivering_ = false;
+    auto w = was.begin();
+    for (const auto& [k, c] : now) {
+        for (; w != was.end() && w->first < k; ++w) both(Phase::Exit, w->second);
+        const bool continued = w != was.end() && w->first == k;
+        if (continued) ++w;
+        if (continued && c.staySilent && earsAt_ == Component::liveChanges()) continue;
+        both(continued ? Phase::Stay : Phase::Enter, c);
     }
+    for (; w != was.end(); ++w) both(Phase::Exit, w->second);
+    --delivering_;
+    contacts_ = std::move(now);
+    was.clear();
+    spare_ = std::move(was);  // its room serves the next step's list
+    if (removedWhileDelivering_)
+        std::erase_if(contacts_, [](const auto& kv) {
+            const Collider* a = kv.second.a.get();
+            const Collider* b = kv.second.b.get();
+            return !a || !b || !a->registered_ || !b->registered_ || keyOf(*a, *b) != kv.first;
+        });
 }
 
 // --- queries ----------------------------------------------------------------------------------

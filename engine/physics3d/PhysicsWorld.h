@@ -13,6 +13,8 @@ class btBroadphaseInterface;
 class btSequentialImpulseConstraintSolver;
 class btDiscreteDynamicsWorld;
 class btCollisionObject;
+class btRigidBody;
+class btPersistentManifold;
 
 namespace engine {
 
@@ -64,8 +66,12 @@ private:
     struct Contact {
         Ref<Collider> a, b;
         bool trigger = false;
+        // Nothing on either side listened to this kind of contact's stay when the step found it
+        // (as of earsAt_): a resting contact then costs the delivery no look at either collider.
+        bool staySilent = false;
         Vec3 point{0};
         Vec3 normal{0, 1, 0};  // from b towards a
+        const btPersistentManifold* manifold = nullptr;  // a solid contact's, while it stands
     };
     using PairKey = std::pair<std::uint64_t, std::uint64_t>;
     // Sorted by key: the step compares this step's pairs with the last step's in one pass.
@@ -95,6 +101,13 @@ private:
     void deliver(Contacts now);
     static PairKey keyOf(const Collider& a, const Collider& b);
 
+    // The manifolds of the solid pairs Bullet tested this step, and those it let go since the
+    // last gather (see gatherContacts). Declared before Bullet's parts, which tell the
+    // dispatcher of every manifold they let go as they go.
+    std::vector<std::pair<int, btPersistentManifold*>> tested_;  // by place in the dispatcher's list
+    std::vector<const btPersistentManifold*> released_;
+    std::vector<PairKey> apart_;
+    std::vector<btPersistentManifold*> byPlace_;
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<btBroadphaseInterface> broadphase_;
@@ -103,9 +116,36 @@ private:
     std::unique_ptr<TriggerPairs> triggerPairsCallback_;
     std::vector<TriggerPair> triggerPairs_;
     std::vector<Ref<Collider>> colliders_;
+    // The colliders with a Bullet object of their own (no body carries them: statics, triggers,
+    // riders), in registration order: the push and the riders' follow walk these, not the
+    // thousands a body carries.
+    std::vector<Collider*> placed_;
+    static bool byOrder(const Collider* a, const Collider* b);
+    void unplace(Collider& c);
     std::vector<Ref<Body>> bodies_;
+    // What the step reads of each body on every frame, beside bodies_ (same index), one cache
+    // line each: at rest, a body costs the push and the pull one look at its entry, its object's
+    // pose tick and Bullet's activation state, and none at the body component.
+    struct BodyEntry {
+        Body* body = nullptr;             // removed from here when it leaves or goes
+        SceneObject* object = nullptr;
+        btRigidBody* rigid = nullptr;     // while in Bullet's world
+        std::uint64_t poseSeenAt = 0;     // the pose clock when the scene pose was last looked at
+        Vec3 sweepFrom{0};                // dynamic: its origin in Bullet as the last step, push or rebuild left it
+        float sweepHalf = 0;              // the primary collider's smallest half extent
+        bool kinematic = false;           // as built
+        bool hasPrimary = false;
+    };
+    std::vector<BodyEntry> bodyEntries_;
     std::vector<Ref<SceneObject>> dirty_;
+    // The step's sweep candidates, as indices into bodies_ in order: kinematic bodies that moved
+    // (from the push) and dynamic ones faster than half their size (from the pull).
+    std::vector<std::size_t> movers_;
+    std::uint64_t earsAt_ = ~std::uint64_t(0);  // Component::liveChanges() when the step's contacts were gathered
+    int delivering_ = 0;  // deliver() is telling the step's contacts to their hooks
+    bool removedWhileDelivering_ = false;
     Contacts contacts_;
+    Contacts fresh_, spare_;  // the gather's lists, kept for their room
     int riders_ = 0;  // colliders riding along with a body they are not the shape of
     std::uint64_t nextOrder_ = 1;
     std::uint64_t steps_ = 0;

@@ -111,6 +111,11 @@ private:
         Ref<Component> owner;
         Routine::Handle handle;
         bool stopped = false;
+        // What the routine awaits, read from its frame after each resume: a waiting routine
+        // costs the frame a look at this entry only, not at its frame or its owner.
+        bool finished = false;
+        long long wakeFrame = -1;
+        double wakeTime = 0;
     };
     struct DelayedCall {
         double due;
@@ -138,6 +143,7 @@ private:
     void unloadScene(Scene& s);
     void unloadEverything();
     void resumeRoutine(RoutineEntry& e);
+    void resumeRoutineAt(std::size_t index);
     std::unique_ptr<SceneObject> makeCopy(const SceneObject& original);
     SceneObject* place(std::unique_ptr<SceneObject> copy, SceneObject* parent);
 

@@ -11,7 +11,18 @@ using detail::takeDue;
 
 void Engine::addRoutine(Component* owner, Routine::Handle h) {
     routines_.push_back({Ref<Component>(owner), h, false});
-    resumeRoutine(routines_.back());
+    resumeRoutineAt(routines_.size() - 1);
+}
+
+void Engine::resumeRoutineAt(std::size_t index) {
+    RoutineEntry entry = routines_[index];  // resuming may start routines, which land at the end
+    resumeRoutine(entry);
+    RoutineEntry& after = routines_[index];
+    after.finished = entry.handle.done();
+    if (after.finished) return;
+    const auto& p = entry.handle.promise();
+    after.wakeFrame = p.wakeFrame;
+    after.wakeTime = p.wakeTime;
 }
 
 void Engine::stopRoutines(const Component* owner) {
@@ -33,20 +44,21 @@ void Engine::resumeRoutine(RoutineEntry& e) {
 
 void Engine::runRoutines() {
     // By index: resuming a routine may start others, which land at the end.
+    // A routine whose owner goes is stopped by the owner (Component::stopAllRoutines); one whose
+    // owner is found gone when it is due is stopped here.
     for (std::size_t i = 0; i < routines_.size(); ++i) {
-        if (routines_[i].stopped || routines_[i].handle.done()) continue;
-        if (!routines_[i].owner) {
+        const RoutineEntry& r = routines_[i];
+        if (r.stopped || r.finished) continue;
+        const bool due = r.wakeFrame >= 0 ? clock_.frameCount >= r.wakeFrame : clock_.time + kTimeEpsilon >= r.wakeTime;
+        if (!due) continue;
+        if (!r.owner) {
             routines_[i].stopped = true;
             continue;
         }
-        auto& p = routines_[i].handle.promise();
-        const bool due = p.wakeFrame >= 0 ? clock_.frameCount >= p.wakeFrame : clock_.time + kTimeEpsilon >= p.wakeTime;
-        if (!due) continue;
-        RoutineEntry entry = routines_[i];
-        resumeRoutine(entry);
+        resumeRoutineAt(i);
     }
     std::erase_if(routines_, [](RoutineEntry& r) {
-        if (r.stopped || r.handle.done()) {
+        if (r.stopped || r.finished) {
             r.handle.destroy();
             return true;
         }

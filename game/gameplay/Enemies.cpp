@@ -15,9 +15,12 @@ void EnemyMovement::onStart() {
 }
 
 void EnemyMovement::onUpdate() {
-    if (hasCalled || !playing || !playing->Value()) return;
-    Behavior();
-    hasCalled = true;
+    if (!hasCalled) {
+        if (!playing || !playing->Value()) return;
+        Behavior();
+        hasCalled = true;
+    }
+    stopUpdates();  // the behaviour runs once, from the first frame of play on
 }
 
 void EnemyMovement::Behavior() {

@@ -337,6 +337,11 @@ TEST_P(Physics3DFloor, ABodyAsleepOnItFallsWhenItGoes) {
     crate->getComponent<Body>()->useGravity = true;
     steps(200);
     ASSERT_FALSE(crate->getComponent<Body>()->rigidBody()->isActive()) << "the crate must be asleep first";
+    // Asleep, the contact still stands: a stay at every step, for both sides.
+    const int stays = log(crate).count("stay Floor");
+    steps(3);
+    EXPECT_EQ(log(crate).count("stay Floor"), stays + 3);
+    EXPECT_EQ(log(floor).count("stay Crate"), stays + 3);
     switch (GetParam()) {
         case FloorGoes::Moved: floor->setPosition(Vec3(0, -20, 0)); break;
         case FloorGoes::ColliderOff: floor->getComponent<Collider>()->setEnabled(false); break;
@@ -344,6 +349,9 @@ TEST_P(Physics3DFloor, ABodyAsleepOnItFallsWhenItGoes) {
     }
     steps(25);
     EXPECT_LT(crate->position().y, -0.5f) << "left in the air";
+    const int after = log(crate).count("stay Floor");
+    EXPECT_LE(after, stays + 4) << "a stay from a floor that went";
+    EXPECT_EQ(log(crate).count("exit Floor"), GetParam() == FloorGoes::Moved ? 1 : 0);
 }
 INSTANTIATE_TEST_SUITE_P(Each, Physics3DFloor, ::testing::Values(FloorGoes::Moved, FloorGoes::ColliderOff, FloorGoes::Destroyed),
                          [](const auto& i) {
