@@ -39,6 +39,7 @@ void AudioSource::onDestroyed() {
 
 void AudioSource::push() {
     if (!ensureVoice()) return;
+    if (clip) (void)clip->stereo();  // made here, not on the audio thread
     audio_->withVoice(voice_, [&](Mixer::Voice& v) {
         if (v.clip != clip) {
             v.clip = clip;
@@ -52,6 +53,7 @@ void AudioSource::push() {
 
 void AudioSource::Play() {
     if (!ensureVoice()) return;
+    if (clip) (void)clip->stereo();  // made here, not on the audio thread
     audio_->withVoice(voice_, [&](Mixer::Voice& v) {
         v.clip = clip;
         v.volume = volume;

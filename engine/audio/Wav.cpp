@@ -1,7 +1,9 @@
 #include "engine/audio/Wav.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "engine/core/Error.h"
 #include "engine/data/FileText.h"
@@ -22,7 +24,8 @@ void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
 }
 }  // namespace
 
-PcmData readWav(const std::string& file) {
+namespace {
+std::vector<std::uint8_t> readWavBytes(const std::string& file) {
     // A folder or a file that cannot be read says why, with its name.
     if (const std::string why = whyUnreadable(file); !why.empty()) throw Error(file, "", why);
     std::ifstream in(file, std::ios::binary);
@@ -41,31 +44,50 @@ PcmData readWav(const std::string& file) {
         if (!in) break;
         block = 64 * 1024;
     }
-    return parseWav(bytes, file);
+    return bytes;
 }
 
-PcmData parseWav(const std::vector<std::uint8_t>& bytes, const std::string& file) {
+// What the parser reads from: a file's bytes in memory, or the file itself, read a chunk header
+// at a time, so that checking a file does not read its samples.
+struct Source {
+    std::size_t size = 0;
+    std::function<void(std::size_t at, std::size_t n, std::uint8_t* out)> read;  // at + n <= size
+};
+
+Source inMemory(const std::vector<std::uint8_t>& bytes) {
+    return {bytes.size(), [&bytes](std::size_t at, std::size_t n, std::uint8_t* out) {
+                std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), n, out);
+            }};
+}
+
+// The one parser: with `samples` false it checks everything but reads no sample, and the result's
+// samples stay empty (its frames are given apart).
+PcmData parse(const Source& src, const std::string& file, bool samples, std::size_t* frames) {
     auto fail = [&](const std::string& m) -> PcmData { throw Error(file, "", m); };
-    if (bytes.size() < 12 || std::string(bytes.begin(), bytes.begin() + 4) != "RIFF" ||
-        std::string(bytes.begin() + 8, bytes.begin() + 12) != "WAVE")
+    std::uint8_t head[16];
+    if (src.size < 12) return fail("not a WAV file (no RIFF/WAVE header)");
+    src.read(0, 12, head);
+    if (std::string(head, head + 4) != "RIFF" || std::string(head + 8, head + 12) != "WAVE")
         return fail("not a WAV file (no RIFF/WAVE header)");
     PcmData out;
     bool haveFormat = false;
     std::size_t at = 12;
-    while (at + 8 <= bytes.size()) {
-        const std::string id(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at) + 4);
-        const std::uint32_t size = u32(&bytes[at + 4]);
+    while (at + 8 <= src.size) {
+        src.read(at, 8, head);
+        const std::string id(head, head + 4);
+        const std::uint32_t size = u32(head + 4);
         const std::size_t body = at + 8;
-        const std::size_t left = bytes.size() - body;
+        const std::size_t left = src.size - body;
         if (size > left)
             return fail("truncated: the \"" + id + "\" chunk declares " + std::to_string(size) + " bytes but " +
                         std::to_string(left) + " are present");
         if (id == "fmt ") {
             if (size < 16) return fail("the format chunk is too short");
-            const std::uint16_t format = u16(&bytes[body]);
-            const std::uint16_t channels = u16(&bytes[body + 2]);
-            const std::uint32_t rate = u32(&bytes[body + 4]);
-            const std::uint16_t bits = u16(&bytes[body + 14]);
+            src.read(body, 16, head);
+            const std::uint16_t format = u16(head);
+            const std::uint16_t channels = u16(head + 2);
+            const std::uint32_t rate = u32(head + 4);
+            const std::uint16_t bits = u16(head + 14);
             if (format != 1) return fail("not PCM (format code " + std::to_string(format) + "); only 16-bit PCM is read");
             if (bits != 16) return fail("PCM with " + std::to_string(bits) + " bits per sample; only 16-bit PCM is read");
             if (channels != 1 && channels != 2)
@@ -82,14 +104,49 @@ PcmData parseWav(const std::vector<std::uint8_t>& bytes, const std::string& file
             if (!haveFormat) return fail("the data chunk comes before the format chunk");
             const std::size_t frameBytes = 2u * static_cast<std::size_t>(out.channels);
             if (size % frameBytes != 0) return fail("truncated: the data ends inside a sample frame");
+            if (frames) *frames = size / frameBytes;
+            if (!samples) return out;
+            std::vector<std::uint8_t> data(size);
+            src.read(body, size, data.data());
             out.samples.resize(size / 2);
             for (std::size_t i = 0; i < out.samples.size(); ++i)
-                out.samples[i] = static_cast<std::int16_t>(u16(&bytes[body + 2 * i]));
+                out.samples[i] = static_cast<std::int16_t>(u16(&data[2 * i]));
             return out;
         }
         at = body + size + (size & 1u);
     }
     return fail(haveFormat ? "truncated: no data chunk" : "truncated: no format chunk");
+}
+}  // namespace
+
+PcmData readWav(const std::string& file) {
+    const std::vector<std::uint8_t> bytes = readWavBytes(file);
+    return parse(inMemory(bytes), file, true, nullptr);
+}
+
+PcmData parseWav(const std::vector<std::uint8_t>& bytes, const std::string& file) {
+    return parse(inMemory(bytes), file, true, nullptr);
+}
+
+WavInfo checkWav(const std::string& file) {
+    if (const std::string why = whyUnreadable(file); !why.empty()) throw Error(file, "", why);
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    std::size_t frames = 0;
+    if (ec) {  // a size that cannot be told: read it all, as readWav does
+        const std::vector<std::uint8_t> bytes = readWavBytes(file);
+        const PcmData header = parse(inMemory(bytes), file, false, &frames);
+        return {header.rate, header.channels, frames};
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw Error(file, "", "cannot open the sound file");
+    const Source src{static_cast<std::size_t>(size), [&](std::size_t at, std::size_t n, std::uint8_t* out) {
+                         in.seekg(static_cast<std::streamoff>(at));
+                         in.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(n));
+                         if (!in) throw Error(file, "", "cannot read the sound file (did it change while read?)");
+                     }};
+    const PcmData header = parse(src, file, false, &frames);
+    return {header.rate, header.channels, frames};
 }
 
 std::vector<std::uint8_t> encodeWav(const PcmData& pcm) {

@@ -21,6 +21,12 @@ inline constexpr std::uint32_t kMaxWavRate = 192'000;
 // other sample sizes, a file cut short) throws engine::Error naming `file`.
 PcmData readWav(const std::string& file);
 PcmData parseWav(const std::vector<std::uint8_t>& bytes, const std::string& file);
+// What readWav would find, and the same errors, without keeping the samples.
+struct WavInfo {
+    int rate = 0, channels = 0;
+    std::size_t frames = 0;
+};
+WavInfo checkWav(const std::string& file);
 
 // The canonical 44-byte-header form, little-endian; the same samples give the same bytes.
 std::vector<std::uint8_t> encodeWav(const PcmData& pcm);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 #include "engine/data/FileText.h"
 #include "engine/data/JsonText.h"
@@ -47,8 +48,12 @@ std::string AssetDatabase::displayFile(const std::string& path) const {
 }
 
 bool AssetDatabase::isTextAsset(const std::string& path) const {
-    const fs::path p(path);
-    if (!p.has_extension() || p.extension() == ".json") return false;
+    // The extension as fs::path would find it, without building a path: every file name shown
+    // in a message or opened comes through here.
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || name == ".." || name.substr(dot) == ".json") return false;
     std::error_code ec;
     return fs::is_regular_file(dir_ + "/" + path, ec);
 }
@@ -76,6 +81,21 @@ Json AssetDatabase::readJson(const std::string& path) const {
     return parseJsonText(readFileText(file), file);
 }
 
+void AssetDatabase::setResolvers(LoadContext& ctx) {
+    // What is loaded already is answered without asking the file system: a file names the same
+    // few assets again and again, and each question is a system call.
+    ctx.asset = [this](const std::string& p) -> Asset* {
+        if (auto it = assets_.find(p); it != assets_.end()) return it->second.get();
+        return exists(p) ? load(p) : nullptr;
+    };
+    ctx.templ = [this](const std::string& p) -> SceneObject* {
+        if (auto it = templates_.find(p); it != templates_.end()) return it->second.get();
+        return exists(p) ? loadTemplate(p) : nullptr;
+    };
+    if (!eagerTemplates_)
+        ctx.templateExists = [this](const std::string& p) { return templates_.count(p) > 0 || exists(p); };
+}
+
 Asset* AssetDatabase::load(const std::string& path) {
     if (auto it = assets_.find(path); it != assets_.end()) return it->second.get();
     if (isTextAsset(path)) return loadText(path);
@@ -97,8 +117,7 @@ Asset* AssetDatabase::load(const std::string& path) {
     assets_[path].reset(asset);
     LoadContext ctx;
     ctx.file = file;
-    ctx.asset = [this](const std::string& p) -> Asset* { return exists(p) ? load(p) : nullptr; };
-    ctx.templ = [this](const std::string& p) -> SceneObject* { return exists(p) ? loadTemplate(p) : nullptr; };
+    setResolvers(ctx);
     try {
         if (j.contains("fields")) readFields(*asset, *type, j["fields"], ctx, "/fields");
         asset->onLoaded();
@@ -144,8 +163,7 @@ std::vector<std::unique_ptr<SceneObject>> AssetDatabase::buildTrees(const Json& 
                                                                     const std::string& pointer) {
     LoadContext ctx;
     ctx.file = file;
-    ctx.asset = [this](const std::string& p) -> Asset* { return exists(p) ? load(p) : nullptr; };
-    ctx.templ = [this](const std::string& p) -> SceneObject* { return exists(p) ? loadTemplate(p) : nullptr; };
+    setResolvers(ctx);
     std::map<std::string, SceneObject*> ids;
     ctx.object = [&ids](const std::string& id) -> SceneObject* {
         auto it = ids.find(id);

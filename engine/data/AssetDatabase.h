@@ -12,6 +12,8 @@
 
 namespace engine {
 
+struct LoadContext;
+
 // The content folder: assets, templates and scenes, each loaded once per run and shared.
 class AssetDatabase {
 public:
@@ -49,15 +51,22 @@ public:
     // with each fault it found taken out, to find the faults after it.
     void overrideJson(const std::string& path, nlohmann::json doc) { overrides_[path] = std::move(doc); }
 
+    // Template references (TemplateRef) normally wait for their first use; the content check
+    // builds them as they are read, so that every file leaning on a bad template says so.
+    void buildTemplatesWhenRead(bool on) { eagerTemplates_ = on; }
+
 private:
     std::vector<std::unique_ptr<SceneObject>> buildTrees(const nlohmann::json& list, const std::string& file,
                                                          const std::string& pointer);
     Asset* loadText(const std::string& path);
+    // The reference resolvers every file's reading shares.
+    void setResolvers(LoadContext& ctx);
     std::string dir_;
     std::map<std::string, std::unique_ptr<Asset>> assets_;
     std::map<std::string, std::unique_ptr<SceneObject>> templates_;
     std::set<std::string> loading_;
     std::map<std::string, nlohmann::json> overrides_;
+    bool eagerTemplates_ = false;
 };
 
 }  // namespace engine

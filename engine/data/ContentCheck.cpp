@@ -168,6 +168,7 @@ ContentCheck ContentCheck::run(const std::string& contentDir) {
             // A database of its own per load: an error half-way through one file leaves nothing
             // behind that the next load could trip over or lean on.
             AssetDatabase db(contentDir);
+            db.buildTemplatesWhenRead(true);
             const std::string file = db.displayFile(path);
             try {
                 loadOne(db, contentDir, path, mender ? &mender->doc() : nullptr);

@@ -61,14 +61,15 @@ public:
     bool end_array() { return close(); }
 
     bool key(std::string& k) {
-        Json& object = *stack_.back();
-        if (object.contains(k)) {
+        // One look-up for both questions; try_emplace leaves the key alone when it is there already.
+        auto [at, fresh] = stack_.back()->get_ref<Json::object_t&>().try_emplace(std::move(k));
+        if (!fresh) {
             error.emplace(file_, pointerTo(stack_.size()) + "/" + pointerToken(k),
                           "key \"" + k + "\" is given twice in one object (again at " +
                               lineAndColumn(text_, keyStart()) + ")");
             return false;
         }
-        slot_ = &object[std::move(k)];
+        slot_ = &at->second;
         return true;
     }
 

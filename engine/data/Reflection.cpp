@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <typeindex>
+#include <unordered_map>
 
 #include "engine/data/JsonText.h"
 
 namespace engine {
 namespace {
 struct Registry {
-    std::map<std::type_index, std::unique_ptr<TypeInfo>> types;
+    // Hashed: an object asks for its type at every load and copy, and an ordered map of type_index
+    // compares mangled names a dozen times a look-up.
+    std::unordered_map<std::type_index, std::unique_ptr<TypeInfo>> types;
     std::map<std::string, TypeInfo*> byName;
-    std::map<std::type_index, std::unique_ptr<EnumInfo>> enums;
+    std::unordered_map<std::type_index, std::unique_ptr<EnumInfo>> enums;
 };
 Registry& registry() {
     static Registry r;
@@ -92,6 +96,15 @@ std::string describeJson(const Json& j) {
 }
 
 // --- types ----------------------------------------------------------------------------------
+
+Json FieldInfo::schema() const {
+    Json s = baseSchema ? baseSchema() : Json::object();
+    for (const auto& [bound, exclusive] : limits) {
+        Json& numbers = s.contains("items") ? s["items"] : s;
+        numbers[exclusive ? "exclusiveMinimum" : "minimum"] = bound;
+    }
+    return s;
+}
 
 const FieldInfo* TypeInfo::findField(const std::string& key) const {
     for (const TypeInfo* t = this; t; t = t->base)

@@ -68,6 +68,9 @@ struct LoadContext {
     std::string file;  // as shown in messages: "content/Scenes/Game.json"
     std::function<Asset*(const std::string& path)> asset;
     std::function<SceneObject*(const std::string& path)> templ;
+    // Whether a template file exists, without building it. Set, it lets a TemplateRef wait for
+    // its first use; unset, template references are built as they are read.
+    std::function<bool(const std::string& path)> templateExists;
     std::function<SceneObject*(const std::string& id)> object;  // unset in asset files
     // The pointer that the ones given to fail() continue, when they are relative: a deep tree's
     // readers then never copy a long pointer on the way, only when something is wrong.
@@ -100,7 +103,11 @@ struct FieldMeta {
 
 struct FieldInfo {
     std::string key;
-    Json schema;
+    // The stored value's JSON Schema, made when asked: only the tools ask, and making every
+    // field's at start-up cost more than reading the content did.
+    Json schema() const;
+    Json (*baseSchema)() = nullptr;
+    std::vector<std::pair<double, bool>> limits;  // enforced minimums, (bound, exclusive), in order
     FieldMeta meta;
     std::function<void(Object&, const Json&, const LoadContext&, const std::string&)> read;
     std::function<Json(const Object&)> write;
@@ -403,7 +410,7 @@ public:
         static_assert(std::is_base_of_v<B, C>);
         FieldInfo f;
         f.key = key;
-        f.schema = Codec<M>::schema();
+        f.baseSchema = &Codec<M>::schema;
         f.read = [member](Object& o, const Json& j, const LoadContext& c, const std::string& p) {
             Codec<M>::read(static_cast<C&>(o).*member, j, c, p);
         };
@@ -449,8 +456,7 @@ private:
     TypeBuilder& limit(double bound, bool exclusive) {
         if (t_.fields.empty()) throw Error("type " + t_.name + ": a limit before any field");
         FieldInfo& f = t_.fields.back();
-        Json& numbers = f.schema.contains("items") ? f.schema["items"] : f.schema;
-        numbers[exclusive ? "exclusiveMinimum" : "minimum"] = bound;
+        f.limits.emplace_back(bound, exclusive);
         auto inner = std::move(f.read);
         f.read = [inner, bound, exclusive](Object& o, const Json& j, const LoadContext& c, const std::string& p) {
             auto check = [&](const Json& v, const std::string& at) {

@@ -9,7 +9,7 @@ namespace engine {
 namespace {
 
 Json fieldSchema(const FieldInfo& f) {
-    Json s = f.schema;
+    Json s = f.schema();
     const FieldMeta& m = f.meta;
     std::string description = m.tooltip;
     if (!m.unit.empty()) description += (description.empty() ? "" : " ") + std::string("(") + m.unit + ")";
@@ -158,7 +158,7 @@ std::string describeType(const TypeInfo& type) {
         if (m.spacer) out << "\n";
         out << "  " << f->key;
         if (!m.label.empty()) out << " \"" << m.label << "\"";
-        out << ": " << f->schema.dump();
+        out << ": " << f->schema().dump();
         if (m.min) out << ", min " << *m.min;
         if (!m.unit.empty()) out << ", in " << m.unit;
         if (!m.showIf.empty()) out << ", shown while " << m.showIf;

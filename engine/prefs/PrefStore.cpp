@@ -176,7 +176,21 @@ std::string envVar(const char* name) {
 
 }  // namespace
 
+namespace {
+// SQLite hands each connection's page cache a block for twenty pages at once and writes into
+// every one of them: 170 KB of fresh memory at start-up for a store of a few pages. Pages then
+// come one at a time, as they are read. Only takes effect before SQLite's first use.
+void takePagesAsNeeded() {
+    static const bool once = [] {
+        (void)sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+        return true;
+    }();
+    (void)once;
+}
+}  // namespace
+
 std::unique_ptr<PrefStore> PrefStore::open(const std::string& path, int busyTimeoutMs) {
+    takePagesAsNeeded();
     if (path.empty()) throw Error("", "", "the preference store path is empty");
     if (path == kMemoryPath) return openInMemory();
 
@@ -260,6 +274,7 @@ std::unique_ptr<PrefStore> PrefStore::openOrSetAside(const std::string& path, in
 }
 
 std::unique_ptr<PrefStore> PrefStore::openInMemory() {
+    takePagesAsNeeded();
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(kMemoryPath, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     try {

@@ -6,6 +6,11 @@
 
 namespace engine {
 
+std::vector<std::uint8_t>& GlyphAtlas::pixels() {
+    if (pixels_.empty()) pixels_.assign(static_cast<std::size_t>(kSize) * kSize, 0);
+    return pixels_;
+}
+
 const GlyphAtlas::Entry& GlyphAtlas::glyph(const FontFace& face, int glyph, int pixelSize) {
     const Key key{&face, glyph, pixelSize};
     if (auto it = entries_.find(key); it != entries_.end()) return it->second;
@@ -29,7 +34,7 @@ const GlyphAtlas::Entry& GlyphAtlas::glyph(const FontFace& face, int glyph, int 
         }
         for (int row = 0; row < bitmap.height; ++row)
             std::copy_n(bitmap.coverage.begin() + static_cast<std::ptrdiff_t>(row) * bitmap.width, bitmap.width,
-                        pixels_.begin() + static_cast<std::ptrdiff_t>(penY_ + row) * kSize + penX_);
+                        pixels().begin() + static_cast<std::ptrdiff_t>(penY_ + row) * kSize + penX_);
         // The outline box within the bitmap: the bitmap's corner is at (left, top) from the pen.
         const float scale = static_cast<float>(pixelSize) / static_cast<float>(face.unitsPerEm());
         const float bx0 = static_cast<float>(x0) * scale - static_cast<float>(bitmap.left);
@@ -50,10 +55,10 @@ const GlyphAtlas::Entry& GlyphAtlas::glyph(const FontFace& face, int glyph, int 
 
 gpu::TextureHandle GlyphAtlas::upload(gpu::Device& device) {
     if (!texture_) {
-        texture_ = device.createTexture(kSize, kSize, gpu::TextureFormat::R8, pixels_.data());
+        texture_ = device.createTexture(kSize, kSize, gpu::TextureFormat::R8, pixels().data());
         dirty_ = false;
     } else if (dirty_) {
-        device.updateTexture(texture_, 0, 0, kSize, kSize, pixels_.data());
+        device.updateTexture(texture_, 0, 0, kSize, kSize, pixels().data());
         dirty_ = false;
     }
     return texture_;

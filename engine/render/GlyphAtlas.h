@@ -35,7 +35,10 @@ public:
 private:
     using Key = std::tuple<const FontFace*, int, int>;
     std::map<Key, Entry> entries_;
-    std::vector<std::uint8_t> pixels_ = std::vector<std::uint8_t>(static_cast<std::size_t>(kSize) * kSize, 0);
+    // Made on the first glyph or upload: a run that never draws text (headless) never pays for
+    // the megabyte.
+    std::vector<std::uint8_t>& pixels();
+    std::vector<std::uint8_t> pixels_;
     int penX_ = 1, penY_ = 1, rowHeight_ = 0;
     bool dirty_ = true;
     int generation_ = 0;

@@ -7,10 +7,16 @@
 
 namespace game {
 
-using engine::Ref;
 using engine::SceneObject;
+using engine::TemplateRef;
 
 void LevelCreator::Create() {
+    (void)StartObject_.get();
+    for (const TemplateRef& t : StartObjects_) (void)t.get();
+    for (const LevelMidList& list : MiddleLists_)
+        for (const TemplateRef& t : list.MiddleObjects_) (void)t.get();
+    (void)EndObject_.get();
+    for (const TemplateRef& t : EndObjects_) (void)t.get();
     _startZ = StartDistance_;
     _index = 0;
     _placed.clear();
@@ -38,7 +44,8 @@ SceneObject* LevelCreator::_getMiddle() {
         const int count = list.slotCount();
         if (count < 1) continue;
         if (offset <= _index && _index < offset + count) {
-            if (list.UseRandomMiddle) return _Instantiate(getOrRandom(true, Ref<SceneObject>(), list.MiddleObjects_).get());
+            static const TemplateRef none;
+            if (list.UseRandomMiddle) return _Instantiate(getOrRandom(true, none, list.MiddleObjects_).get());
             return _Instantiate(list.MiddleObjects_[static_cast<std::size_t>(_index - offset)].get());
         }
         offset += count;
@@ -70,8 +77,8 @@ SceneObject* LevelCreator::_Instantiate(SceneObject* templ) {
     return copy;
 }
 
-template <class T>
-T LevelCreator::getOrRandom(bool useRandom, T defaultObj, const std::vector<T>& list) {
+const TemplateRef& LevelCreator::getOrRandom(bool useRandom, const TemplateRef& defaultObj,
+                                            const std::vector<TemplateRef>& list) {
     if (useRandom && !list.empty()) return list[static_cast<std::size_t>(engine::Random::range(0, static_cast<int>(list.size())))];
     return defaultObj;
 }
@@ -107,7 +114,7 @@ void Codec<game::LevelMidList>::read(game::LevelMidList& v, const Json& j, const
         const std::string at = p + "/" + key;
         if (key == "UseRandomMiddle") Codec<bool>::read(v.UseRandomMiddle, value, c, at);
         else if (key == "_MiddleRandomObjectsCount") Codec<int>::read(v.MiddleRandomObjectsCount_, value, c, at);
-        else if (key == "_MiddleObjects") Codec<std::vector<Ref<SceneObject>>>::read(v.MiddleObjects_, value, c, at);
+        else if (key == "_MiddleObjects") Codec<std::vector<TemplateRef>>::read(v.MiddleObjects_, value, c, at);
         else c.fail(at, "unknown field \"" + key + "\" of a middle list");
     }
 }
@@ -115,7 +122,7 @@ void Codec<game::LevelMidList>::read(game::LevelMidList& v, const Json& j, const
 Json Codec<game::LevelMidList>::write(const game::LevelMidList& v) {
     return {{"UseRandomMiddle", v.UseRandomMiddle},
             {"_MiddleRandomObjectsCount", v.MiddleRandomObjectsCount_},
-            {"_MiddleObjects", Codec<std::vector<Ref<SceneObject>>>::write(v.MiddleObjects_)}};
+            {"_MiddleObjects", Codec<std::vector<TemplateRef>>::write(v.MiddleObjects_)}};
 }
 
 Json Codec<game::LevelMidList>::schema() {
@@ -124,7 +131,7 @@ Json Codec<game::LevelMidList>::schema() {
             {"properties",
              {{"UseRandomMiddle", Codec<bool>::schema()},
               {"_MiddleRandomObjectsCount", Codec<int>::schema()},
-              {"_MiddleObjects", Codec<std::vector<Ref<SceneObject>>>::schema()}}}};
+              {"_MiddleObjects", Codec<std::vector<TemplateRef>>::schema()}}}};
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 
 #include "engine/data/Asset.h"
 #include "engine/data/Reflection.h"
+#include "engine/data/TemplateRef.h"
 #include "engine/object/SceneObject.h"
 
 namespace game {
@@ -14,7 +15,7 @@ namespace game {
 struct LevelMidList {
     bool UseRandomMiddle = false;
     int MiddleRandomObjectsCount_ = 1;  // stored as "_MiddleRandomObjectsCount"
-    std::vector<engine::Ref<engine::SceneObject>> MiddleObjects_;  // "_MiddleObjects"
+    std::vector<engine::TemplateRef> MiddleObjects_;  // "_MiddleObjects"
 
     // Slots this list fills. A negative count (which the inspector would not stop) counts as 0
     // here and at load, so that the slot total and the lookup agree.
@@ -24,20 +25,23 @@ struct LevelMidList {
 };
 
 // One level: its start, middle and end segment templates and their spacing along z. Building it
-// places one copy per slot, one after another, each at the depth the previous one left.
+// places one copy per slot, one after another, each at the depth the previous one left. The
+// templates are built when their level is first built, not when the level list loads.
 class LevelCreator : public engine::Asset {
 public:
     int LevelNumber = 1;
     float StartDistance_ = 10;   // depth of the start segment
     float ObjectsDistance_ = 10; // gap after every slot
     bool UseRandomStart = false;
-    engine::Ref<engine::SceneObject> StartObject_;
-    std::vector<engine::Ref<engine::SceneObject>> StartObjects_;
+    engine::TemplateRef StartObject_;
+    std::vector<engine::TemplateRef> StartObjects_;
     std::vector<LevelMidList> MiddleLists_;
     bool UseRandomEnd = false;
-    engine::Ref<engine::SceneObject> EndObject_;
-    std::vector<engine::Ref<engine::SceneObject>> EndObjects_;
+    engine::TemplateRef EndObject_;
+    std::vector<engine::TemplateRef> EndObjects_;
 
+    // Builds every template the level may place (a bad one throws its Error here, before
+    // anything is placed), then starts the build over.
     void Create();
     // Builds the next slot; null when the slot placed nothing.
     engine::SceneObject* GetNextItem();
@@ -63,8 +67,8 @@ private:
     engine::SceneObject* _getEnd();
     engine::SceneObject* _Instantiate(engine::SceneObject* templ);
 
-    template <class T>
-    static T getOrRandom(bool useRandom, T defaultObj, const std::vector<T>& list);
+    static const engine::TemplateRef& getOrRandom(bool useRandom, const engine::TemplateRef& defaultObj,
+                                                  const std::vector<engine::TemplateRef>& list);
 
     float _startZ = 0;
     int _index = 0;

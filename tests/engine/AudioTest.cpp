@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -16,6 +17,7 @@
 #include "engine/audio/Wav.h"
 #include "engine/core/Application.h"
 #include "engine/core/Error.h"
+#include "engine/core/Log.h"
 #include "engine/runtime/Engine.h"
 #include "tests/support/TempContent.h"
 
@@ -101,12 +103,24 @@ TEST(Wav, BadFilesAreLoadErrorsNamingTheFile) {
         {engine::encodeWav(tone(7999, 1, 0.01)), "a sample rate of 7999 Hz"},
         {engine::encodeWav(tone(192001, 1, 0.01)), "a sample rate of 192001 Hz"},
     };
+    TempContent dir;
     for (auto& [bytes, fragment] : cases) {
         try {
             (void)engine::parseWav(bytes, "content/Sounds/Bad.wav");
             ADD_FAILURE() << fragment;
         } catch (const engine::Error& e) {
             EXPECT_EQ(e.file(), "content/Sounds/Bad.wav");
+            EXPECT_NE(std::string(e.what()).find(fragment), std::string::npos) << e.what();
+        }
+        // The load-time check reads the file a chunk header at a time, and says the same.
+        const std::string file = dir.file("Bad.wav");
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                     static_cast<std::streamsize>(bytes.size()));
+        try {
+            (void)engine::checkWav(file);
+            ADD_FAILURE() << "checked: " << fragment;
+        } catch (const engine::Error& e) {
+            EXPECT_EQ(e.file(), file);
             EXPECT_NE(std::string(e.what()).find(fragment), std::string::npos) << e.what();
         }
     }
@@ -133,6 +147,36 @@ TEST(Wav, AClipLongerThanTheCapIsALoadErrorNotAHugeAllocation) {
     EXPECT_THROW(engine::AudioClip("Sounds/Long.wav", pcm), engine::Error);
     pcm.samples.resize(8000u * 2);
     EXPECT_NO_THROW(engine::AudioClip("Sounds/Short.wav", pcm));
+}
+
+// A clip from a file is checked at load and read again when it first plays, into the same frames
+// a clip made from the samples has; a file gone or changed in between plays silence of the
+// length given at load, with an error naming it, and a bad file is still a load error.
+TEST(Wav, AFileClipIsCheckedAtLoadAndReadWhenItFirstPlays) {
+    TempContent dir;
+    const std::string file = dir.file("Tone.wav");
+    const PcmData pcm = tone(44100, 2, 0.05);
+    engine::writeWav(file, pcm);
+    const auto clip = engine::AudioClip::load(file, "Sounds/Tone.wav");
+    const engine::AudioClip direct("Sounds/Tone.wav", pcm);
+    EXPECT_EQ(clip->frames(), direct.frames());
+    EXPECT_EQ(clip->stereo(), direct.stereo());
+
+    for (bool removed : {true, false}) {
+        const auto later = engine::AudioClip::load(file, "Sounds/Tone.wav");
+        if (removed) std::filesystem::remove(file);
+        else engine::writeWav(file, tone(44100, 2, 0.5));
+        engine::LogCapture log;
+        ASSERT_EQ(later->stereo().size(), 2 * direct.frames()) << "removed: " << removed;
+        EXPECT_EQ(std::count(later->stereo().begin(), later->stereo().end(), 0.0f),
+                  static_cast<std::ptrdiff_t>(later->stereo().size()));
+        EXPECT_TRUE(log.contains(file)) << "removed: " << removed;
+        engine::writeWav(file, pcm);
+    }
+
+    const std::string bad = dir.file("Bad.wav");
+    std::ofstream(bad, std::ios::binary) << "RIFF";
+    EXPECT_THROW((void)engine::AudioClip::load(bad, "Sounds/Bad.wav"), engine::Error);
 }
 
 TEST_F(Audio, ANonLoopingClipStopsPlayingOnceItHasPlayedThroughOnGameTime) {

@@ -8,6 +8,7 @@
 #include "engine/core/Error.h"
 #include "engine/core/Log.h"
 #include "engine/prefs/PrefStore.h"
+#include "game/app/AppData.h"
 #include "game/levels/LevelCreator.h"
 #include "game/levels/LevelManager.h"
 #include "tests/support/GameRun.h"
@@ -207,5 +208,45 @@ TEST(Levels, AMistypedMiddleListNamesTheFileAndPlace) {
         FAIL() << "loaded";
     } catch (const engine::Error& e) {
         EXPECT_THAT(e.what(), HasSubstr("Resources/Levels/Level1.json: /fields/_MiddleLists/0/_MiddleObject: unknown field"));
+    }
+}
+
+// Segment templates wait for their level: a fault inside one stops the build of the level that
+// needs it, naming the template's file and place, before anything of that level is placed; a
+// path to no file still stops start-up at the level's own file.
+TEST(Levels, ASegmentTemplateIsBuiltWhenItsLevelIsFirstBuilt) {
+    {
+        LevelGame g;
+        g.example("Level1", 1);
+        g.run.content.write("Templates/Bad", R"({"name": "Bad", "components": [{"type": "Drawable", "fields": {"mesh": "Cone"}}]})");
+        g.level("Level2", R"("LevelNumber": 2, "_StartObject": {"template": "Templates/Start"},
+            "_MiddleLists": [{"_MiddleObjects": [{"template": "Templates/Bad"}]}])");
+        g.boot(1);
+        EXPECT_EQ(g.built(), "Level1");
+        const LevelCreator* second = g.manager().levels().at(1);
+        EXPECT_TRUE(second->MiddleLists_.at(0).MiddleObjects_.at(0).assigned());
+        EXPECT_FALSE(second->MiddleLists_.at(0).MiddleObjects_.at(0).built()) << "level 2 is not played yet";
+        EXPECT_FALSE(second->StartObject_.built()) << "shared with level 1, but through a reference of its own";
+
+        game::AppData::User()->Level.Value(2);  // as a won level 1 moves on
+        try {
+            g.run.engine().loadScene("Main");
+            g.run.engine().step(0.02);
+            FAIL() << "level 2 built with a bad template";
+        } catch (const engine::Error& e) {
+            EXPECT_THAT(e.file(), HasSubstr("Templates/Bad.json"));
+            EXPECT_EQ(e.place(), "/components/0/fields/mesh");
+        }
+        for (const Placed& p : g.placed()) EXPECT_NE(p.name, "Start") << "nothing of level 2 is placed";
+    }
+
+    LevelGame missing;
+    missing.example("Level1", 1);
+    missing.level("Level2", R"("LevelNumber": 2, "_EndObject": {"template": "Templates/Nope"})");
+    try {
+        missing.boot(1);
+        FAIL() << "booted with a level naming no template";
+    } catch (const engine::Error& e) {
+        EXPECT_THAT(e.what(), HasSubstr("Level2.json: /fields/_EndObject: no template \"Templates/Nope\""));
     }
 }

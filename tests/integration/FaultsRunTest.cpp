@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "engine/prefs/PrefStore.h"
@@ -49,4 +51,43 @@ TEST(Faults, AFolderWhereAFileShouldBeIsSaidToBeOne) {
     r = runProgram(kGame, {"--headless", "--content", dir.file("content"), "--prefs", dir.file("p.sqlite"), "--frames", "1"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("Project.json: is a folder, not a file"), std::string::npos) << r.err;
+}
+
+// A segment template is built when a level that uses it is: with a fault planted in one that only
+// levels 3, 5, 7 and 9 use, level 1 plays, level 3 stops with the template's file and place (an
+// error, not a crash), and the content check still names the fault and every level leaning on it.
+TEST(Faults, ABadSegmentTemplateStopsTheLevelThatUsesItAndTheCheckFindsIt) {
+    TempContent dir;
+    const std::string content = dir.file("content");
+    fs::copy(kContent, content, fs::copy_options::recursive);
+    const std::string templ = content + "/Templates/Segments/Switch.json";
+    std::ifstream in(templ, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto at = text.find(R"("mesh": "Box")");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 13, R"("mesh": "Cone")");
+    dir.writeRaw("content/Templates/Segments/Switch.json", text);
+    const std::string fault = templ + ": /children/0/components/0/fields/mesh: ";
+
+    for (int level : {1, 3}) {
+        const std::string store = dir.file("level" + std::to_string(level) + ".sqlite");
+        engine::PrefStore::open(store)->setInt("User_Level", level);
+        const auto r = runProgram(kGame, {"--headless", "--quiet", "--content", content, "--prefs", store, "--frames", "2"});
+        ASSERT_TRUE(r.exited) << "level " << level << ": signal " << r.signal << "\n" << r.err;
+        if (level == 1) {
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+        } else {
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_NE(r.err.find("error: " + fault), std::string::npos) << r.err;
+        }
+    }
+
+    const auto check = runProgram(kGame + "-tools", {"check", "--content", content});
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_NE(check.err.find(fault), std::string::npos) << check.err;
+    for (const char* level : {"Level03", "Level05", "Level07", "Level09"})
+        EXPECT_NE(check.err.find(content + "/Resources/Levels/" + level + ".json: refers to a file that failed (" + templ + ")"),
+                  std::string::npos)
+            << level << "\n" << check.err;
+    EXPECT_EQ(check.err.find("Level01.json"), std::string::npos) << check.err;
 }
