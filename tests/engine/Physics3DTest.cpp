@@ -120,6 +120,40 @@ TEST_F(Physics3D, AContactReachesTheComponentsThatListen) {
     EXPECT_EQ(picky->count("exit Floor"), 1);
 }
 
+// A hook that switches a collider off mid-delivery: the collider hears nothing more of that step,
+// its pairs leave the world's list at once, and switched on again it starts a fresh contact.
+class SwitchesOffOnStay : public Component {
+public:
+    Collider* target = nullptr;
+    void onCollisionStay(const Collision& c) override {
+        if (target && c.collider == target) {
+            target->setEnabled(false);
+            target = nullptr;
+        }
+    }
+};
+
+TEST_F(Physics3D, AColliderSwitchedOffByAHookLeavesTheContactsAtOnce) {
+    SceneObject* floor = make("Floor", Vec3(0, -0.5f, 0), Kind::None, ColliderShape::Box, false, Vec3(20, 1, 20));
+    SceneObject* a = make("A", Vec3(-2, 0.6f, 0), Kind::Dynamic);
+    SceneObject* b = make("B", Vec3(2, 0.6f, 0), Kind::Dynamic);
+    a->getComponent<Body>()->useGravity = true;
+    b->getComponent<Body>()->useGravity = true;
+    steps(20);
+    ASSERT_EQ(PhysicsWorld::find()->dump()["contacts"], 2);
+    auto* off = floor->addComponent<SwitchesOffOnStay>();
+    off->target = a->getComponent<Collider>();
+    const int aStays = log(a).count("stay Floor");
+    steps(1);  // the floor hears A's stay first (it joined first) and switches A's collider off
+    EXPECT_EQ(log(a).count("stay Floor"), aStays) << "heard after its collider went";
+    EXPECT_EQ(PhysicsWorld::find()->dump()["contacts"], 1);
+    EXPECT_EQ(log(a).count("exit Floor"), 0);
+    a->getComponent<Collider>()->setEnabled(true);
+    steps(3);
+    EXPECT_EQ(log(a).count("enter Floor"), 2) << "a fresh contact once it is back";
+    EXPECT_EQ(PhysicsWorld::find()->dump()["contacts"], 2);
+}
+
 // Which pairs report, for two overlapping colliders: a solid contact needs a dynamic body on one
 // side; a trigger contact needs a body of any kind on one side.
 TEST_F(Physics3D, PairRules) {
