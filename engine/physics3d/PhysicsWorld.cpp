@@ -496,8 +496,8 @@ bool PhysicsWorld::pushTransforms(bool stepStarts) {
     PoseCache poses;
     bool rebuilt = false;
     // A dynamic body's sweep starts where the step finds it: where the last pull or push put it,
-    // which the body keeps (sweepFromPos_), so that a body at rest is not even looked at in
-    // Bullet. The turn within one step is left out (the sweep uses the end orientation
+    // which its entry keeps (BodyEntry::sweepFrom), so that a body at rest is not even looked at
+    // in Bullet. The turn within one step is left out (the sweep uses the end orientation
     // throughout), which keeps this cheap. A kinematic body sweeps from its pose before the
     // frame's first move, and joins the step's movers here.
     if (stepStarts) movers_.clear();
