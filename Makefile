@@ -70,8 +70,14 @@ deps:
 	  fi; \
 	fi
 
+# Bullet, HarfBuzz and Box2D as static archives built from Debian's sources, cached outside the
+# clone (scripts/native-deps.sh): only the first configure on a machine builds them. Without
+# network the script says so and the build links Debian's shared libraries.
+NATIVE_DEPS = $(abspath $(1))/native-deps.cmake
+
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+	@scripts/native-deps.sh $(call NATIVE_DEPS,$(BUILD))
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) -DSATCHEL_NATIVE_DEPS=$(call NATIVE_DEPS,$(BUILD)) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD)
@@ -126,10 +132,11 @@ bench-peer: deps
 # The libFuzzer targets, built by clang in a build of their own, each run for FUZZ_SECONDS (30).
 fuzz: PACKAGES += $(FUZZ_PACKAGES)
 fuzz: deps
+	@scripts/native-deps.sh $(call NATIVE_DEPS,$(FUZZ_BUILD))
 	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSATCHEL_FUZZ=ON \
-	  -DSATCHEL_BENCH=OFF >/dev/null
+	  -DSATCHEL_BENCH=OFF -DSATCHEL_NATIVE_DEPS=$(call NATIVE_DEPS,$(FUZZ_BUILD)) >/dev/null
 	@cmake --build $(FUZZ_BUILD) --target fuzz_targets
 	fuzz/run.sh $(FUZZ_BUILD)
 
 clean:
-	rm -rf $(BUILD) build-asan build-release $(FUZZ_BUILD)  # the wasm library cache stays: scripts/web-deps.sh
+	rm -rf $(BUILD) build-asan build-release $(FUZZ_BUILD)  # the library caches stay: scripts/*-deps.sh

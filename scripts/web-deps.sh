@@ -7,9 +7,6 @@
 # the web build reads them from /usr/include.
 #
 # Usage: scripts/web-deps.sh OUT.cmake    (writes the prefixes for the web build's CMake to read)
-#
-# Sources come from the same Debian release as the machine's own apt sources, through a sources
-# list of our own (deb-src lines made from the machine's deb lines), so nothing in /etc/apt changes.
 set -euo pipefail
 
 out=${1:?usage: scripts/web-deps.sh OUT.cmake}
@@ -23,57 +20,9 @@ node -e 'require("acorn")' 2>/dev/null || { echo "web-deps: node cannot find aco
 
 log() { echo "web-deps: $*" >&2; }
 
-# --- the sources list ----------------------------------------------------------------------------
-apt_dir=$cache/apt
-mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/none"
-          -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache" -o "APT::Sandbox::User=root")
-
-deb_src_lines() {
-    # One-line sources: "deb [opts] uri suite comps" -> "deb-src ...".
-    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-        [ -f "$f" ] || continue
-        sed -n 's/^[[:space:]]*deb[[:space:]]\+/deb-src /p' "$f"
-    done
-    # deb822 sources: every stanza whose Types has "deb".
-    for f in /etc/apt/sources.list.d/*.sources; do
-        [ -f "$f" ] || continue
-        awk 'function flush() {
-                 if (types ~ /(^| )deb( |$)/ && uris != "" && suites != "") {
-                     n = split(uris, u, " "); m = split(suites, s, " ")
-                     for (i = 1; i <= n; i++) for (j = 1; j <= m; j++)
-                         printf "deb-src %s%s %s %s\n", (key != "" ? "[signed-by=" key "] " : ""), u[i], s[j], comps
-                 }
-                 types = uris = suites = comps = key = ""
-             }
-             /^[[:space:]]*#/ { next }
-             /^[[:space:]]*$/ { flush(); next }
-             { k = $1; sub(/:$/, "", k); v = $0; sub(/^[^:]*:[[:space:]]*/, "", v)
-               if (k == "Types") types = v; else if (k == "URIs") uris = v; else if (k == "Suites") suites = v
-               else if (k == "Components") comps = v; else if (k == "Signed-By") key = v }
-             END { flush() }' "$f"
-    done
-}
-
-wanted=$(deb_src_lines | sort -u)
-[ -n "$wanted" ] || { log "no Debian sources found in /etc/apt"; exit 1; }
-
-# Lists are fetched when the sources change or none are there; a warm cache never asks the archive.
-lists_ready() { ls "$apt_dir"/lists/*Sources* >/dev/null 2>&1; }
-update_lists() {
-    log "fetching the source package lists"
-    apt-get "${apt_opts[@]}" -qq update >&2
-}
-if [ "$(cat "$apt_dir/sources.list" 2>/dev/null)" != "$wanted" ] || ! lists_ready; then
-    printf '%s\n' "$wanted" >"$apt_dir/sources.list"
-    update_lists
-fi
-
-# "bullet" -> "3.24+dfsg-2": the version apt-get source would fetch.
-source_version() {
-    apt-get "${apt_opts[@]}" -qq source --print-uris "$1" 2>/dev/null |
-        awk -v p="$1" '{ f = $2; gsub(/\047/, "", f) } f ~ /\.dsc$/ { sub("^" p "_", "", f); sub(/\.dsc$/, "", f); print f; exit }'
-}
+# Sources, versions and the cache's keys: shared with scripts/native-deps.sh.
+. "$(dirname "$0")/debian-source.sh"
+sources_ready || exit 1
 
 # --- building -------------------------------------------------------------------------------------
 oz=(-Oz)
@@ -184,37 +133,14 @@ build_fribidi() {
 
 prefixes=()
 for p in "${packages[@]}"; do
-    v=$(source_version "$p")
-    if [ -z "$v" ]; then update_lists; v=$(source_version "$p"); fi
-    [ -n "$v" ] || { log "$p: no source package in the archive"; exit 1; }
-    # Keyed by the source version and by the recipe below, so a changed recipe rebuilds.
-    prefix=$cache/$p-$v-$(declare -f "build_$p" | sha1sum | cut -c1-8)
+    source_prefix "$p" || exit 1
+    [ -f "$prefix/.built" ] && { prefixes+=("$prefix"); continue; }
+    # A source the archive lists but does not serve leaves the package out: the web build fails at
+    # configure time only if the code links it.
+    source_fetch "$p" || { log "$p $version: not built"; continue; }
+    log "$p $version: building for wasm into $prefix"
+    source_build "$p" "$src" "$prefix" "$version"
     prefixes+=("$prefix")
-    [ -f "$prefix/.built" ] && continue
-    if [ -f "$prefix.unavailable" ] && [ -z "${SATCHEL_WEB_RETRY:-}" ]; then
-        log "$p $v: its source files were not to be had before; not built (SATCHEL_WEB_RETRY=1 tries again)"
-        unset 'prefixes[-1]'
-        continue
-    fi
-    log "$p $v: building for wasm into $prefix"
-    work=$cache/src/$p-$v
-    rm -rf "$work" "$prefix"
-    mkdir -p "$work"
-    if ! (cd "$work" && apt-get "${apt_opts[@]}" -qq source "$p" >&2); then
-        # A source the archive lists but does not serve is a "no", not a time-out: the web build
-        # goes on without it and fails at configure time only if the code links it.
-        log "$p $v: the archive does not serve its source files; not built"
-        touch "$prefix.unavailable"
-        rm -rf "$work"
-        unset 'prefixes[-1]'
-        continue
-    fi
-    src=$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n1)
-    start=$SECONDS
-    "build_$p" "$src" "$prefix" "${v%%[-+]*}"
-    touch "$prefix/.built"
-    rm -rf "$work"
-    log "$p $v: done in $((SECONDS - start)) s"
 done
 
 {
