@@ -24,10 +24,18 @@ void Animator::SetTrigger(const std::string& name) {
     }
     if (!c->usesTrigger(name))
         Log::warning("Animator " + object().path() + ": controller \"" + c->path() + "\" has no trigger \"" + name + "\"");
-    triggers_.insert(name);
+    const auto at = std::lower_bound(triggers_.begin(), triggers_.end(), name);
+    if (at == triggers_.end() || *at != name) triggers_.insert(at, name);
 }
 
-void Animator::ResetTrigger(const std::string& name) { triggers_.erase(name); }
+void Animator::ResetTrigger(const std::string& name) {
+    const auto at = std::lower_bound(triggers_.begin(), triggers_.end(), name);
+    if (at != triggers_.end() && *at == name) triggers_.erase(at);
+}
+
+bool Animator::isTriggerSet(const std::string& name) const {
+    return std::binary_search(triggers_.begin(), triggers_.end(), name);
+}
 
 void Animator::Play(const std::string& name, int layer, float normalizedTime) {
     AnimatorController* c = controller.get();
@@ -71,9 +79,9 @@ void Animator::advance(double dt) {
     // One transition per frame, in list order, as designers read the list.
     if (!triggers_.empty())
         for (auto& t : c->transitions) {
-            if (t.trigger.empty() || !triggers_.count(t.trigger)) continue;
+            if (t.trigger.empty() || !isTriggerSet(t.trigger)) continue;
             if (t.from != AnimatorController::kAnyState && t.from != s->name) continue;
-            triggers_.erase(t.trigger);
+            ResetTrigger(t.trigger);
             enter(c->find(t.to), 0);
             return;
         }
@@ -92,7 +100,7 @@ void Animator::advance(double dt) {
 nlohmann::json Animator::dumpState() const {
     nlohmann::json out = {{"state", currentStateName()}, {"normalizedTime", normalizedTime_}};
     if (speed != 1) out["speed"] = speed;
-    if (!triggers_.empty()) out["triggers"] = nlohmann::json(std::vector<std::string>(triggers_.begin(), triggers_.end()));
+    if (!triggers_.empty()) out["triggers"] = nlohmann::json(triggers_);
     return out;
 }
 
@@ -105,20 +113,15 @@ void Animator::onDisabled() {
 }
 
 void AnimationSubsystem::add(Animator* a) {
-    if (std::find(animators_.begin(), animators_.end(), a) == animators_.end()) animators_.emplace_back(a);
+    if (std::find(animators_.begin(), animators_.end(), a) == animators_.end()) animators_.push_back(a);
 }
 
-void AnimationSubsystem::remove(Animator* a) {
-    std::erase_if(animators_, [a](const Ref<Animator>& r) { return r.get() == a || !r; });
-}
+void AnimationSubsystem::remove(Animator* a) { std::erase(animators_, a); }
 
 void AnimationSubsystem::update(Engine&) {
     const double dt = Time::deltaTime();
-    // A copy: an animator's state change never reaches code that could enable or disable
-    // another, but a stale entry of a destroyed one must not stop the walk.
-    walk_ = animators_;  // the copy keeps its room from frame to frame
-    for (auto& r : walk_)
-        if (Animator* a = r.get(); a && a->isActiveAndEnabled()) a->advance(dt);
+    // Walked as it stands: advancing calls no hook, so nothing joins or leaves the list meanwhile.
+    for (Animator* a : animators_) a->advance(dt);
 }
 
 void registerAnimationTypes() {

@@ -1,5 +1,4 @@
 #pragma once
-#include <set>
 #include <string>
 #include <vector>
 
@@ -16,7 +15,11 @@ namespace engine {
 // counting, so the whole part is the number of loops done. Triggers stay set until a transition
 // uses them or they are reset. The state survives disabling; until something plays a state, the
 // animator stands at the start of the controller's entry state.
-class Animator : public Component {
+//
+// A big scene advances thousands of these a frame: on a cache line of its own, an animator's
+// frame reads one line (its enabled flag, controller, speed, state, time and triggers, packed
+// right after the component's own fields).
+class alignas(64) Animator : public Component {
 public:
     Ref<AnimatorController> controller;
     float speed = 1;  // playback speed; 0 holds the state at the normalized time last set
@@ -33,7 +36,7 @@ public:
     float normalizedTime() const { return normalizedTime_; }
     float getSpeed() const { return speed; }
     void setSpeed(float s) { speed = s; }
-    bool isTriggerSet(const std::string& name) const { return triggers_.count(name) > 0; }
+    bool isTriggerSet(const std::string& name) const;
 
     // Advances by `dt` seconds of game time: a set trigger first, else time and the end of a
     // state that plays once. The animation subsystem calls it once per frame.
@@ -51,7 +54,7 @@ private:
 
     int current_ = -1;
     float normalizedTime_ = 0;
-    std::set<std::string> triggers_;
+    std::vector<std::string> triggers_;  // sorted, each once
 };
 
 // Advances every enabled Animator once per frame, after the components' frame updates, so that a
@@ -64,8 +67,9 @@ public:
     void remove(Animator* a);
 
 private:
-    std::vector<Ref<Animator>> animators_;
-    std::vector<Ref<Animator>> walk_;
+    // The enabled ones: an animator leaves the list when it is disabled, which a destroyed one
+    // is first, so every entry is live.
+    std::vector<Animator*> animators_;
 };
 
 void registerAnimationTypes();

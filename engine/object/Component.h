@@ -113,6 +113,9 @@ private:
     void runDestroy();      // disabled (if enabled), destroyed (if created)
 
     SceneObject* object_ = nullptr;
+    // The flags come last, so that a derived component's first fields share their cache line
+    // (the compiler packs them into the tail after deafTo_).
+    std::vector<Subscription> subscriptions_;
     bool enabled_ = true;
     bool created_ = false;
     bool enabledState_ = false;
@@ -124,7 +127,6 @@ private:
     static inline std::uint64_t frameHookSkips_ = 0;
     std::uint16_t deafTo_ = 0;  // contact hooks found not to be overridden, one bit each
     void deaf(ContactHook h) { deafTo_ = static_cast<std::uint16_t>(deafTo_ | (1u << h)); }
-    std::vector<Subscription> subscriptions_;
     static inline std::uint64_t liveChanges_ = 0;
 };
 

@@ -201,7 +201,7 @@ private:
         pair.m_algorithm->getAllContactManifolds(self.scratch_);
         // With its place in the dispatcher's list, which the gather follows (its order changes
         // little from step to step, so the contacts come out nearly sorted).
-        for (int i = 0; i < self.scratch_.size(); ++i) self.world_.tested_.emplace_back(self.scratch_[i]->m_index1a, self.scratch_[i]);
+        for (int i = 0; i < self.scratch_.size(); ++i) self.world_.noteTested(*self.scratch_[i]);
     }
     PhysicsWorld& world_;
     btManifoldArray scratch_;
@@ -690,6 +690,27 @@ void PhysicsWorld::testTriggerPairs() {
     }
 }
 
+void PhysicsWorld::noteTested(btPersistentManifold& m) {
+    Tested t{m.m_index1a, &m, colliderOf(m.getBody0()), colliderOf(m.getBody1()), false, Vec3(0), Vec3(0, 1, 0)};
+    int best = -1;
+    btScalar deepest = 0;
+    for (int p = 0; p < m.getNumContacts(); ++p) {
+        const btScalar d = m.getContactPoint(p).getDistance();
+        if (d > kSolidTouch) continue;
+        if (best < 0 || d < deepest) {
+            best = p;
+            deepest = d;
+        }
+    }
+    if (best >= 0) {
+        const btManifoldPoint& pt = m.getContactPoint(best);
+        t.touching = true;
+        t.point = vec(pt.getPositionWorldOnB());
+        t.normal = vec(pt.m_normalWorldOnB);
+    }
+    tested_.push_back(t);
+}
+
 // The step's contacts, sorted by pair. A solid pair Bullet tested this step reads its manifold;
 // one it left alone (both sides asleep) kept its manifold as it was, and so its contact is the
 // last step's, carried over without a look at the manifold or the colliders: at rest, a pile
@@ -717,43 +738,32 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts() {
     }
     // In the dispatcher's order: each manifold has its own place in that list.
     const int manifolds = dispatcher_->getNumManifolds();
-    byPlace_.assign(static_cast<std::size_t>(manifolds), nullptr);
-    for (const auto& [index, m] : tested_)
-        if (index >= 0 && index < manifolds) byPlace_[static_cast<std::size_t>(index)] = m;
+    byPlace_.assign(static_cast<std::size_t>(manifolds), -1);
+    for (std::size_t i = 0; i < tested_.size(); ++i)
+        if (const int index = tested_[i].index; index >= 0 && index < manifolds)
+            byPlace_[static_cast<std::size_t>(index)] = static_cast<int>(i);
     std::vector<PairKey>& apart = apart_;  // pairs tested this step that do not touch
     apart.clear();
-    for (btPersistentManifold* m : byPlace_) {
-        if (!m) continue;
+    for (const int i : byPlace_) {
+        if (i < 0) continue;
+        const Tested& t = tested_[static_cast<std::size_t>(i)];
         // Only solid pairs that pass the pair rules have manifolds (see PairDispatcher).
-        Collider* ca = colliderOf(m->getBody0());
-        Collider* cb = colliderOf(m->getBody1());
+        Collider* ca = t.a;
+        Collider* cb = t.b;
         if (!ca || !cb) continue;
         const PairKey key = keyOf(*ca, *cb);
-        int best = -1;
-        btScalar deepest = 0;
-        for (int p = 0; p < m->getNumContacts(); ++p) {
-            const btScalar d = m->getContactPoint(p).getDistance();
-            if (d > kSolidTouch) continue;
-            if (best < 0 || d < deepest) {
-                best = p;
-                deepest = d;
-            }
-        }
-        if (best < 0) {
+        if (!t.touching) {
             apart.push_back(key);
             continue;
         }
-        const btManifoldPoint& pt = m->getContactPoint(best);
         Contact c;
         const bool swap = cb->order_ < ca->order_;
         c.a = swap ? cb : ca;
         c.b = swap ? ca : cb;
-        c.point = vec(pt.getPositionWorldOnB());
-        // Bullet's normal points from body 1 towards body 0.
-        const Vec3 n01 = vec(pt.m_normalWorldOnB);
-        c.normal = swap ? -n01 : n01;
+        c.point = t.point;
+        c.normal = swap ? -t.normal : t.normal;
         c.staySilent = silent(*ca, Component::CollisionStay) && silent(*cb, Component::CollisionStay);
-        c.manifold = m;
+        c.manifold = t.manifold;
         now.emplace_back(key, c);
     }
     auto byKey = [](const auto& x, const auto& y) { return x.first < y.first; };

@@ -101,13 +101,26 @@ private:
     void deliver(Contacts now);
     static PairKey keyOf(const Collider& a, const Collider& b);
 
+    // A manifold of a solid pair Bullet tested this step, read right after the narrow phase
+    // wrote it, while it is still in cache (nothing later in the step moves its points): its
+    // place in the dispatcher's list, its colliders, and its deepest point close enough to count.
+    struct Tested {
+        int index;
+        btPersistentManifold* manifold;
+        Collider* a;  // of the manifold's body 0
+        Collider* b;  // of its body 1
+        bool touching;
+        Vec3 point;   // on body 1
+        Vec3 normal;  // from body 1 towards body 0
+    };
+    void noteTested(btPersistentManifold& m);
     // The manifolds of the solid pairs Bullet tested this step, and those it let go since the
     // last gather (see gatherContacts). Declared before Bullet's parts, which tell the
     // dispatcher of every manifold they let go as they go.
-    std::vector<std::pair<int, btPersistentManifold*>> tested_;  // by place in the dispatcher's list
+    std::vector<Tested> tested_;
     std::vector<const btPersistentManifold*> released_;
     std::vector<PairKey> apart_;
-    std::vector<btPersistentManifold*> byPlace_;
+    std::vector<int> byPlace_;  // into tested_, by place in the dispatcher's list; -1: not tested
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<btBroadphaseInterface> broadphase_;
