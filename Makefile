@@ -26,6 +26,7 @@ PACKAGES += libpcre2-dev
 # The browser build and its tests: Debian's emscripten (as shipped, with its frozen system
 # libraries), what scripts/web-deps.sh needs to build the wasm libraries from Debian's sources, and
 # Debian's chromium for tests/web. Node and npm come with the machine's nodejs (or Debian's).
+# scripts/native-deps.sh needs dpkg-dev too (dpkg-source unpacks, dpkg-buildflags gives the flags).
 PACKAGES += emscripten dpkg-dev tcl chromium
 # Only `make fuzz` needs these: clang with libFuzzer and its sanitizer run-times.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
