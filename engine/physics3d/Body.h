@@ -51,8 +51,6 @@ private:
     std::unique_ptr<btRigidBody> rigid_;
     std::unique_ptr<btCollisionShape> empty_;
     Collider* primary_ = nullptr;
-    Vec3 lastPos_{0};
-    Quat lastRot_{1, 0, 0, 0};
     std::size_t entry_ = 0;  // its index in the world's body lists while registered
     Vec3 lastScale_{1};
     Vec3 lastLocalScale_{0};   // zero: never seen, so the first push checks the scale

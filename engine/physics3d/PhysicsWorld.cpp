@@ -328,7 +328,12 @@ void PhysicsWorld::addBody(Body& b) {
     b.registered_ = true;
     b.entry_ = bodies_.size();
     bodies_.emplace_back(&b);
-    bodyEntries_.push_back({&b, b.objectPtr()});
+    BodyEntry entry;
+    entry.object = b.objectPtr();
+    bodyEntries_.push_back(entry);
+    BodyPose pose;
+    pose.body = &b;
+    bodyPoses_.push_back(pose);
     // The colliders already in the world now belong to a body: a different kind of party.
     detach(b.object());
     dirty_.emplace_back(b.objectPtr());
@@ -342,7 +347,8 @@ void PhysicsWorld::removeBody(Body& b) {
     const auto at = static_cast<std::ptrdiff_t>(b.entry_);
     bodies_.erase(bodies_.begin() + at);
     bodyEntries_.erase(bodyEntries_.begin() + at);
-    for (std::size_t i = b.entry_; i < bodyEntries_.size(); ++i) bodyEntries_[i].body->entry_ = i;
+    bodyPoses_.erase(bodyPoses_.begin() + at);
+    for (std::size_t i = b.entry_; i < bodyPoses_.size(); ++i) bodyPoses_[i].body->entry_ = i;
     dirty_.emplace_back(b.objectPtr());
 }
 
@@ -460,15 +466,16 @@ void PhysicsWorld::rebuild(SceneObject& o) {
     rb.setGravity(body->useGravity ? world_->getGravity() : btVector3(0, 0, 0));
     if (primary) primary->bulletObject_ = &rb;
     body->inWorld_ = true;
-    body->lastPos_ = pos;
-    body->lastRot_ = rot;
     body->lastScale_ = scale;
     body->sweepFromSet_ = false;
     BodyEntry& entry = bodyEntries_[body->entry_];
+    BodyPose& last = bodyPoses_[body->entry_];
+    last.lastPos = pos;
+    last.lastRot = rot;
+    last.sweepFrom = pos;
+    last.sweepHalf = primary ? primary->smallestHalf_ : 0;
     entry.rigid = &rb;
     entry.poseSeenAt = 0;
-    entry.sweepFrom = pos;
-    entry.sweepHalf = primary ? primary->smallestHalf_ : 0;
     entry.kinematic = kinematic;
     entry.hasPrimary = primary != nullptr;
     // Further colliders ride along with the body: they report contacts but do not push.
@@ -496,7 +503,7 @@ bool PhysicsWorld::pushTransforms(bool stepStarts) {
     PoseCache poses;
     bool rebuilt = false;
     // A dynamic body's sweep starts where the step finds it: where the last pull or push put it,
-    // which its entry keeps (BodyEntry::sweepFrom), so that a body at rest is not even looked at
+    // which its pose entry keeps (BodyPose::sweepFrom), so that a body at rest is not even looked at
     // in Bullet. The turn within one step is left out (the sweep uses the end orientation
     // throughout), which keeps this cheap. A kinematic body sweeps from its pose before the
     // frame's first move, and joins the step's movers here.
@@ -516,7 +523,7 @@ bool PhysicsWorld::pushTransforms(bool stepStarts) {
         e.poseSeenAt = now;
         if (unmoved) {
             if (!e.kinematic) continue;
-            Body* b = e.body;
+            Body* b = bodyPoses_[index].body;
             if (!b->sweepFromSet_) {
                 const btTransform& t = b->rigid_->getWorldTransform();
                 b->sweepFromPos_ = vec(t.getOrigin());
@@ -527,9 +534,10 @@ bool PhysicsWorld::pushTransforms(bool stepStarts) {
             startSweep(*b);
             continue;
         }
-        Body* b = e.body;
+        BodyPose& last = bodyPoses_[index];
+        Body* b = last.body;
         const auto [pos, rot, localScale, parentScale] = poses.of(o);
-        const bool still = pos == b->lastPos_ && rot == b->lastRot_ && localScale == b->lastLocalScale_ &&
+        const bool still = pos == last.lastPos && rot == last.lastRot && localScale == b->lastLocalScale_ &&
                            parentScale == b->lastParentScale_;
         if (!still) {
             b->lastLocalScale_ = localScale;
@@ -547,7 +555,7 @@ bool PhysicsWorld::pushTransforms(bool stepStarts) {
             b->sweepFromSet_ = true;
             b->sweepKeepsTurn_ = true;
         }
-        if (still || (pos == b->lastPos_ && rot == b->lastRot_)) {
+        if (still || (pos == last.lastPos && rot == last.lastRot)) {
             if (e.kinematic) startSweep(*b);
             continue;
         }
@@ -558,10 +566,10 @@ bool PhysicsWorld::pushTransforms(bool stepStarts) {
         if (!e.kinematic) rb.setInterpolationWorldTransform(pose);
         rb.activate(true);
         world_->updateSingleAabb(&rb);
-        b->lastPos_ = pos;
-        b->lastRot_ = rot;
+        last.lastPos = pos;
+        last.lastRot = rot;
         if (e.kinematic) startSweep(*b);
-        else e.sweepFrom = pos;
+        else last.sweepFrom = pos;
     }
     for (Collider* c : placed_) {
         SceneObject& o = c->object();
@@ -603,13 +611,13 @@ void PhysicsWorld::pullTransforms() {
     for (std::size_t index = 0; index < bodyEntries_.size(); ++index) {
         BodyEntry& e = bodyEntries_[index];
         if (!e.rigid || e.kinematic || !e.rigid->isActive()) continue;
-        Body* b = e.body;
         SceneObject& o = *e.object;
+        BodyPose& last = bodyPoses_[index];
         const btTransform& t = e.rigid->getWorldTransform();
         const Vec3 p = vec(t.getOrigin());
         // Slower than half its own size per step, the step's overlap test cannot miss anything.
-        if (e.hasPrimary && glm::length(p - e.sweepFrom) > e.sweepHalf) movers_.push_back(index);
-        else e.sweepFrom = p;
+        if (e.hasPrimary && glm::length(p - last.sweepFrom) > last.sweepHalf) movers_.push_back(index);
+        else last.sweepFrom = p;
         const Quat q = quat(t.getRotation());
         // What setPosition/setRotation and position()/rotation() would do, with the parent's
         // pose worked out once instead of four times; the read-back must be bit-exact with
@@ -620,13 +628,13 @@ void PhysicsWorld::pullTransforms() {
             const Quat& pr = poses.parentRotation();
             o.setLocalPosition(Vec3(poses.parentInverse() * Vec4(p, 1)));
             o.setLocalRotation(poses.parentRotationInverse() * q);
-            b->lastPos_ = Vec3(pw * Vec4(o.localPosition(), 1));
-            b->lastRot_ = pr * o.localRotation();
+            last.lastPos = Vec3(pw * Vec4(o.localPosition(), 1));
+            last.lastRot = pr * o.localRotation();
         } else {
             o.setLocalPosition(p);
             o.setLocalRotation(q);
-            b->lastPos_ = p;
-            b->lastRot_ = q;
+            last.lastPos = p;
+            last.lastRot = q;
         }
         if (o.childCount() > 0) poses.moved(o);
         // The pose just written is the one the next push would read back: nothing to look at.
@@ -652,7 +660,7 @@ void PhysicsWorld::fixedStep(Engine&, double dt) {
     if (!syncFromScene(true)) {
         movers_.clear();
         for (std::size_t i = 0; i < bodyEntries_.size(); ++i)
-            if (const BodyEntry& e = bodyEntries_[i]; e.rigid && e.kinematic && e.body->sweepFromSet_) movers_.push_back(i);
+            if (const BodyEntry& e = bodyEntries_[i]; e.rigid && e.kinematic && bodyPoses_[i].body->sweepFromSet_) movers_.push_back(i);
     }
     world_->stepSimulation(static_cast<btScalar>(dt), 0, static_cast<btScalar>(dt));
     ++steps_;
@@ -817,14 +825,15 @@ struct SweepAll : btCollisionWorld::ConvexResultCallback {
 void PhysicsWorld::sweepFastMovers(Contacts& now) {
     for (std::size_t index : movers_) {
         BodyEntry& e = bodyEntries_[index];
-        Body* b = e.body;
+        BodyPose& last = bodyPoses_[index];
+        Body* b = last.body;
         if (!e.rigid) continue;
         // The step's sweep start is used up here.
         const bool dynamic = !e.kinematic;
         b->sweepFromSet_ = false;
-        const Vec3 from = dynamic ? e.sweepFrom : b->sweepFromPos_;
+        const Vec3 from = dynamic ? last.sweepFrom : b->sweepFromPos_;
         const btTransform& to = e.rigid->getWorldTransform();
-        if (dynamic) e.sweepFrom = vec(to.getOrigin());
+        if (dynamic) last.sweepFrom = vec(to.getOrigin());
         if (!b->primary_) continue;
         Collider* mover = b->primary_;
         const Vec3 travelled = vec(to.getOrigin()) - from;

@@ -136,20 +136,26 @@ private:
     static bool byOrder(const Collider* a, const Collider* b);
     void unplace(Collider& c);
     std::vector<Ref<Body>> bodies_;
-    // What the step reads of each body on every frame, beside bodies_ (same index), one cache
-    // line each: at rest, a body costs the push and the pull one look at its entry, its object's
-    // pose tick and Bullet's activation state, and none at the body component.
+    // What the step reads of each body on every frame, beside bodies_ (same index), in two
+    // lists walked in order. At rest, a body costs the push and the pull one look at its entry
+    // (four to a cache line), its object's pose tick and Bullet's activation state; an awake one
+    // adds its pose entry and its object's pose. Neither reads the body component.
     struct BodyEntry {
-        Body* body = nullptr;             // removed from here when it leaves or goes
         SceneObject* object = nullptr;
         btRigidBody* rigid = nullptr;     // while in Bullet's world
         std::uint64_t poseSeenAt = 0;     // the pose clock when the scene pose was last looked at
-        Vec3 sweepFrom{0};                // dynamic: its origin in Bullet as the last step, push or rebuild left it
-        float sweepHalf = 0;              // the primary collider's smallest half extent
         bool kinematic = false;           // as built
         bool hasPrimary = false;
     };
+    struct BodyPose {
+        Body* body = nullptr;             // removed from here when it leaves or goes
+        Vec3 sweepFrom{0};                // dynamic: its origin in Bullet as the last step, push or rebuild left it
+        float sweepHalf = 0;              // the primary collider's smallest half extent
+        Vec3 lastPos{0};                  // the world pose Bullet holds, as the scene reads it back
+        Quat lastRot{1, 0, 0, 0};
+    };
     std::vector<BodyEntry> bodyEntries_;
+    std::vector<BodyPose> bodyPoses_;
     std::vector<Ref<SceneObject>> dirty_;
     // The step's sweep candidates, as indices into bodies_ in order: kinematic bodies that moved
     // (from the push) and dynamic ones faster than half their size (from the pull).
