@@ -25,7 +25,7 @@ inline bool hasFlag(HideFlags set, HideFlags f) { return (static_cast<int>(set) 
 // A node of a scene: name, tag, active flag, transform, components and ordered children.
 // A scene object owns its components and its children; scenes own their roots, and the asset
 // database owns the roots of templates.
-class SceneObject final : public Object {
+class alignas(64) SceneObject final : public Object {
 public:
     explicit SceneObject(std::string name = "Object");
     ~SceneObject() override;
@@ -146,21 +146,24 @@ private:
     void refresh();
     void removeDestroyedComponents();
 
-    std::string tag_ = "Untagged";
     bool active_ = true;
     bool activeInHierarchy_ = true;
-    HideFlags hideFlags_ = HideFlags::None;
+    bool destroyPending_ = false;
+    Scene* scene_ = nullptr;
+    // The object's second cache line holds all that the physics touch of a body's object on
+    // every step: the local pose it writes back, the parent and pose tick it checks, and
+    // whether there are children (a big scene's frame then costs one line per body).
     Vec3 localPosition_{0};
     Quat localRotation_{1, 0, 0, 0};
-    Vec3 localScale_{1};
+    HideFlags hideFlags_ = HideFlags::None;
     SceneObject* parent_ = nullptr;
     std::uint64_t poseTick_ = ++poseClock_;
     static inline std::uint64_t poseClock_ = 0;
     void posed() { poseTick_ = ++poseClock_; }
-    Scene* scene_ = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children_;
+    Vec3 localScale_{1};
     std::vector<std::unique_ptr<Component>> components_;
-    bool destroyPending_ = false;
+    std::string tag_ = "Untagged";
 };
 
 // Depth first in child order over the tree under `root`, root included, on a stack of its own so
