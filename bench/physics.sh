@@ -10,7 +10,8 @@
 set -eu
 BUILD=${1:-build}
 ROUNDS=${ROUNDS:-5}
-CORE=${CORE:-$(($(nproc) - 1))}
+# The machine's last core by default (`nproc --all`: inside a pinned process plain nproc says 1).
+CORE=${CORE:-$(($(nproc --all) - 1))}
 SIZES=${SIZES:-"200 1000 5000"}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BENCH="$BUILD/bin/benchmarks"

@@ -3,7 +3,8 @@
 # core (CORE, default 1), in alternating rounds (ROUNDS, default 11): a program and the one it is
 # compared with take turns, so that a slow spell of the machine hits both, and the median of each
 # is shown. Rows:
-#   - the physics scene, game frame against bare Bullet (bench/physics.sh, when present);
+#   - the physics scene, game frame against bare Bullet (bench/physics.sh, when present; its own
+#     PHYSICS_ROUNDS, default 21);
 #   - level 10's frame: the shipped game playing its timeline, headless;
 #   - a pointer event's hit test (a micro-benchmark);
 #   - text layout of 200 characters against bare HarfBuzz shaping, and the shipped fonts' bytes;
@@ -58,8 +59,10 @@ echo "satchel benchmarks: $ROUNDS alternating rounds on core $CORE, medians"
 row "measurement" "this game" "reference" "ratio"
 row "----------------------------------------------" "---------------" "---------------" "-------"
 
+# The physics rows on the same core; a host's neighbours move a 5,000-body frame by 20 % from one
+# run to the next (bare Bullet alone reads 4.0-7.6 ms), so these rows take more rounds.
 if [ -x "$ROOT/bench/physics.sh" ]; then
-  "$ROOT/bench/physics.sh" "$BUILD"
+  CORE="$CORE" ROUNDS="${PHYSICS_ROUNDS:-21}" "$ROOT/bench/physics.sh" "$BUILD"
 fi
 
 # Level 10: the whole run less a run of one frame, over the frames between.
