@@ -57,11 +57,14 @@ void Component::runDestroy() {
 
 void Component::startRoutine(Routine routine) {
     if (!object_ || !object_->scene_ || !object_->activeInHierarchy_ || destroyed_) return;
+    ranRoutines_ = true;
     Engine::current().addRoutine(this, routine.release());
 }
 
 void Component::stopAllRoutines() {
-    if (Engine::exists()) Engine::current().stopRoutines(this);
+    // Most components never start one: taking a big scene down would otherwise look through
+    // every routine once per component.
+    if (ranRoutines_ && Engine::exists()) Engine::current().stopRoutines(this);
 }
 
 }  // namespace engine

@@ -124,6 +124,7 @@ private:
     bool destroyPending_ = false;
     bool skipsUpdate_ = false;       // onUpdate found not to be overridden
     bool skipsFixedUpdate_ = false;  // onFixedUpdate likewise
+    bool ranRoutines_ = false;       // started a routine once: stopping looks through the engine's list
     static inline std::uint64_t frameHookSkips_ = 0;
     std::uint16_t deafTo_ = 0;  // contact hooks found not to be overridden, one bit each
     void deaf(ContactHook h) { deafTo_ = static_cast<std::uint16_t>(deafTo_ | (1u << h)); }
