@@ -104,6 +104,13 @@ nlohmann::json Animator::dumpState() const {
     return out;
 }
 
+// The engine disables a component before it frees it; one freed some other way must not stay in
+// the subsystem's list of plain pointers.
+Animator::~Animator() {
+    if (isActiveAndEnabled())
+        if (auto* a = animation()) a->remove(this);
+}
+
 void Animator::onEnabled() {
     if (auto* a = animation()) a->add(this);
 }

@@ -43,6 +43,7 @@ public:
     void advance(double dt);
 
     nlohmann::json dumpState() const override;
+    ~Animator() override;
 
 protected:
     void onEnabled() override;
