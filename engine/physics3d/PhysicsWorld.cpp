@@ -778,6 +778,15 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts() {
     if (!std::is_sorted(now.begin(), now.end(), byKey)) std::sort(now.begin(), now.end(), byKey);
     std::sort(apart.begin(), apart.end());
     std::sort(released_.begin(), released_.end());
+    // A step without sweeps (they may add pairs) whose pairs are the last step's: the list is
+    // brought up to date where it stands, and the delivery tells each pair's stay.
+    samePairs_ = movers_.empty() && updateInPlace(now, apart, earsStood);
+    if (samePairs_) {
+        released_.clear();
+        Contacts all = std::move(contacts_);
+        contacts_.clear();
+        return all;
+    }
     // The last step's solid contacts of the pairs left alone, merged in by pair.
     Contacts all = std::move(spare_);
     all.clear();
@@ -802,6 +811,38 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts() {
     released_.clear();
     all.insert(all.end(), fresh, now.end());
     return all;
+}
+
+// The last step's list with this step's tested contacts written over their pairs' entries, as
+// long as that is what the merge in gatherContacts would make of it: false as soon as a pair
+// starts or ends, or one pair holds several manifolds (the merge keeps one entry for those). What
+// it wrote by then is what the merge takes anyway (the fresh contact of a tested pair).
+bool PhysicsWorld::updateInPlace(const Contacts& fresh, const std::vector<PairKey>& apart, bool earsStood) {
+    auto silent = [](Collider& x) { return listeners(x.ears_, x.object(), Component::CollisionStay) == 0; };
+    auto f = fresh.begin();
+    const PairKey* previous = nullptr;
+    for (auto& [k, c] : contacts_) {
+        if (previous && *previous == k) return false;
+        previous = &k;
+        if (f != fresh.end() && f->first < k) return false;  // a pair that starts
+        if (f != fresh.end() && f->first == k) {
+            if (std::next(f) != fresh.end() && std::next(f)->first == k) return false;
+            c = f->second;
+            ++f;
+            continue;
+        }
+        // Left alone this step: it stands as it was, unless it ended.
+        if (!c.manifold) return false;  // a trigger pair that no longer overlaps
+        if (std::binary_search(apart.begin(), apart.end(), k) ||
+            std::binary_search(released_.begin(), released_.end(), c.manifold))
+            return false;
+        if (!earsStood) {
+            Collider* a = c.a.get();
+            Collider* b = c.b.get();
+            c.staySilent = a && b && silent(*a) && silent(*b);
+        }
+    }
+    return f == fresh.end();
 }
 
 namespace {
@@ -898,6 +939,10 @@ void PhysicsWorld::deliver(Contacts now) {
     // it as it goes. Both are this call's own, so what a hook does to the world's list (a collider
     // removed) cannot pull them from under the walk; the pairs of a collider removed meanwhile
     // are dropped from the new list afterwards.
+    // When the gather found the same pairs as the last step, `now` is the world's list itself,
+    // brought up to date: every pair in it continues.
+    const bool same = samePairs_;
+    samePairs_ = false;
     Contacts was = std::move(contacts_);
     contacts_.clear();
     ++delivering_;
@@ -905,16 +950,18 @@ void PhysicsWorld::deliver(Contacts now) {
     auto w = was.begin();
     for (const auto& [k, c] : now) {
         for (; w != was.end() && w->first < k; ++w) both(Phase::Exit, w->second);
-        const bool continued = w != was.end() && w->first == k;
-        if (continued) ++w;
+        const bool continued = same || (w != was.end() && w->first == k);
+        if (!same && continued) ++w;
         if (continued && c.staySilent && earsAt_ == Component::liveChanges()) continue;
         both(continued ? Phase::Stay : Phase::Enter, c);
     }
     for (; w != was.end(); ++w) both(Phase::Exit, w->second);
     --delivering_;
     contacts_ = std::move(now);
-    was.clear();
-    spare_ = std::move(was);  // its room serves the next step's list
+    if (!same) {
+        was.clear();
+        spare_ = std::move(was);  // its room serves the next step's list
+    }
     if (removedWhileDelivering_)
         std::erase_if(contacts_, [](const auto& kv) {
             const Collider* a = kv.second.a.get();

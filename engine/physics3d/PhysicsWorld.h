@@ -98,6 +98,7 @@ private:
     void pullTransforms();
     void sweepFastMovers(Contacts& now);
     Contacts gatherContacts();
+    bool updateInPlace(const Contacts& fresh, const std::vector<PairKey>& apart, bool earsStood);
     void deliver(Contacts now);
     static PairKey keyOf(const Collider& a, const Collider& b);
 
@@ -165,6 +166,7 @@ private:
     bool removedWhileDelivering_ = false;
     Contacts contacts_;
     Contacts fresh_, spare_;  // the gather's lists, kept for their room
+    bool samePairs_ = false;  // the step's pairs are the last step's: the gather updated the list in place
     int riders_ = 0;  // colliders riding along with a body they are not the shape of
     std::uint64_t nextOrder_ = 1;
     std::uint64_t steps_ = 0;
