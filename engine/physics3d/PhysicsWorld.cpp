@@ -665,10 +665,13 @@ void PhysicsWorld::fixedStep(Engine&, double dt) {
     world_->stepSimulation(static_cast<btScalar>(dt), 0, static_cast<btScalar>(dt));
     ++steps_;
     pullTransforms();
-    Contacts now = gatherContacts();
+    bool samePairs = false;
+    Contacts now = gatherContacts(samePairs);
     sweepFastMovers(now);  // and clears every body's sweep start
-    deliver(std::move(now));
+    deliver(std::move(now), samePairs);
 }
+
+bool PhysicsWorld::silent(Collider& c, Component::ContactHook stay) { return listeners(c.ears_, c.object(), stay) == 0; }
 
 PhysicsWorld::PairKey PhysicsWorld::keyOf(const Collider& a, const Collider& b) {
     return a.order_ < b.order_ ? PairKey{a.order_, b.order_} : PairKey{b.order_, a.order_};
@@ -723,14 +726,13 @@ void PhysicsWorld::noteTested(btPersistentManifold& m) {
 // one it left alone (both sides asleep) kept its manifold as it was, and so its contact is the
 // last step's, carried over without a look at the manifold or the colliders: at rest, a pile
 // costs one look at its list entry. A manifold that went since takes its contact with it.
-PhysicsWorld::Contacts PhysicsWorld::gatherContacts() {
+PhysicsWorld::Contacts PhysicsWorld::gatherContacts(bool& samePairs) {
     // The lists keep their room from step to step (a big scene's list would otherwise be fresh
     // memory, page by page, twice a step).
     Contacts& now = fresh_;
     now.clear();
     const bool earsStood = earsAt_ == Component::liveChanges();
     earsAt_ = Component::liveChanges();
-    auto silent = [](Collider& x, Component::ContactHook stay) { return listeners(x.ears_, x.object(), stay) == 0; };
     for (const TriggerPair& t : triggerPairs_) {
         if (!t.touching) continue;
         Collider* ca = colliderOf(t.a);
@@ -780,8 +782,8 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts() {
     std::sort(released_.begin(), released_.end());
     // A step without sweeps (they may add pairs) whose pairs are the last step's: the list is
     // brought up to date where it stands, and the delivery tells each pair's stay.
-    samePairs_ = movers_.empty() && updateInPlace(now, apart, earsStood);
-    if (samePairs_) {
+    samePairs = movers_.empty() && updateInPlace(now, apart, earsStood);
+    if (samePairs) {
         released_.clear();
         Contacts all = std::move(contacts_);
         contacts_.clear();
@@ -818,7 +820,6 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts() {
 // starts or ends, or one pair holds several manifolds (the merge keeps one entry for those). What
 // it wrote by then is what the merge takes anyway (the fresh contact of a tested pair).
 bool PhysicsWorld::updateInPlace(const Contacts& fresh, const std::vector<PairKey>& apart, bool earsStood) {
-    auto silent = [](Collider& x) { return listeners(x.ears_, x.object(), Component::CollisionStay) == 0; };
     auto f = fresh.begin();
     const PairKey* previous = nullptr;
     for (auto& [k, c] : contacts_) {
@@ -839,7 +840,7 @@ bool PhysicsWorld::updateInPlace(const Contacts& fresh, const std::vector<PairKe
         if (!earsStood) {
             Collider* a = c.a.get();
             Collider* b = c.b.get();
-            c.staySilent = a && b && silent(*a) && silent(*b);
+            c.staySilent = a && b && silent(*a, Component::CollisionStay) && silent(*b, Component::CollisionStay);
         }
     }
     return f == fresh.end();
@@ -908,7 +909,7 @@ void PhysicsWorld::sweepFastMovers(Contacts& now) {
     }
 }
 
-void PhysicsWorld::deliver(Contacts now) {
+void PhysicsWorld::deliver(Contacts now, bool same) {
     using Phase = ContactPhase;
     auto send = [](Collider& self, Collider& other, Phase phase, const Contact& c, bool selfIsA) {
         if (!self.registered_ || !other.registered_) return;
@@ -939,10 +940,8 @@ void PhysicsWorld::deliver(Contacts now) {
     // it as it goes. Both are this call's own, so what a hook does to the world's list (a collider
     // removed) cannot pull them from under the walk; the pairs of a collider removed meanwhile
     // are dropped from the new list afterwards.
-    // When the gather found the same pairs as the last step, `now` is the world's list itself,
-    // brought up to date: every pair in it continues.
-    const bool same = samePairs_;
-    samePairs_ = false;
+    // When the gather found the same pairs as the last step (`same`), `now` is the world's list
+    // itself, brought up to date: every pair in it continues.
     Contacts was = std::move(contacts_);
     contacts_.clear();
     ++delivering_;

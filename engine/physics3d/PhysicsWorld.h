@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/object/Component.h"
 #include "engine/object/Object.h"
 #include "engine/runtime/Subsystem.h"
 
@@ -97,9 +98,12 @@ private:
     bool pushTransforms(bool stepStarts);
     void pullTransforms();
     void sweepFastMovers(Contacts& now);
-    Contacts gatherContacts();
+    // `samePairs`: the step's pairs are the last step's, and the list came back updated in place.
+    Contacts gatherContacts(bool& samePairs);
     bool updateInPlace(const Contacts& fresh, const std::vector<PairKey>& apart, bool earsStood);
-    void deliver(Contacts now);
+    void deliver(Contacts now, bool samePairs);
+    // Nothing on the collider's object listens to this stay hook.
+    static bool silent(Collider& c, Component::ContactHook stay);
     static PairKey keyOf(const Collider& a, const Collider& b);
 
     // A manifold of a solid pair Bullet tested this step, read right after the narrow phase
@@ -166,7 +170,6 @@ private:
     bool removedWhileDelivering_ = false;
     Contacts contacts_;
     Contacts fresh_, spare_;  // the gather's lists, kept for their room
-    bool samePairs_ = false;  // the step's pairs are the last step's: the gather updated the list in place
     int riders_ = 0;  // colliders riding along with a body they are not the shape of
     std::uint64_t nextOrder_ = 1;
     std::uint64_t steps_ = 0;

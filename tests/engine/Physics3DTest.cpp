@@ -92,6 +92,30 @@ TEST_F(Physics3D, StayArrivesOncePerPhysicsStep) {
     EXPECT_EQ(log(k).count("trigger stay Zone"), 5);
 }
 
+// A settled pile: one crate lifted away ends its contact while its neighbours keep hearing a stay
+// every step, before, during and after, and it starts a fresh one when it is back.
+TEST_F(Physics3D, OneCrateLeavingARestingRowEndsOnlyItsOwnContact) {
+    make("Floor", Vec3(0, -0.5f, 0), Kind::None, ColliderShape::Box, false, Vec3(20, 1, 20));
+    std::vector<SceneObject*> row;
+    for (int i = 0; i < 3; ++i) {
+        row.push_back(make("Crate" + std::to_string(i), Vec3(-3.0f + 3.0f * static_cast<float>(i), 0.6f, 0), Kind::Dynamic));
+        row.back()->getComponent<Body>()->useGravity = true;
+    }
+    steps(20);
+    auto stays = [&](int i) { return log(row[static_cast<std::size_t>(i)]).count("stay Floor"); };
+    const int before0 = stays(0), before2 = stays(2);
+    row[1]->setPosition(Vec3(0, 5, 0));
+    steps(2);
+    EXPECT_EQ(log(row[1]).count("exit Floor"), 1);
+    EXPECT_EQ(stays(0), before0 + 2);
+    EXPECT_EQ(stays(2), before2 + 2);
+    steps(60);
+    EXPECT_EQ(log(row[1]).count("enter Floor"), 2) << "a fresh contact once it has fallen back";
+    EXPECT_EQ(stays(0), before0 + 62);
+    EXPECT_EQ(stays(2), before2 + 62);
+    EXPECT_EQ(PhysicsWorld::find()->dump()["contacts"], 3);
+}
+
 // A log that can stop hearing resting contacts.
 class PickyLog : public ContactLog {
 public:
