@@ -798,17 +798,9 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts(bool& samePairs) {
         if (!c.manifold) continue;
         while (fresh != now.end() && fresh->first < k) all.push_back(*fresh++);
         if (fresh != now.end() && fresh->first == k) continue;  // tested, and touching
-        if (std::binary_search(apart.begin(), apart.end(), k) ||
-            std::binary_search(released_.begin(), released_.end(), c.manifold))
-            continue;
+        if (ended(k, c, apart)) continue;
         all.emplace_back(k, c);
-        // Who listens may have changed since it was found.
-        if (!earsStood) {
-            Contact& kept = all.back().second;
-            Collider* a = kept.a.get();
-            Collider* b = kept.b.get();
-            kept.staySilent = a && b && silent(*a, Component::CollisionStay) && silent(*b, Component::CollisionStay);
-        }
+        if (!earsStood) listenAgain(all.back().second);
     }
     released_.clear();
     all.insert(all.end(), fresh, now.end());
@@ -834,16 +826,24 @@ bool PhysicsWorld::updateInPlace(const Contacts& fresh, const std::vector<PairKe
         }
         // Left alone this step: it stands as it was, unless it ended.
         if (!c.manifold) return false;  // a trigger pair that no longer overlaps
-        if (std::binary_search(apart.begin(), apart.end(), k) ||
-            std::binary_search(released_.begin(), released_.end(), c.manifold))
-            return false;
-        if (!earsStood) {
-            Collider* a = c.a.get();
-            Collider* b = c.b.get();
-            c.staySilent = a && b && silent(*a, Component::CollisionStay) && silent(*b, Component::CollisionStay);
-        }
+        if (ended(k, c, apart)) return false;
+        if (!earsStood) listenAgain(c);
     }
     return f == fresh.end();
+}
+
+// A solid contact of a pair the step left alone ended if the pair was tested apart or its
+// manifold went.
+bool PhysicsWorld::ended(const PairKey& k, const Contact& c, const std::vector<PairKey>& apart) const {
+    return std::binary_search(apart.begin(), apart.end(), k) ||
+           std::binary_search(released_.begin(), released_.end(), c.manifold);
+}
+
+// Who listens to a carried contact's stay may have changed since it was found.
+void PhysicsWorld::listenAgain(Contact& c) {
+    Collider* a = c.a.get();
+    Collider* b = c.b.get();
+    c.staySilent = a && b && silent(*a, Component::CollisionStay) && silent(*b, Component::CollisionStay);
 }
 
 namespace {

@@ -101,6 +101,8 @@ private:
     // `samePairs`: the step's pairs are the last step's, and the list came back updated in place.
     Contacts gatherContacts(bool& samePairs);
     bool updateInPlace(const Contacts& fresh, const std::vector<PairKey>& apart, bool earsStood);
+    bool ended(const PairKey& k, const Contact& c, const std::vector<PairKey>& apart) const;
+    static void listenAgain(Contact& c);
     void deliver(Contacts now, bool samePairs);
     // Nothing on the collider's object listens to this stay hook.
     static bool silent(Collider& c, Component::ContactHook stay);
