@@ -183,7 +183,7 @@ public:
     }
     // A manifold that goes takes its pair's contact with it: the gather must not carry it over.
     void releaseManifold(btPersistentManifold* m) override {
-        world_.released_.push_back(m);
+        world_.released_.emplace_back(m, m->m_companionIdA);
         btCollisionDispatcher::releaseManifold(m);
     }
 
@@ -201,7 +201,8 @@ private:
         pair.m_algorithm->getAllContactManifolds(self.scratch_);
         // With its place in the dispatcher's list, which the gather follows (its order changes
         // little from step to step, so the contacts come out nearly sorted).
-        for (int i = 0; i < self.scratch_.size(); ++i) self.world_.noteTested(*self.scratch_[i]);
+        const bool shared = self.scratch_.size() > 1;
+        for (int i = 0; i < self.scratch_.size(); ++i) self.world_.noteTested(*self.scratch_[i], shared);
     }
     PhysicsWorld& world_;
     btManifoldArray scratch_;
@@ -280,6 +281,7 @@ PhysicsWorld* PhysicsWorld::find() { return Engine::exists() ? Engine::current()
 
 void PhysicsWorld::shutdown(Engine&) {
     contacts_.clear();
+    indexed_ = false;
     dirty_.clear();
 }
 
@@ -311,7 +313,7 @@ void PhysicsWorld::removeCollider(Collider& c) {
     c.registered_ = false;
     c.dropShape();
     std::erase_if(colliders_, [&](const Ref<Collider>& r) { return r.get() == &c || !r; });
-    std::erase_if(contacts_, [&](const auto& kv) { return kv.second.a.get() == &c || kv.second.b.get() == &c; });
+    if (std::erase_if(contacts_, [&](const auto& kv) { return kv.second.a.get() == &c || kv.second.b.get() == &c; }) > 0) indexed_ = false;
     if (delivering_) removedWhileDelivering_ = true;
     dirty_.emplace_back(c.objectPtr());
 }
@@ -701,8 +703,18 @@ void PhysicsWorld::testTriggerPairs() {
     }
 }
 
-void PhysicsWorld::noteTested(btPersistentManifold& m) {
-    Tested t{m.m_index1a, &m, colliderOf(m.getBody0()), colliderOf(m.getBody1()), false, Vec3(0), Vec3(0, 1, 0)};
+void PhysicsWorld::noteTested(btPersistentManifold& m, bool shared) {
+    // Written where it stays: a note built aside and copied in stalls on its own fresh stores.
+    Tested& t = tested_.emplace_back();
+    t.index = m.m_index1a;
+    t.entry = m.m_companionIdA;
+    t.shared = shared;
+    t.manifold = &m;
+    t.a = colliderOf(m.getBody0());
+    t.b = colliderOf(m.getBody1());
+    t.touching = false;
+    t.point = Vec3(0);
+    t.normal = Vec3(0, 1, 0);
     int best = -1;
     btScalar deepest = 0;
     for (int p = 0; p < m.getNumContacts(); ++p) {
@@ -719,7 +731,6 @@ void PhysicsWorld::noteTested(btPersistentManifold& m) {
         t.point = vec(pt.getPositionWorldOnB());
         t.normal = vec(pt.m_normalWorldOnB);
     }
-    tested_.push_back(t);
 }
 
 // The step's contacts, sorted by pair. A solid pair Bullet tested this step reads its manifold;
@@ -733,6 +744,13 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts(bool& samePairs) {
     now.clear();
     const bool earsStood = earsAt_ == Component::liveChanges();
     earsAt_ = Component::liveChanges();
+    if (earsStood && movers_.empty() && updateIndexed()) {
+        samePairs = true;
+        released_.clear();
+        Contacts all = std::move(contacts_);
+        contacts_.clear();
+        return all;
+    }
     for (const TriggerPair& t : triggerPairs_) {
         if (!t.touching) continue;
         Collider* ca = colliderOf(t.a);
@@ -772,6 +790,7 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts(bool& samePairs) {
         c.b = swap ? ca : cb;
         c.point = t.point;
         c.normal = swap ? -t.normal : t.normal;
+        c.flipped = swap;
         c.staySilent = silent(*ca, Component::CollisionStay) && silent(*cb, Component::CollisionStay);
         c.manifold = t.manifold;
         now.emplace_back(key, c);
@@ -784,6 +803,7 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts(bool& samePairs) {
     // brought up to date where it stands, and the delivery tells each pair's stay.
     samePairs = movers_.empty() && updateInPlace(now, apart, earsStood);
     if (samePairs) {
+        if (!indexed_) index(contacts_);
         released_.clear();
         Contacts all = std::move(contacts_);
         contacts_.clear();
@@ -814,12 +834,20 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts(bool& samePairs) {
 bool PhysicsWorld::updateInPlace(const Contacts& fresh, const std::vector<PairKey>& apart, bool earsStood) {
     auto f = fresh.begin();
     const PairKey* previous = nullptr;
-    for (auto& [k, c] : contacts_) {
+    for (std::size_t i = 0; i < contacts_.size(); ++i) {
+        auto& [k, c] = contacts_[i];
         if (previous && *previous == k) return false;
         previous = &k;
         if (f != fresh.end() && f->first < k) return false;  // a pair that starts
         if (f != fresh.end() && f->first == k) {
             if (std::next(f) != fresh.end() && std::next(f)->first == k) return false;
+            // A pair whose manifold was let go and made again within the step: the new one is
+            // told its place (see indexed_).
+            if (btPersistentManifold* m = f->second.manifold; m != c.manifold) {
+                if (m) m->m_companionIdA = static_cast<int>(i);
+                if (!c.manifold) --looseEntries_;
+                if (!m) ++looseEntries_;
+            }
             c = f->second;
             ++f;
             continue;
@@ -832,11 +860,69 @@ bool PhysicsWorld::updateInPlace(const Contacts& fresh, const std::vector<PairKe
     return f == fresh.end();
 }
 
+// The same as updateInPlace, without building the step's list: each tested manifold finds its
+// contact by the place it was told, so that a step looks at neither the colliders nor the pairs
+// Bullet left alone. False as soon as a pair starts or ends, or one pair holds several manifolds;
+// what it wrote by then is what the merge takes anyway (the fresh contact of a tested pair), and
+// the caller goes the long way. Only asked while no one's ears changed since the last gather: a
+// silent contact's stay then stays silent.
+bool PhysicsWorld::updateIndexed() {
+    if (!indexed_) return false;
+    for (const auto& [m, entry] : released_)
+        if (holds(entry, m)) return false;  // a contact whose manifold went
+    for (const Tested& t : tested_) {
+        if (!t.a || !t.b) continue;  // never a contact (see gatherContacts)
+        if (t.shared) return false;
+        const bool held = holds(t.entry, t.manifold);
+        if (held != t.touching) return false;  // a pair that starts or ends
+        if (!held) continue;
+        Contact& c = contacts_[static_cast<std::size_t>(t.entry)].second;
+        c.point = t.point;
+        c.normal = c.flipped ? -t.normal : t.normal;
+        // A hook found not overridden at its first call goes deaf without a change of ears: a
+        // loud contact asks again, as a fresh one would.
+        if (!c.staySilent) c.staySilent = silent(*t.a, Component::CollisionStay) && silent(*t.b, Component::CollisionStay);
+    }
+    // Trigger contacts are few: each touching pair's is made as the gather makes it, and put over
+    // its entry, found by pair. Every contact without a manifold must be one of them.
+    std::size_t found = 0;
+    for (const TriggerPair& t : triggerPairs_) {
+        if (!t.touching) continue;
+        Collider* ca = colliderOf(t.a);
+        Collider* cb = colliderOf(t.b);
+        if (!ca || !cb) continue;
+        const PairKey key = keyOf(*ca, *cb);
+        auto at = std::lower_bound(contacts_.begin(), contacts_.end(), key, [](const auto& e, const PairKey& k) { return e.first < k; });
+        if (at == contacts_.end() || at->first != key || at->second.manifold) return false;
+        Contact& c = at->second;
+        c = Contact{};
+        const bool swap = cb->order_ < ca->order_;
+        c.a = swap ? cb : ca;
+        c.b = swap ? ca : cb;
+        c.trigger = true;
+        c.staySilent = silent(*ca, Component::TriggerStay) && silent(*cb, Component::TriggerStay);
+        ++found;
+    }
+    return found == looseEntries_;
+}
+
+// Tells every solid contact's manifold its place in the list (see indexed_). Asked before the
+// list is delivered, while every manifold in it stands.
+void PhysicsWorld::index(Contacts& list) {
+    looseEntries_ = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (btPersistentManifold* m = list[i].second.manifold) m->m_companionIdA = static_cast<int>(i);
+        else ++looseEntries_;
+    }
+    indexed_ = true;
+}
+
 // A solid contact of a pair the step left alone ended if the pair was tested apart or its
 // manifold went.
 bool PhysicsWorld::ended(const PairKey& k, const Contact& c, const std::vector<PairKey>& apart) const {
     return std::binary_search(apart.begin(), apart.end(), k) ||
-           std::binary_search(released_.begin(), released_.end(), c.manifold);
+           std::binary_search(released_.begin(), released_.end(), std::pair<const btPersistentManifold*, int>(c.manifold, 0),
+                              [](const auto& x, const auto& y) { return x.first < y.first; });
 }
 
 // Who listens to a carried contact's stay may have changed since it was found.
@@ -942,6 +1028,7 @@ void PhysicsWorld::deliver(Contacts now, bool same) {
     // are dropped from the new list afterwards.
     // When the gather found the same pairs as the last step (`same`), `now` is the world's list
     // itself, brought up to date: every pair in it continues.
+    if (!same) index(now);
     Contacts was = std::move(contacts_);
     contacts_.clear();
     ++delivering_;
@@ -961,12 +1048,12 @@ void PhysicsWorld::deliver(Contacts now, bool same) {
         was.clear();
         spare_ = std::move(was);  // its room serves the next step's list
     }
-    if (removedWhileDelivering_)
-        std::erase_if(contacts_, [](const auto& kv) {
+    if (removedWhileDelivering_ && std::erase_if(contacts_, [](const auto& kv) {
             const Collider* a = kv.second.a.get();
             const Collider* b = kv.second.b.get();
             return !a || !b || !a->registered_ || !b->registered_ || keyOf(*a, *b) != kv.first;
-        });
+        }) > 0)
+        indexed_ = false;
 }
 
 // --- queries ----------------------------------------------------------------------------------

@@ -70,9 +70,10 @@ private:
         // Nothing on either side listened to this kind of contact's stay when the step found it
         // (as of earsAt_): a resting contact then costs the delivery no look at either collider.
         bool staySilent = false;
+        bool flipped = false;  // a is the collider of the manifold's second body
         Vec3 point{0};
         Vec3 normal{0, 1, 0};  // from b towards a
-        const btPersistentManifold* manifold = nullptr;  // a solid contact's, while it stands
+        btPersistentManifold* manifold = nullptr;  // a solid contact's, while it stands
     };
     using PairKey = std::pair<std::uint64_t, std::uint64_t>;
     // Sorted by key: the step compares this step's pairs with the last step's in one pass.
@@ -100,6 +101,11 @@ private:
     void sweepFastMovers(Contacts& now);
     // `samePairs`: the step's pairs are the last step's, and the list came back updated in place.
     Contacts gatherContacts(bool& samePairs);
+    bool updateIndexed();
+    void index(Contacts& list);
+    bool holds(int entry, const btPersistentManifold* m) const {
+        return entry >= 0 && static_cast<std::size_t>(entry) < contacts_.size() && contacts_[static_cast<std::size_t>(entry)].second.manifold == m;
+    }
     bool updateInPlace(const Contacts& fresh, const std::vector<PairKey>& apart, bool earsStood);
     bool ended(const PairKey& k, const Contact& c, const std::vector<PairKey>& apart) const;
     static void listenAgain(Contact& c);
@@ -113,6 +119,8 @@ private:
     // place in the dispatcher's list, its colliders, and its deepest point close enough to count.
     struct Tested {
         int index;
+        int entry;    // the place in the contact list the manifold was told when the list was indexed
+        bool shared;  // its pair has other manifolds besides
         btPersistentManifold* manifold;
         Collider* a;  // of the manifold's body 0
         Collider* b;  // of its body 1
@@ -120,12 +128,13 @@ private:
         Vec3 point;   // on body 1
         Vec3 normal;  // from body 1 towards body 0
     };
-    void noteTested(btPersistentManifold& m);
+    void noteTested(btPersistentManifold& m, bool shared);
     // The manifolds of the solid pairs Bullet tested this step, and those it let go since the
     // last gather (see gatherContacts). Declared before Bullet's parts, which tell the
     // dispatcher of every manifold they let go as they go.
     std::vector<Tested> tested_;
-    std::vector<const btPersistentManifold*> released_;
+    // With the place in the contact list each was told (read while it was still there).
+    std::vector<std::pair<const btPersistentManifold*, int>> released_;
     std::vector<PairKey> apart_;
     std::vector<int> byPlace_;  // into tested_, by place in the dispatcher's list; -1: not tested
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
@@ -171,6 +180,11 @@ private:
     int delivering_ = 0;  // deliver() is telling the step's contacts to their hooks
     bool removedWhileDelivering_ = false;
     Contacts contacts_;
+    // Every solid contact's manifold knows its place in contacts_ (in its first companion id,
+    // which Bullet's rigid bodies leave unused), and looseEntries_ counts the contacts that have
+    // no manifold (triggers, sweeps). Anything that moves entries around drops this.
+    bool indexed_ = false;
+    std::size_t looseEntries_ = 0;
     Contacts fresh_, spare_;  // the gather's lists, kept for their room
     int riders_ = 0;  // colliders riding along with a body they are not the shape of
     std::uint64_t nextOrder_ = 1;

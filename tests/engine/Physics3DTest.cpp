@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <btBulletDynamicsCommon.h>
 #include <nlohmann/json.hpp>
 
@@ -114,6 +116,46 @@ TEST_F(Physics3D, OneCrateLeavingARestingRowEndsOnlyItsOwnContact) {
     EXPECT_EQ(stays(0), before0 + 62);
     EXPECT_EQ(stays(2), before2 + 62);
     EXPECT_EQ(PhysicsWorld::find()->dump()["contacts"], 3);
+}
+
+// Where the last stay of each contact its object heard was, by the other party.
+class StayPoints : public Component {
+public:
+    std::map<std::string, Vec3> at;
+    void onCollisionStay(const Collision& c) override { at[c.gameObject->name()] = c.point; }
+};
+
+// A step's fresh contact reaches the entry of its own pair: in a row of crates sliding over a
+// floor, each crate hears a point under itself, also after the list's entries moved (the front
+// crate's collider switched off) and after a resting crate's collider was built again (grown).
+TEST_F(Physics3D, EachSlidingCrateHearsItsOwnPointAsTheRowChanges) {
+    make("Floor", Vec3(0, -0.5f, 0), Kind::None, ColliderShape::Box, false, Vec3(40, 1, 20));
+    std::vector<SceneObject*> row;
+    for (int i = 0; i < 4; ++i) {
+        row.push_back(make("Crate" + std::to_string(i), Vec3(-4.5f + 3.0f * static_cast<float>(i), 0.6f, 0), Kind::Dynamic));
+        row.back()->getComponent<Body>()->useGravity = true;
+        row.back()->addComponent<StayPoints>();
+    }
+    steps(20);
+    auto slide = [&](int n, std::size_t from) {
+        for (int s = 0; s < n; ++s) {
+            for (std::size_t i = from; i < row.size(); ++i) row[i]->getComponent<Body>()->setVelocity(Vec3(1, 0, 0));
+            steps(1);
+            for (std::size_t i = from; i < row.size(); ++i) {
+                auto& at = row[i]->getComponent<StayPoints>()->at;
+                ASSERT_TRUE(at.count("Floor")) << row[i]->name();
+                EXPECT_NEAR(at["Floor"].x, row[i]->position().x, 0.75f) << row[i]->name() << " after " << s + 1 << " steps";
+                at.clear();
+            }
+        }
+    };
+    slide(3, 0);
+    row[0]->getComponent<Collider>()->setEnabled(false);
+    slide(3, 1);
+    row[2]->setLocalScale(Vec3(1.2f));
+    slide(3, 1);
+    EXPECT_EQ(PhysicsWorld::find()->dump()["contacts"], 3);
+    EXPECT_EQ(log(row[2]).count("exit Floor"), 0) << "grown where it rests, its contact goes on";
 }
 
 // A log that can stop hearing resting contacts.
