@@ -129,6 +129,7 @@ void writeContent(const TempContent& c, int bodies) {
 //   broad phase's pair list altogether;
 // - the static ground's box is not recomputed every step, and resting bodies fall asleep, their
 //   pairs with the (sleeping) static ground skipped;
+// - bodies that never turn skip Bullet's gyroscopic term;
 // - one fixed step per frame, and each awake body's pose read back as a renderer would.
 class BareWorld {
 public:
@@ -150,6 +151,7 @@ public:
             info.m_startWorldTransform = btTransform(btQuaternion::getIdentity(), btVector3(p.x, 1, p.z));
             auto b = std::make_unique<btRigidBody>(info);
             b->setAngularFactor(0);
+            b->setFlags(0);  // a body that never turns needs no gyroscopic term, which Bullet works out by default
             world_.addRigidBody(b.get(), kBody, kBody | kStatic | kSensor);
             if (p.walks) walkers_.push_back(b.get());
             bodies_.push_back(std::move(b));
