@@ -73,6 +73,12 @@ public:
     // whose chain up to its root holds no tick newer than some moment has not moved since then,
     // which the physics check each step instead of working out every collider's world pose.
     static std::uint64_t poseClock() { return poseClock_; }
+    // A watched object also writes each tick of its own to a slot in one shared list, where a
+    // watcher that checks thousands of objects every step (the physics, for the bodies) reads
+    // them without touching the objects. The slot stands until the last watcher lets it go.
+    std::uint32_t watchPose();
+    void unwatchPose();
+    static std::uint64_t watchedTick(std::uint32_t slot) { return watchTicks_[slot]; }
     std::uint64_t newestPoseTick() const {
         std::uint64_t newest = 0;
         for (const SceneObject* o = this; o; o = o->parent_) newest = std::max(newest, o->poseTick_);
@@ -150,20 +156,27 @@ private:
     bool activeInHierarchy_ = true;
     bool destroyPending_ = false;
     Scene* scene_ = nullptr;
-    // The object's second cache line holds all that the physics touch of a body's object on
-    // every step: the local pose it writes back, the parent and pose tick it checks, and
-    // whether there are children (a big scene's frame then costs one line per body).
+    // The object's second cache line holds all that the physics touch of an awake body's
+    // object on every step: the local pose it writes back, the parent and pose tick it checks,
+    // the watch slot its ticks go to, and whether there are children.
     Vec3 localPosition_{0};
     Quat localRotation_{1, 0, 0, 0};
-    HideFlags hideFlags_ = HideFlags::None;
+    std::uint32_t watch_ = 0;  // its slot in watchTicks_; 0: not watched
     SceneObject* parent_ = nullptr;
     std::uint64_t poseTick_ = ++poseClock_;
     static inline std::uint64_t poseClock_ = 0;
-    void posed() { poseTick_ = ++poseClock_; }
+    void posed() {
+        poseTick_ = ++poseClock_;
+        if (watch_) watchTicks_[watch_] = poseTick_;
+    }
+    static inline std::vector<std::uint64_t> watchTicks_{0};
+    static inline std::vector<std::uint32_t> watchers_{0};  // by slot
+    static inline std::vector<std::uint32_t> freeWatches_;
     std::vector<std::unique_ptr<SceneObject>> children_;
     Vec3 localScale_{1};
     std::vector<std::unique_ptr<Component>> components_;
     std::string tag_ = "Untagged";
+    HideFlags hideFlags_ = HideFlags::None;
 };
 
 // Depth first in child order over the tree under `root`, root included, on a stack of its own so

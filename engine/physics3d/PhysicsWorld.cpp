@@ -332,6 +332,8 @@ void PhysicsWorld::addBody(Body& b) {
     bodies_.emplace_back(&b);
     BodyEntry entry;
     entry.object = b.objectPtr();
+    entry.parent = b.object().parent();
+    entry.watch = b.object().watchPose();
     bodyEntries_.push_back(entry);
     BodyPose pose;
     pose.body = &b;
@@ -347,6 +349,7 @@ void PhysicsWorld::removeBody(Body& b) {
     b.registered_ = false;
     b.primary_ = nullptr;
     const auto at = static_cast<std::ptrdiff_t>(b.entry_);
+    b.object().unwatchPose();
     bodies_.erase(bodies_.begin() + at);
     bodyEntries_.erase(bodyEntries_.begin() + at);
     bodyPoses_.erase(bodyPoses_.begin() + at);
@@ -516,13 +519,29 @@ bool PhysicsWorld::pushTransforms(bool stepStarts) {
     };
     // What has not moved since it was last looked at (its chain holds no newer pose tick) is
     // passed by without working out its world pose: a sleeping pile, the level's static parts.
+    // The object's own ticks are read from its watch slot, and its parent's chain (a few segment
+    // objects that many bodies share) once for a run of bodies with the same parent: a body at
+    // rest costs no look at its object.
     const std::uint64_t now = SceneObject::poseClock();
+    const SceneObject* lastParent = nullptr;
+    std::uint64_t lastParentTick = 0;
     for (; index < bodyEntries_.size(); ++index) {
         BodyEntry& e = bodyEntries_[index];
         if (!e.rigid) continue;
         SceneObject& o = *e.object;
-        const bool unmoved = o.newestPoseTick() <= e.poseSeenAt;
+        bool unmoved = SceneObject::watchedTick(e.watch) <= e.poseSeenAt;
+        if (unmoved && e.parent) {
+            if (e.parent != lastParent) {
+                lastParent = e.parent;
+                lastParentTick = e.parent->newestPoseTick();
+            }
+            unmoved = lastParentTick <= e.poseSeenAt;
+        }
         e.poseSeenAt = now;
+        if (!unmoved) {
+            e.parent = o.parent();
+            lastParent = nullptr;  // what follows may move things
+        }
         if (unmoved) {
             if (!e.kinematic) continue;
             Body* b = bodyPoses_[index].body;

@@ -153,13 +153,15 @@ private:
     void unplace(Collider& c);
     std::vector<Ref<Body>> bodies_;
     // What the step reads of each body on every frame, beside bodies_ (same index), in two
-    // lists walked in order. At rest, a body costs the push and the pull one look at its entry
-    // (four to a cache line), its object's pose tick and Bullet's activation state; an awake one
-    // adds its pose entry and its object's pose. Neither reads the body component.
+    // lists walked in order. At rest, a body costs the push and the pull one look at its entry,
+    // its object's watched pose tick and Bullet's activation state; an awake one adds its pose
+    // entry and its object's pose. Neither reads the body component.
     struct BodyEntry {
         SceneObject* object = nullptr;
         btRigidBody* rigid = nullptr;     // while in Bullet's world
         std::uint64_t poseSeenAt = 0;     // the pose clock when the scene pose was last looked at
+        SceneObject* parent = nullptr;    // the object's, as of then (a new parent is a new tick of its own)
+        std::uint32_t watch = 0;          // the object's watch slot (SceneObject::watchPose)
         bool kinematic = false;           // as built
         bool hasPrimary = false;
     };

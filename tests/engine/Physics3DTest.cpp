@@ -306,31 +306,39 @@ TEST_F(Physics3D, RaycastReturnsTheFirstHitAtAnyDistance) {
     EXPECT_EQ(hit.gameObject()->name(), "Near");
 }
 
-// The step passes by colliders whose chain of transforms has not changed; a change anywhere up
-// the chain, or a move to another parent, must still reach them.
+// The step passes by colliders and bodies whose chain of transforms has not changed; a change
+// anywhere up the chain, or a move to another parent and then of that parent, must still reach
+// them.
 TEST_F(Physics3D, AColliderFollowsEveryChangeUpItsChain) {
-    SceneObject* top = engine.createObject("Top");
-    SceneObject* middle = engine.createObject("Middle");
-    middle->setParent(top, false);
-    SceneObject* wall = make("Wall", Vec3(0, 0, 10), Kind::None);
-    wall->setParent(middle, false);
-    SceneObject* other = engine.createObject("Other");
-    other->setPosition(Vec3(0, 0, 30));
-    RaycastHit hit;
-    auto distanceAhead = [&] {
-        steps(1);
-        return Physics::Raycast(Vec3(0), Vec3(0, 0, 1), hit) ? hit.distance : -1.0f;
-    };
-    EXPECT_NEAR(distanceAhead(), 9.5f, 1e-3f);
-    top->setPosition(Vec3(0, 0, 5));
-    EXPECT_NEAR(distanceAhead(), 14.5f, 1e-3f) << "the grandparent moved";
-    middle->setLocalRotation(glm::angleAxis(glm::radians(90.0f), Vec3(0, 1, 0)));
-    EXPECT_LT(distanceAhead(), 0) << "the parent turned the wall off the ray";
-    middle->setLocalRotation(Quat(1, 0, 0, 0));
-    wall->setParent(other, false);
-    EXPECT_NEAR(distanceAhead(), 39.5f, 1e-3f) << "moved to another parent, same local pose";
-    steps(3);
-    EXPECT_NEAR(distanceAhead(), 39.5f, 1e-3f) << "and stays there while nothing moves";
+    for (const auto& [kind, x] : {std::pair{Kind::None, 0.0f}, std::pair{Kind::Kinematic, 100.0f}}) {
+        SCOPED_TRACE(kind == Kind::None ? "a collider alone" : "a kinematic body");
+        SceneObject* top = engine.createObject("Top");
+        top->setPosition(Vec3(x, 0, 0));
+        SceneObject* middle = engine.createObject("Middle");
+        middle->setParent(top, false);
+        SceneObject* wall = make("Wall", Vec3(0, 0, 10), kind);
+        wall->setParent(middle, false);
+        SceneObject* other = engine.createObject("Other");
+        other->setPosition(Vec3(x, 0, 30));
+        RaycastHit hit;
+        auto distanceAhead = [&] {
+            steps(1);
+            return Physics::Raycast(Vec3(x, 0, 0), Vec3(0, 0, 1), hit) ? hit.distance : -1.0f;
+        };
+        EXPECT_NEAR(distanceAhead(), 9.5f, 1e-3f);
+        top->setPosition(Vec3(x, 0, 5));
+        EXPECT_NEAR(distanceAhead(), 14.5f, 1e-3f) << "the grandparent moved";
+        middle->setLocalRotation(glm::angleAxis(glm::radians(90.0f), Vec3(0, 1, 0)));
+        EXPECT_LT(distanceAhead(), 0) << "the parent turned the wall off the ray";
+        middle->setLocalRotation(Quat(1, 0, 0, 0));
+        wall->setParent(other, false);
+        EXPECT_NEAR(distanceAhead(), 39.5f, 1e-3f) << "moved to another parent, same local pose";
+        steps(3);
+        EXPECT_NEAR(distanceAhead(), 39.5f, 1e-3f) << "and stays there while nothing moves";
+        other->setPosition(Vec3(x, 0, 40));
+        // (Bullet's ray test against a box is good to about a hundredth at this range.)
+        EXPECT_NEAR(distanceAhead(), 49.5f, 0.02f) << "its new parent moved";
+    }
 }
 
 // Colliders of one size share one Bullet shape; resizing one leaves the others as they were.
