@@ -166,6 +166,7 @@ private:
     bool inFrame_ = false;
     bool shuttingDown_ = false;
     std::vector<RoutineEntry> routines_;
+    bool routineEnded_ = false;  // one finished or was stopped since the list was last swept
     Routine::Handle currentRoutine_{};
     std::vector<DelayedCall> delayed_;
     std::uint64_t delayedOrder_ = 0;

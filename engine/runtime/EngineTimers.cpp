@@ -19,7 +19,10 @@ void Engine::resumeRoutineAt(std::size_t index) {
     resumeRoutine(entry);
     RoutineEntry& after = routines_[index];
     after.finished = entry.handle.done();
-    if (after.finished) return;
+    if (after.finished) {
+        routineEnded_ = true;
+        return;
+    }
     const auto& p = entry.handle.promise();
     after.wakeFrame = p.wakeFrame;
     after.wakeTime = p.wakeTime;
@@ -27,7 +30,10 @@ void Engine::resumeRoutineAt(std::size_t index) {
 
 void Engine::stopRoutines(const Component* owner) {
     for (auto& r : routines_)
-        if (r.owner.get() == owner) r.stopped = true;
+        if (r.owner.get() == owner) {
+            r.stopped = true;
+            routineEnded_ = true;
+        }
 }
 
 void Engine::resumeRoutine(RoutineEntry& e) {
@@ -53,10 +59,14 @@ void Engine::runRoutines() {
         if (!due) continue;
         if (!r.owner) {
             routines_[i].stopped = true;
+            routineEnded_ = true;
             continue;
         }
         resumeRoutineAt(i);
     }
+    // Most frames of a big scene end no routine: the list is then not walked a second time.
+    if (!routineEnded_) return;
+    routineEnded_ = false;
     std::erase_if(routines_, [](RoutineEntry& r) {
         if (r.stopped || r.finished) {
             r.handle.destroy();
