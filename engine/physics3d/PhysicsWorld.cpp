@@ -331,12 +331,12 @@ void PhysicsWorld::addBody(Body& b) {
     b.entry_ = bodies_.size();
     bodies_.emplace_back(&b);
     BodyEntry entry;
-    entry.object = b.objectPtr();
     entry.parent = b.object().parent();
     entry.watch = b.object().watchPose();
     bodyEntries_.push_back(entry);
     BodyPose pose;
     pose.body = &b;
+    pose.object = b.objectPtr();
     bodyPoses_.push_back(pose);
     // The colliders already in the world now belong to a body: a different kind of party.
     detach(b.object());
@@ -528,7 +528,6 @@ bool PhysicsWorld::pushTransforms(bool stepStarts) {
     for (; index < bodyEntries_.size(); ++index) {
         BodyEntry& e = bodyEntries_[index];
         if (!e.rigid) continue;
-        SceneObject& o = *e.object;
         bool unmoved = SceneObject::watchedTick(e.watch) <= e.poseSeenAt;
         if (unmoved && e.parent) {
             if (e.parent != lastParent) {
@@ -539,7 +538,7 @@ bool PhysicsWorld::pushTransforms(bool stepStarts) {
         }
         e.poseSeenAt = now;
         if (!unmoved) {
-            e.parent = o.parent();
+            e.parent = bodyPoses_[index].object->parent();
             lastParent = nullptr;  // what follows may move things
         }
         if (unmoved) {
@@ -557,6 +556,7 @@ bool PhysicsWorld::pushTransforms(bool stepStarts) {
         }
         BodyPose& last = bodyPoses_[index];
         Body* b = last.body;
+        SceneObject& o = *last.object;
         const auto [pos, rot, localScale, parentScale] = poses.of(o);
         const bool still = pos == last.lastPos && rot == last.lastRot && localScale == b->lastLocalScale_ &&
                            parentScale == b->lastParentScale_;
@@ -632,8 +632,8 @@ void PhysicsWorld::pullTransforms() {
     for (std::size_t index = 0; index < bodyEntries_.size(); ++index) {
         BodyEntry& e = bodyEntries_[index];
         if (!e.rigid || e.kinematic || !e.rigid->isActive()) continue;
-        SceneObject& o = *e.object;
         BodyPose& last = bodyPoses_[index];
+        SceneObject& o = *last.object;
         const btTransform& t = e.rigid->getWorldTransform();
         const Vec3 p = vec(t.getOrigin());
         // Slower than half its own size per step, the step's overlap test cannot miss anything.

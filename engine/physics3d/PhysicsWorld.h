@@ -153,11 +153,11 @@ private:
     void unplace(Collider& c);
     std::vector<Ref<Body>> bodies_;
     // What the step reads of each body on every frame, beside bodies_ (same index), in two
-    // lists walked in order. At rest, a body costs the push and the pull one look at its entry,
-    // its object's watched pose tick and Bullet's activation state; an awake one adds its pose
-    // entry and its object's pose. Neither reads the body component.
+    // lists walked in order. At rest, a body costs the push and the pull one look at its entry
+    // (two to a cache line), its object's watched pose tick and Bullet's activation state; an
+    // awake one adds its pose entry (a line) and its object's pose. Neither reads the body
+    // component.
     struct BodyEntry {
-        SceneObject* object = nullptr;
         btRigidBody* rigid = nullptr;     // while in Bullet's world
         std::uint64_t poseSeenAt = 0;     // the pose clock when the scene pose was last looked at
         SceneObject* parent = nullptr;    // the object's, as of then (a new parent is a new tick of its own)
@@ -165,13 +165,15 @@ private:
         bool kinematic = false;           // as built
         bool hasPrimary = false;
     };
-    struct BodyPose {
+    struct alignas(64) BodyPose {
         Body* body = nullptr;             // removed from here when it leaves or goes
+        SceneObject* object = nullptr;    // the body's
         Vec3 sweepFrom{0};                // dynamic: its origin in Bullet as the last step, push or rebuild left it
         float sweepHalf = 0;              // the primary collider's smallest half extent
         Vec3 lastPos{0};                  // the world pose Bullet holds, as the scene reads it back
         Quat lastRot{1, 0, 0, 0};
     };
+    static_assert(sizeof(BodyEntry) <= 32 && sizeof(BodyPose) <= 64, "a body's entries outgrew their share of a cache line");
     std::vector<BodyEntry> bodyEntries_;
     std::vector<BodyPose> bodyPoses_;
     std::vector<Ref<SceneObject>> dirty_;
