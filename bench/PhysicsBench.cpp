@@ -130,6 +130,8 @@ void writeContent(const TempContent& c, int bodies) {
 // - the static ground's box is not recomputed every step, and resting bodies fall asleep, their
 //   pairs with the (sleeping) static ground skipped;
 // - bodies that never turn skip Bullet's gyroscopic term;
+// - the step skips its walks over every object for kinematic bodies and motion states, of which
+//   there are none;
 // - one fixed step per frame, and each awake body's pose read back as a renderer would.
 class BareWorld {
 public:
@@ -208,6 +210,16 @@ private:
             return btCollisionDispatcher::needsCollision(a, b);
         }
     };
+    // No body here is kinematic or has a motion state: the step's walks over every object
+    // looking for those are skipped.
+    class Dynamics : public btDiscreteDynamicsWorld {
+    public:
+        using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+    protected:
+        void saveKinematicState(btScalar) override {}
+        void synchronizeMotionStates() override {}
+    };
     struct Touch : btCollisionWorld::ContactResultCallback {
         bool touching = false;
         btScalar addSingleResult(btManifoldPoint& p, const btCollisionObjectWrapper*, int, int, const btCollisionObjectWrapper*, int,
@@ -221,7 +233,7 @@ private:
     btDbvtBroadphase broadphase_;
     btGhostPairCallback ghostPairs_;
     btSequentialImpulseConstraintSolver solver_;
-    btDiscreteDynamicsWorld world_{&dispatcher_, &broadphase_, &solver_, &config_};
+    Dynamics world_{&dispatcher_, &broadphase_, &solver_, &config_};
     std::unique_ptr<btBoxShape> groundShape_;
     btCapsuleShape capsule_{0.5f, 1.0f};
     btSphereShape sensorShape_;

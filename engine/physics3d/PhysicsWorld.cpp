@@ -208,6 +208,37 @@ private:
     btManifoldArray scratch_;
 };
 
+// Bullet's dynamics world, without two walks over every object per step that the engine's own
+// lists make short: the search for awake kinematic bodies (whose velocity the step works out from
+// their move), and the hand-over of poses to motion states, which the engine's bodies have none of.
+class PhysicsWorld::Dynamics : public btDiscreteDynamicsWorld {
+public:
+    Dynamics(btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s, btCollisionConfiguration* c, PhysicsWorld& world)
+        : btDiscreteDynamicsWorld(d, b, s, c), world_(world) {}
+
+protected:
+    void saveKinematicState(btScalar step) override {
+        if (!allOurs()) return btDiscreteDynamicsWorld::saveKinematicState(step);
+        for (const BodyEntry& e : world_.bodyEntries_)
+            if (e.rigid && e.kinematic && e.rigid->getActivationState() != ISLAND_SLEEPING && e.rigid->isKinematicObject())
+                e.rigid->saveKinematicState(step);
+    }
+    // The engine makes its bodies without a motion state and gives them none.
+    void synchronizeMotionStates() override {
+        if (!allOurs()) btDiscreteDynamicsWorld::synchronizeMotionStates();
+    }
+
+private:
+    // Every rigid body in Bullet's world is one of the engine's (it adds them all); should that
+    // not hold, Bullet's own walks find them.
+    bool allOurs() const {
+        int bodies = 0;
+        for (const BodyEntry& e : world_.bodyEntries_) bodies += e.rigid ? 1 : 0;
+        return bodies == m_nonStaticRigidBodies.size();
+    }
+    PhysicsWorld& world_;
+};
+
 // Keeps the world's list of the broad phase's pairs that hold a trigger.
 class PhysicsWorld::TriggerPairs : public btOverlappingPairCallback {
 public:
@@ -254,7 +285,7 @@ PhysicsWorld::PhysicsWorld() {
     triggerPairsCallback_ = std::make_unique<TriggerPairs>(*this);
     broadphase_->getOverlappingPairCache()->setInternalGhostPairCallback(triggerPairsCallback_.get());
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+    world_ = std::make_unique<Dynamics>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get(), *this);
     world_->setGravity(btVector3(0, -9.81f, 0));
     // Only what is awake moves: the rest have their boxes updated when code moves them.
     world_->setForceUpdateAllAabbs(false);

@@ -80,6 +80,7 @@ private:
     using Contacts = std::vector<std::pair<PairKey, Contact>>;
 
     class PairDispatcher;
+    class Dynamics;
     class TriggerPairs;
     // A pair of the broad phase's with a trigger on one side, and whether the shapes overlapped
     // when last tested.

@@ -396,6 +396,13 @@ TEST_F(Physics3D, KinematicBodiesFollowTheirTransformAndDynamicOnesWriteItBack) 
     EXPECT_EQ(hit.gameObject(), k);
     const nlohmann::json dumped = d->getComponent<Body>()->dumpState();
     EXPECT_NEAR(dumped["velocity"][2].get<float>(), 5.0f, 1e-3f);
+    // Moved by code on every step, a kinematic body moves at the speed of its moves, which is
+    // what it hands on to what it pushes.
+    for (int i = 1; i <= 5; ++i) {
+        k->setPosition(Vec3(0.1f * static_cast<float>(i), 0, 3));
+        steps(1);
+    }
+    EXPECT_NEAR(k->getComponent<Body>()->velocity().x, 5.0f, 0.01f);
 }
 
 TEST_F(Physics3D, DisabledCollidersLeaveTheWorldAndCanComeBack) {
