@@ -217,26 +217,30 @@ public:
         : btDiscreteDynamicsWorld(d, b, s, c), world_(world) {}
 
 protected:
+    // The first thing of a step. Every rigid body in Bullet's world is one of the engine's (it
+    // adds them all); should that not hold, Bullet's own walks find them, this step.
     void saveKinematicState(btScalar step) override {
-        if (!allOurs()) return btDiscreteDynamicsWorld::saveKinematicState(step);
-        for (const BodyEntry& e : world_.bodyEntries_)
-            if (e.rigid && e.kinematic && e.rigid->getActivationState() != ISLAND_SLEEPING && e.rigid->isKinematicObject())
-                e.rigid->saveKinematicState(step);
+        kinematic_.clear();
+        int bodies = 0;
+        for (const BodyEntry& e : world_.bodyEntries_) {
+            if (!e.rigid) continue;
+            ++bodies;
+            if (e.kinematic) kinematic_.push_back(e.rigid);
+        }
+        ours_ = bodies == m_nonStaticRigidBodies.size();
+        if (!ours_) return btDiscreteDynamicsWorld::saveKinematicState(step);
+        for (btRigidBody* b : kinematic_)
+            if (b->getActivationState() != ISLAND_SLEEPING && b->isKinematicObject()) b->saveKinematicState(step);
     }
     // The engine makes its bodies without a motion state and gives them none.
     void synchronizeMotionStates() override {
-        if (!allOurs()) btDiscreteDynamicsWorld::synchronizeMotionStates();
+        if (!ours_) btDiscreteDynamicsWorld::synchronizeMotionStates();
     }
 
 private:
-    // Every rigid body in Bullet's world is one of the engine's (it adds them all); should that
-    // not hold, Bullet's own walks find them.
-    bool allOurs() const {
-        int bodies = 0;
-        for (const BodyEntry& e : world_.bodyEntries_) bodies += e.rigid ? 1 : 0;
-        return bodies == m_nonStaticRigidBodies.size();
-    }
     PhysicsWorld& world_;
+    std::vector<btRigidBody*> kinematic_;
+    bool ours_ = false;  // as of the step's start
 };
 
 // Keeps the world's list of the broad phase's pairs that hold a trigger.
@@ -723,7 +727,9 @@ void PhysicsWorld::fixedStep(Engine&, double dt) {
     deliver(std::move(now), samePairs);
 }
 
-bool PhysicsWorld::silent(Collider& c, Component::ContactHook stay) { return listeners(c.ears_, c.object(), stay) == 0; }
+bool PhysicsWorld::silent(Collider& a, Collider& b, Component::ContactHook stay) {
+    return listeners(a.ears_, a.object(), stay) == 0 && listeners(b.ears_, b.object(), stay) == 0;
+}
 
 PhysicsWorld::PairKey PhysicsWorld::keyOf(const Collider& a, const Collider& b) {
     return a.order_ < b.order_ ? PairKey{a.order_, b.order_} : PairKey{b.order_, a.order_};
@@ -792,27 +798,25 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts(bool& samePairs) {
     // memory, page by page, twice a step).
     Contacts& now = fresh_;
     now.clear();
+    samePairs = false;
     const bool earsStood = earsAt_ == Component::liveChanges();
     earsAt_ = Component::liveChanges();
-    if (earsStood && movers_.empty() && updateIndexed()) {
+    // A step without sweeps (they may add pairs) whose pairs are the last step's: the list is
+    // brought up to date where it stands, and the delivery tells each pair's stay from it.
+    auto asItStands = [&] {
         samePairs = true;
         released_.clear();
         Contacts all = std::move(contacts_);
         contacts_.clear();
         return all;
-    }
+    };
+    if (earsStood && movers_.empty() && updateIndexed()) return asItStands();
     for (const TriggerPair& t : triggerPairs_) {
         if (!t.touching) continue;
         Collider* ca = colliderOf(t.a);
         Collider* cb = colliderOf(t.b);
         if (!ca || !cb) continue;
-        Contact c;
-        const bool swap = cb->order_ < ca->order_;
-        c.a = swap ? cb : ca;
-        c.b = swap ? ca : cb;
-        c.trigger = true;
-        c.staySilent = silent(*ca, Component::TriggerStay) && silent(*cb, Component::TriggerStay);
-        now.emplace_back(keyOf(*ca, *cb), c);
+        now.emplace_back(keyOf(*ca, *cb), triggerContact(*ca, *cb));
     }
     // In the dispatcher's order: each manifold has its own place in that list.
     const int manifolds = dispatcher_->getNumManifolds();
@@ -841,7 +845,7 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts(bool& samePairs) {
         c.point = t.point;
         c.normal = swap ? -t.normal : t.normal;
         c.flipped = swap;
-        c.staySilent = silent(*ca, Component::CollisionStay) && silent(*cb, Component::CollisionStay);
+        c.staySilent = silent(*ca, *cb, Component::CollisionStay);
         c.manifold = t.manifold;
         now.emplace_back(key, c);
     }
@@ -849,15 +853,9 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts(bool& samePairs) {
     if (!std::is_sorted(now.begin(), now.end(), byKey)) std::sort(now.begin(), now.end(), byKey);
     std::sort(apart.begin(), apart.end());
     std::sort(released_.begin(), released_.end());
-    // A step without sweeps (they may add pairs) whose pairs are the last step's: the list is
-    // brought up to date where it stands, and the delivery tells each pair's stay.
-    samePairs = movers_.empty() && updateInPlace(now, apart, earsStood);
-    if (samePairs) {
+    if (movers_.empty() && updateInPlace(now, apart, earsStood)) {
         if (!indexed_) index(contacts_);
-        released_.clear();
-        Contacts all = std::move(contacts_);
-        contacts_.clear();
-        return all;
+        return asItStands();
     }
     // The last step's solid contacts of the pairs left alone, merged in by pair.
     Contacts all = std::move(spare_);
@@ -931,7 +929,7 @@ bool PhysicsWorld::updateIndexed() {
         c.normal = c.flipped ? -t.normal : t.normal;
         // A hook found not overridden at its first call goes deaf without a change of ears: a
         // loud contact asks again, as a fresh one would.
-        if (!c.staySilent) c.staySilent = silent(*t.a, Component::CollisionStay) && silent(*t.b, Component::CollisionStay);
+        if (!c.staySilent) c.staySilent = silent(*t.a, *t.b, Component::CollisionStay);
     }
     // Trigger contacts are few: each touching pair's is made as the gather makes it, and put over
     // its entry, found by pair. Every contact without a manifold must be one of them.
@@ -944,16 +942,21 @@ bool PhysicsWorld::updateIndexed() {
         const PairKey key = keyOf(*ca, *cb);
         auto at = std::lower_bound(contacts_.begin(), contacts_.end(), key, [](const auto& e, const PairKey& k) { return e.first < k; });
         if (at == contacts_.end() || at->first != key || at->second.manifold) return false;
-        Contact& c = at->second;
-        c = Contact{};
-        const bool swap = cb->order_ < ca->order_;
-        c.a = swap ? cb : ca;
-        c.b = swap ? ca : cb;
-        c.trigger = true;
-        c.staySilent = silent(*ca, Component::TriggerStay) && silent(*cb, Component::TriggerStay);
+        at->second = triggerContact(*ca, *cb);
         ++found;
     }
     return found == looseEntries_;
+}
+
+// The contact of a trigger pair whose shapes overlap, as the gather makes it.
+PhysicsWorld::Contact PhysicsWorld::triggerContact(Collider& ca, Collider& cb) {
+    Contact c;
+    const bool swap = cb.order_ < ca.order_;
+    c.a = swap ? &cb : &ca;
+    c.b = swap ? &ca : &cb;
+    c.trigger = true;
+    c.staySilent = silent(ca, cb, Component::TriggerStay);
+    return c;
 }
 
 // Tells every solid contact's manifold its place in the list (see indexed_). Asked before the
@@ -979,7 +982,7 @@ bool PhysicsWorld::ended(const PairKey& k, const Contact& c, const std::vector<P
 void PhysicsWorld::listenAgain(Contact& c) {
     Collider* a = c.a.get();
     Collider* b = c.b.get();
-    c.staySilent = a && b && silent(*a, Component::CollisionStay) && silent(*b, Component::CollisionStay);
+    c.staySilent = a && b && silent(*a, *b, Component::CollisionStay);
 }
 
 namespace {

@@ -111,8 +111,9 @@ private:
     bool ended(const PairKey& k, const Contact& c, const std::vector<PairKey>& apart) const;
     static void listenAgain(Contact& c);
     void deliver(Contacts now, bool samePairs);
-    // Nothing on the collider's object listens to this stay hook.
-    static bool silent(Collider& c, Component::ContactHook stay);
+    // Nothing on either collider's object listens to this stay hook.
+    static bool silent(Collider& a, Collider& b, Component::ContactHook stay);
+    static Contact triggerContact(Collider& a, Collider& b);
     static PairKey keyOf(const Collider& a, const Collider& b);
 
     // A manifold of a solid pair Bullet tested this step, read right after the narrow phase
