@@ -86,6 +86,21 @@ TEST_F(Physics3D, AFallingBodyLandsOnTheFloorAndBothSidesHearEveryPhase) {
     EXPECT_GT(box->position().y, 9.0f);
 }
 
+// A trigger contact ends on the step its shapes part, also when every other pair stands and the
+// broad phase still pairs the two (their boxes still meet).
+TEST_F(Physics3D, ATriggerContactEndsWhenItsShapesPartWhileTheirBoxesStillMeet) {
+    make("Floor", Vec3(0, -0.5f, 0), Kind::None, ColliderShape::Box, false, Vec3(20, 1, 20));
+    SceneObject* crate = make("Crate", Vec3(0, 0.5f, 0), Kind::Dynamic);
+    crate->getComponent<Body>()->useGravity = true;
+    SceneObject* zone = make("Zone", Vec3(0, 0.5f, 0), Kind::None, ColliderShape::Sphere, true);
+    steps(5);
+    ASSERT_EQ(log(crate).count("trigger enter Zone"), 1);
+    zone->setPosition(Vec3(0.9f, 1.45f, 0.9f));  // 0.72 from the crate's corner, its radius 0.5
+    steps(3);
+    EXPECT_EQ(log(crate).count("trigger exit Zone"), 1);
+    EXPECT_EQ(log(crate).count("exit Floor"), 0);
+}
+
 TEST_F(Physics3D, StayArrivesOncePerPhysicsStep) {
     make("Zone", Vec3(0), Kind::None, ColliderShape::Box, true, Vec3(4));
     SceneObject* k = make("Mover", Vec3(0), Kind::Kinematic, ColliderShape::Sphere);
