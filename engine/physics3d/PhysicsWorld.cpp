@@ -11,6 +11,7 @@
 #include "engine/physics3d/Body.h"
 #include "engine/physics3d/Collider.h"
 #include "engine/physics3d/Physics.h"
+#include "engine/physics3d/PhysicsHeap.h"
 #include "engine/runtime/Engine.h"
 
 namespace engine {
@@ -277,6 +278,7 @@ private:
 };
 
 PhysicsWorld::PhysicsWorld() {
+    PhysicsHeap::install();
     // Bullet's default pools hold 4,096 manifolds and 4,096 pair algorithms, 4.4 MB written
     // through at every start; a level has a few dozen contacts at a time. A bigger scene outgrows
     // the pools and Bullet allocates the rest one by one, once per pair that starts touching.
