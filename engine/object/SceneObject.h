@@ -84,6 +84,9 @@ public:
         for (const SceneObject* o = this; o; o = o->parent_) newest = std::max(newest, o->poseTick_);
         return newest;
     }
+    // Asks for the line that holds the local pose ahead of writing it: a walk that poses
+    // thousands of objects scattered over the heap need not wait for each in turn.
+    void expectPoseWrite() const { __builtin_prefetch(&localPosition_, 1); }
     Mat4 localMatrix() const;
     Mat4 worldMatrix() const;
     Vec3 position() const;

@@ -661,17 +661,34 @@ bool PhysicsWorld::pushTransforms(bool stepStarts) {
     return !stepStarts || !rebuilt;
 }
 
+struct PhysicsWorld::Awake {
+    btTransform pose;
+    std::size_t index;
+};
+
 void PhysicsWorld::pullTransforms() {
+    // First the awake bodies' poses, in a walk as short as Bullet's own users write it: each body
+    // is a read or two of memory that is rarely in cache, and a short walk has many of them under
+    // way at once. Working out each object's pose between those reads would wait for every one.
+    awake_.clear();
+    for (std::size_t index = 0; index < bodyEntries_.size(); ++index) {
+        const BodyEntry& e = bodyEntries_[index];
+        if (!e.rigid || e.kinematic || !e.rigid->isActive()) continue;
+        awake_.push_back({e.rigid->getWorldTransform(), index});
+    }
     PoseCache poses;
     // The kinematic movers came from the push, in the bodies' order; the dynamic ones join them
     // here, and the two are put back in that order for the sweeps.
     const std::size_t kinematicMovers = movers_.size();
-    for (std::size_t index = 0; index < bodyEntries_.size(); ++index) {
+    constexpr std::size_t kAhead = 4;  // objects whose pose line is asked for before it is written
+    for (std::size_t k = 0; k < std::min(kAhead, awake_.size()); ++k) bodyPoses_[awake_[k].index].object->expectPoseWrite();
+    for (std::size_t k = 0; k < awake_.size(); ++k) {
+        if (k + kAhead < awake_.size()) bodyPoses_[awake_[k + kAhead].index].object->expectPoseWrite();
+        const std::size_t index = awake_[k].index;
+        const btTransform& t = awake_[k].pose;
         BodyEntry& e = bodyEntries_[index];
-        if (!e.rigid || e.kinematic || !e.rigid->isActive()) continue;
         BodyPose& last = bodyPoses_[index];
         SceneObject& o = *last.object;
-        const btTransform& t = e.rigid->getWorldTransform();
         const Vec3 p = vec(t.getOrigin());
         // Slower than half its own size per step, the step's overlap test cannot miss anything.
         if (e.hasPrimary && glm::length(p - last.sweepFrom) > last.sweepHalf) movers_.push_back(index);

@@ -182,6 +182,9 @@ private:
     // The step's sweep candidates, as indices into bodies_ in order: kinematic bodies that moved
     // (from the push) and dynamic ones faster than half their size (from the pull).
     std::vector<std::size_t> movers_;
+    // The pull's first walk: each awake dynamic body's pose as the step left it.
+    struct Awake;
+    std::vector<Awake> awake_;
     std::uint64_t earsAt_ = ~std::uint64_t(0);  // Component::liveChanges() when the step's contacts were gathered
     int delivering_ = 0;  // deliver() is telling the step's contacts to their hooks
     bool removedWhileDelivering_ = false;
