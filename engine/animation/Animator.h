@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,8 @@
 
 namespace engine {
 
+class AnimationSubsystem;
+
 // Plays one state of its controller at a time, on a single layer (layer 0).
 //
 // Normalized time is the elapsed time of the state over its length: a state that plays once
@@ -16,13 +19,17 @@ namespace engine {
 // uses them or they are reset. The state survives disabling; until something plays a state, the
 // animator stands at the start of the controller's entry state.
 //
-// A big scene advances thousands of these a frame: on a cache line of its own, an animator's
-// frame reads one line (its enabled flag, controller, speed, state, time and triggers, packed
-// right after the component's own fields).
-class alignas(64) Animator : public Component {
+// An animator moves on once per frame, after the components' frame updates, as if it were
+// advanced then; but it does the work when it is next looked at or told something (its state
+// read, a trigger set, a state played, the speed changed, disabled), step by step with each
+// frame's own time, so that the result is the one an advance every frame gives, to the bit. A
+// big scene holds thousands that nothing reads on most frames (off screen, or headless); those
+// cost their frames only when asked, or in the subsystem's round that brings every one up to date
+// about once a second.
+class Animator : public Component {
 public:
-    Ref<AnimatorController> controller;
-    float speed = 1;  // playback speed; 0 holds the state at the normalized time last set
+    const Ref<AnimatorController>& controller() const { return controller_; }
+    void setController(Ref<AnimatorController> c);
 
     void SetTrigger(const std::string& name);
     void ResetTrigger(const std::string& name);
@@ -33,14 +40,11 @@ public:
 
     // "" while no controller or state is set.
     std::string currentStateName() const;
-    float normalizedTime() const { return normalizedTime_; }
-    float getSpeed() const { return speed; }
-    void setSpeed(float s) { speed = s; }
+    float normalizedTime() const;
+    // Playback speed; 0 holds the state at the normalized time last set.
+    float getSpeed() const { return speed_; }
+    void setSpeed(float s);
     bool isTriggerSet(const std::string& name) const;
-
-    // Advances by `dt` seconds of game time: a set trigger first, else time and the end of a
-    // state that plays once. The animation subsystem calls it once per frame.
-    void advance(double dt);
 
     nlohmann::json dumpState() const override;
     ~Animator() override;
@@ -50,27 +54,51 @@ protected:
     void onDisabled() override;
 
 private:
-    void enter(int state, float normalizedTime);
+    friend class AnimationSubsystem;
+    friend void registerAnimationTypes();
+    // Moves by one frame of `dt` seconds of game time: a set trigger first, else time and the
+    // end of a state that plays once.
+    void advance(double dt) const;
+    // Takes every frame the subsystem has run since this animator last did.
+    void catchUp() const;
+    void enter(int state, float normalizedTime) const;
     const AnimatorState* state() const;
 
-    int current_ = -1;
-    float normalizedTime_ = 0;
-    std::vector<std::string> triggers_;  // sorted, each once
+    Ref<AnimatorController> controller_;
+    float speed_ = 1;
+    // Brought up to date when read: see catchUp.
+    mutable int current_ = -1;
+    mutable float normalizedTime_ = 0;
+    mutable std::vector<std::string> triggers_;  // sorted, each once
+    mutable std::uint64_t seen_ = 0;              // the subsystem's frames taken so far
+    AnimationSubsystem* clock_ = nullptr;         // while enabled
 };
 
-// Advances every enabled Animator once per frame, after the components' frame updates, so that a
-// trigger set in an update shows in the same frame's dump.
+// Keeps the frames' times for the enabled animators, and brings a share of them up to date each
+// frame so that every one is taken through its frames at least once a round of kRound frames;
+// no animator is ever more than two rounds behind, and no frame's time is kept longer.
 class AnimationSubsystem : public Subsystem {
 public:
+    static constexpr std::size_t kRound = 64;
     std::string name() const override { return "animation"; }
     void update(Engine&) override;
     void add(Animator* a);
     void remove(Animator* a);
+    std::uint64_t frames() const { return frames_; }
+    // The time of frame `frame` (counted from 0), which an animator behind needs.
+    double step(std::uint64_t frame) const { return steps_[static_cast<std::size_t>(frame - firstStep_)]; }
+    std::uint64_t firstStep() const { return firstStep_; }
+    std::size_t keptSteps() const { return steps_.size(); }
 
 private:
     // The enabled ones: an animator leaves the list when it is disabled, which a destroyed one
     // is first, so every entry is live.
     std::vector<Animator*> animators_;
+    std::uint64_t frames_ = 0;
+    std::vector<double> steps_;          // the times of frames firstStep_ on
+    std::uint64_t firstStep_ = 0;
+    std::uint64_t roundStart_ = 0;
+    std::size_t cursor_ = 0;             // where this round has got to in animators_
 };
 
 void registerAnimationTypes();

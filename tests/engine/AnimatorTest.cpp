@@ -34,7 +34,7 @@ protected:
     Animator* make() {
         SceneObject* o = engine.createObject("Enemy");
         auto* a = o->addComponent<Animator>();
-        a->controller = engine.assets().load<AnimatorController>("Anim/Enemy");
+        a->setController(engine.assets().load<AnimatorController>("Anim/Enemy"));
         return a;
     }
 };
@@ -149,4 +149,42 @@ TEST_F(AnimatorFixture, BadControllersNameTheFileAndPlace) {
             EXPECT_NE(std::string(e.what()).find(path + ".json: " + c.expected), std::string::npos) << e.what();
         }
     }
+}
+
+// An animator does its frames when it is next looked at. One that nothing reads for a long time,
+// in a crowd large enough that the subsystem's rounds take many frames, must end where one read
+// every frame ends, to the bit: through uneven frame times, triggers, a state that plays once, a
+// speed change, a time disabled and a state played at a given time.
+TEST_F(AnimatorFixture, AnAnimatorLookedAtRarelyEndsExactlyWhereOneLookedAtEveryFrameDoes) {
+    std::vector<Animator*> crowd;
+    for (int i = 0; i < 300; ++i) crowd.push_back(make());
+    Animator* watched = crowd[7];
+    Animator* rare = crowd[250];
+    auto both = [&](auto&& f) {
+        f(*watched);
+        f(*rare);
+    };
+    crowd[200]->setSpeed(0.7f);
+    float idle = 0;  // what its looping Idle (2 s) sums, frame by frame
+    for (int frame = 0; frame < 1500; ++frame) {
+        const double dt = 0.01 + 0.001 * (frame % 7);
+        idle += static_cast<float>(dt * 0.7f / 2.0);
+        if (frame == 100) both([](Animator& a) { a.SetTrigger("Walk"); });
+        if (frame == 250) both([](Animator& a) { a.SetTrigger("Turn"); });
+        if (frame == 400) both([](Animator& a) { a.setSpeed(1.5f); });
+        if (frame == 600) both([](Animator& a) { a.setEnabled(false); });
+        if (frame == 650) both([](Animator& a) { a.setEnabled(true); });
+        if (frame == 800) both([](Animator& a) { a.Play("Sit", -1, 0.3f); });
+        if (frame == 900) crowd[3]->setEnabled(false);  // the list shifts under the round
+        engine.step(dt);
+        (void)watched->normalizedTime();
+        if (frame == 300) {
+            EXPECT_EQ(watched->currentStateName(), "Walk") << "Turn played once and went back";
+        }
+    }
+    EXPECT_EQ(rare->currentStateName(), watched->currentStateName());
+    EXPECT_EQ(rare->normalizedTime(), watched->normalizedTime()) << "summed frame by frame, as read each frame";
+    EXPECT_EQ(crowd[200]->normalizedTime(), idle) << "one that nothing touched";
+    EXPECT_LE(engine.subsystem<AnimationSubsystem>()->keptSteps(), 3 * AnimationSubsystem::kRound)
+        << "a frame's time is kept only while an animator may still need it";
 }

@@ -394,7 +394,7 @@ protected:
         SceneObject* skins = engine.createObject("Skins", o);
         for (int i = 0; i < 3; ++i) {
             SceneObject* skin = engine.createObject("Skin" + std::to_string(i), skins);
-            skin->addComponent<engine::Animator>()->controller = asset<engine::AnimatorController>("Enemy");
+            skin->addComponent<engine::Animator>()->setController(asset<engine::AnimatorController>("Enemy"));
             if (i != activeSkin) skin->setActive(false);
         }
         auto* anim = o->addComponent<EnemyAnimation>();

@@ -227,7 +227,7 @@ TEST_F(Widgets, TheProgressTrackPutsItsMarkersBetweenZeroAndFullProgress) {
 TEST_F(Widgets, TheAnimatedProgressIgnoresChangesWhileItsAnimatorIsOff) {
     SceneObject* o = off("Progress");
     auto* animator = o->addComponent<engine::Animator>();
-    animator->controller = run.engine().assets().load<engine::AnimatorController>("Progress");
+    animator->setController(run.engine().assets().load<engine::AnimatorController>("Progress"));
     auto* w = o->addComponent<game::LevelProgressionStyle1>();
     w->ProgressionAnimator = animator;
     o->setActive(true);
