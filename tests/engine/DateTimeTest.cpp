@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -128,15 +129,18 @@ TEST(WallClock, FixedTimeWinsUntilCleared) {
     EXPECT_EQ(WallClock::nowLocal(), fixed);
     WallClock::setFixed(std::nullopt);
 
-    // Bracketed by the C library's local time read just before and just after.
-    auto local = [](std::time_t t) {
+    // Bracketed by the C library's local time of the same clock, read just before and just
+    // after. Not std::time: glibc reads it from the coarse clock, which can still be in the last
+    // second when the precise one has passed into the next.
+    auto local = [] {
+        const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
         std::tm tm{};
         localtime_r(&t, &tm);
         return civil(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     };
-    auto before = local(std::time(nullptr));
+    auto before = local();
     auto now = WallClock::nowLocal().truncatedToSeconds();
-    auto after = local(std::time(nullptr));
+    auto after = local();
     EXPECT_LE(before, now);
     EXPECT_LE(now, after);
 }
