@@ -65,13 +65,15 @@ void* carve(State& s, std::size_t bytes) {
     return p;
 }
 
+// Under AddressSanitizer Bullet keeps the system heap, where each of its blocks is checked.
+#if !defined(__SANITIZE_ADDRESS__)
 void* allocateForBullet(std::size_t size, int alignment) { return PhysicsHeap::allocate(size, alignment); }
 void releaseForBullet(void* block) { PhysicsHeap::release(block); }
+#endif
 
 }  // namespace
 
 void PhysicsHeap::install() {
-    // Under AddressSanitizer Bullet keeps the system heap, where each of its blocks is checked.
 #if !defined(__SANITIZE_ADDRESS__)
     static std::once_flag once;
     std::call_once(once, [] { btAlignedAllocSetCustomAligned(&allocateForBullet, &releaseForBullet); });
