@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -167,6 +168,12 @@ private:
     bool shuttingDown_ = false;
     std::vector<RoutineEntry> routines_;
     bool routineEnded_ = false;  // one finished or was stopped since the list was last swept
+    // The soonest wake-up of the waiting routines, by frame and by time: on a frame before both
+    // (most frames of a crowd of walkers) the list is not walked at all. Never later than the
+    // true soonest; a routine stopped meanwhile can only make it early.
+    long long nextWakeFrame_ = std::numeric_limits<long long>::max();
+    double nextWakeTime_ = std::numeric_limits<double>::infinity();
+    void awaits(const RoutineEntry& r);
     Routine::Handle currentRoutine_{};
     std::vector<DelayedCall> delayed_;
     std::uint64_t delayedOrder_ = 0;

@@ -1,5 +1,6 @@
 // Timed work: routines and delayed continuations, and the waits that routines await.
 #include <algorithm>
+#include <limits>
 
 #include "engine/core/Log.h"
 #include "engine/runtime/Engine.h"
@@ -26,6 +27,12 @@ void Engine::resumeRoutineAt(std::size_t index) {
     const auto& p = entry.handle.promise();
     after.wakeFrame = p.wakeFrame;
     after.wakeTime = p.wakeTime;
+    awaits(after);
+}
+
+void Engine::awaits(const RoutineEntry& r) {
+    if (r.wakeFrame >= 0) nextWakeFrame_ = std::min(nextWakeFrame_, r.wakeFrame);
+    else nextWakeTime_ = std::min(nextWakeTime_, r.wakeTime);
 }
 
 void Engine::stopRoutines(const Component* owner) {
@@ -52,17 +59,25 @@ void Engine::runRoutines() {
     // By index: resuming a routine may start others, which land at the end.
     // A routine whose owner goes is stopped by the owner (Component::stopAllRoutines); one whose
     // owner is found gone when it is due is stopped here.
-    for (std::size_t i = 0; i < routines_.size(); ++i) {
-        const RoutineEntry& r = routines_[i];
-        if (r.stopped || r.finished) continue;
-        const bool due = r.wakeFrame >= 0 ? clock_.frameCount >= r.wakeFrame : clock_.time + kTimeEpsilon >= r.wakeTime;
-        if (!due) continue;
-        if (!r.owner) {
-            routines_[i].stopped = true;
-            routineEnded_ = true;
-            continue;
+    if (clock_.frameCount >= nextWakeFrame_ || clock_.time + kTimeEpsilon >= nextWakeTime_) {
+        // The walk works the soonest wake-up out afresh from every routine still waiting after it.
+        nextWakeFrame_ = std::numeric_limits<long long>::max();
+        nextWakeTime_ = std::numeric_limits<double>::infinity();
+        for (std::size_t i = 0; i < routines_.size(); ++i) {
+            const RoutineEntry& r = routines_[i];
+            if (r.stopped || r.finished) continue;
+            const bool due = r.wakeFrame >= 0 ? clock_.frameCount >= r.wakeFrame : clock_.time + kTimeEpsilon >= r.wakeTime;
+            if (!due) {
+                awaits(r);
+                continue;
+            }
+            if (!r.owner) {
+                routines_[i].stopped = true;
+                routineEnded_ = true;
+                continue;
+            }
+            resumeRoutineAt(i);  // which notes its next wake-up
         }
-        resumeRoutineAt(i);
     }
     // Most frames of a big scene end no routine: the list is then not walked a second time.
     if (!routineEnded_) return;

@@ -23,6 +23,27 @@ struct Ticker : Component {
         ticks.push_back(Time::frameCount());
     }
 };
+// Routines that wake at different times, one started from another's resume with a wake-up sooner
+// than any other routine's.
+struct Relay : Component {
+    std::vector<std::string> log;
+    void note(const char* what) { log.push_back(std::string(what) + "@" + std::to_string(Time::frameCount())); }
+    Routine slow() {
+        co_await WaitSeconds{1.0};
+        note("slow");
+        startRoutine(quick());
+        co_await WaitSeconds{1.0};
+        note("slow again");
+    }
+    Routine quick() {
+        co_await NextFrame{};
+        note("quick");
+    }
+    Routine far() {
+        co_await WaitSeconds{3.0};
+        note("far");
+    }
+};
 }  // namespace
 
 class Routines : public ::testing::Test {
@@ -119,4 +140,14 @@ TEST_F(Routines, ADelayGivenAsAFloatEndsOnTheFrameTheSameDelayAsADoubleDoes) {
         EXPECT_EQ(asDouble->frame, c.frame);
         EXPECT_EQ(asFloat->frame, asDouble->frame);
     }
+}
+
+// The frame skips the routine list while no routine is due; a routine that starts with an earlier
+// wake-up than every other one must still wake on time.
+TEST_F(Routines, EachWakesOnItsOwnFrameWhateverTheOthersWaitFor) {
+    auto* r = engine.createObject("A")->addComponent<Relay>();
+    r->startRoutine(r->far());
+    r->startRoutine(r->slow());
+    for (int i = 0; i < 40; ++i) engine.step(0.1);
+    EXPECT_EQ(r->log, (std::vector<std::string>{"slow@10", "quick@11", "slow again@20", "far@30"}));
 }
