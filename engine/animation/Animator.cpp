@@ -163,6 +163,10 @@ void Animator::onDisabled() {
     if (clock_) clock_->remove(this);
 }
 
+AnimationSubsystem::~AnimationSubsystem() {
+    for (Animator* a : animators_) a->clock_ = nullptr;
+}
+
 void AnimationSubsystem::add(Animator* a) {
     if (a->clock_ == this) return;
     if (a->clock_) a->clock_->remove(a);

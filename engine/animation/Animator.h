@@ -80,6 +80,8 @@ private:
 class AnimationSubsystem : public Subsystem {
 public:
     static constexpr std::size_t kRound = 64;
+    // An animator still listed when the subsystem goes must not reach it afterwards.
+    ~AnimationSubsystem() override;
     std::string name() const override { return "animation"; }
     void update(Engine&) override;
     void add(Animator* a);
