@@ -277,6 +277,12 @@ private:
     PhysicsWorld& world_;
 };
 
+// Declared in the header, defined before the constructor so that every compiler sees it whole.
+struct PhysicsWorld::Awake {
+    btTransform pose;
+    std::size_t index;
+};
+
 PhysicsWorld::PhysicsWorld() {
     PhysicsHeap::install();
     // Bullet's default pools hold 4,096 manifolds and 4,096 pair algorithms, 4.4 MB written
@@ -660,11 +666,6 @@ bool PhysicsWorld::pushTransforms(bool stepStarts) {
     }
     return !stepStarts || !rebuilt;
 }
-
-struct PhysicsWorld::Awake {
-    btTransform pose;
-    std::size_t index;
-};
 
 void PhysicsWorld::pullTransforms() {
     // First the awake bodies' poses, in a walk as short as Bullet's own users write it: each body
