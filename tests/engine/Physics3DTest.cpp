@@ -59,6 +59,17 @@ protected:
         o->addComponent<ContactLog>();
         return o;
     }
+    // A floor `floorWidth` wide and `n` falling crates in a row along x, 3 apart from `firstX`,
+    // each just above it.
+    std::vector<SceneObject*> crateRow(int n, float firstX, float floorWidth) {
+        make("Floor", Vec3(0, -0.5f, 0), Kind::None, ColliderShape::Box, false, Vec3(floorWidth, 1, 20));
+        std::vector<SceneObject*> row;
+        for (int i = 0; i < n; ++i) {
+            row.push_back(make("Crate" + std::to_string(i), Vec3(firstX + 3.0f * static_cast<float>(i), 0.6f, 0), Kind::Dynamic));
+            row.back()->getComponent<Body>()->useGravity = true;
+        }
+        return row;
+    }
     static ContactLog& log(SceneObject* o) { return *o->getComponent<ContactLog>(); }
     void steps(int n) {
         for (int i = 0; i < n; ++i) engine.step(0.02);
@@ -112,12 +123,7 @@ TEST_F(Physics3D, StayArrivesOncePerPhysicsStep) {
 // A settled pile: one crate lifted away ends its contact while its neighbours keep hearing a stay
 // every step, before, during and after, and it starts a fresh one when it is back.
 TEST_F(Physics3D, OneCrateLeavingARestingRowEndsOnlyItsOwnContact) {
-    make("Floor", Vec3(0, -0.5f, 0), Kind::None, ColliderShape::Box, false, Vec3(20, 1, 20));
-    std::vector<SceneObject*> row;
-    for (int i = 0; i < 3; ++i) {
-        row.push_back(make("Crate" + std::to_string(i), Vec3(-3.0f + 3.0f * static_cast<float>(i), 0.6f, 0), Kind::Dynamic));
-        row.back()->getComponent<Body>()->useGravity = true;
-    }
+    std::vector<SceneObject*> row = crateRow(3, -3.0f, 20);
     steps(20);
     auto stays = [&](int i) { return log(row[static_cast<std::size_t>(i)]).count("stay Floor"); };
     const int before0 = stays(0), before2 = stays(2);
@@ -144,13 +150,8 @@ public:
 // floor, each crate hears a point under itself, also after the list's entries moved (the front
 // crate's collider switched off) and after a resting crate's collider was built again (grown).
 TEST_F(Physics3D, EachSlidingCrateHearsItsOwnPointAsTheRowChanges) {
-    make("Floor", Vec3(0, -0.5f, 0), Kind::None, ColliderShape::Box, false, Vec3(40, 1, 20));
-    std::vector<SceneObject*> row;
-    for (int i = 0; i < 4; ++i) {
-        row.push_back(make("Crate" + std::to_string(i), Vec3(-4.5f + 3.0f * static_cast<float>(i), 0.6f, 0), Kind::Dynamic));
-        row.back()->getComponent<Body>()->useGravity = true;
-        row.back()->addComponent<StayPoints>();
-    }
+    std::vector<SceneObject*> row = crateRow(4, -4.5f, 40);
+    for (SceneObject* crate : row) crate->addComponent<StayPoints>();
     steps(20);
     auto slide = [&](int n, std::size_t from) {
         for (int s = 0; s < n; ++s) {
