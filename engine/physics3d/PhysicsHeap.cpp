@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <unordered_set>
 #include <vector>
@@ -98,6 +99,7 @@ void* PhysicsHeap::allocate(std::size_t size, int alignment) {
         return block;
     }
     const std::size_t align = std::max<std::size_t>(kGranule, static_cast<std::size_t>(alignment));
+    if (size > std::numeric_limits<std::size_t>::max() - align) return nullptr;  // rounded up, it would wrap round to a small block
     void* block = std::aligned_alloc(align, (size + align - 1) / align * align);
     if (!block) return nullptr;
     s.large.insert(block);

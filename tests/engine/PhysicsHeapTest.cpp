@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -39,6 +40,8 @@ TEST(PhysicsHeap, BlocksOfEverySizeAreAlignedApartAndWhollyUsable) {
     EXPECT_EQ(PhysicsHeap::liveBlocks(), before + blocks.size());
     for (auto& [p, size] : blocks) PhysicsHeap::release(p);
     PhysicsHeap::release(nullptr);
+    EXPECT_EQ(PhysicsHeap::allocate(std::numeric_limits<std::size_t>::max() - 8, 16), nullptr)
+        << "a size that cannot be had is refused, not wrapped round to a small block";
     EXPECT_EQ(PhysicsHeap::liveBlocks(), before);
 }
 
