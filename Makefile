@@ -25,9 +25,14 @@ PACKAGES += xvfb xdotool
 PACKAGES += libpcre2-dev
 # The browser build and its tests: Debian's emscripten (as shipped, with its frozen system
 # libraries), what scripts/web-deps.sh needs to build the wasm libraries from Debian's sources, and
-# Debian's chromium for tests/web. Node and npm come with the machine's nodejs (or Debian's).
+# Debian's chromium for tests/web. Debian's nodejs (which emscripten brings) comes without npm, so
+# npm is asked for unless the machine already has one (a nodejs from elsewhere ships its own, and
+# Debian's npm would conflict with it).
 # scripts/native-deps.sh needs dpkg-dev too (dpkg-source unpacks, dpkg-buildflags gives the flags).
 PACKAGES += emscripten dpkg-dev tcl chromium
+ifeq ($(shell command -v npm 2>/dev/null),)
+PACKAGES += npm
+endif
 # Only `make fuzz` needs these: clang with libFuzzer and its sanitizer run-times.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_BUILD ?= build-fuzz

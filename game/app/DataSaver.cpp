@@ -82,6 +82,21 @@ bool DataSaver::GetBool(const std::string& key, bool defaultValue) { return GetI
 
 void DataSaver::SetBool(const std::string& key, bool value) { SetInt(key, value ? 1 : 0); }
 
+bool DataSaver::flush() {
+    auto& p = pending();
+    for (auto it = p.values.begin(); it != p.values.end();) {
+        if (tryWrite(it->first, it->second)) {
+            p.warned.erase(it->first);
+            it = p.values.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const auto& [key, value] : p.values)
+        AppLogs::Error("\"" + key + "\" could not be saved: the store refused it until the end of the run", true);
+    return p.values.empty();
+}
+
 std::size_t DataSaver::unsavedCount() { return pending().values.size(); }
 
 void DataSaver::forgetUnsaved() { pending() = Pending{}; }

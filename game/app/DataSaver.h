@@ -53,6 +53,10 @@ public:
     // A write the store refuses (a full disk, a read-only file) does not stop the game: the value is
     // kept in memory and read back from there, one warning names the key and the reason, and the
     // write is tried again before the next one. These count and drop what is still unsaved.
+    // The last chance at the end of a run (quit, a closed window, a signal, a hidden page): every
+    // value still held in memory is written. Each one the store still refuses is named in one log
+    // line; true when nothing is left unsaved.
+    static bool flush();
     static std::size_t unsavedCount();
     static void forgetUnsaved();
 };
