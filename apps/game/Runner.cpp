@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <functional>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <stb_image_write.h>
 
 #include "engine/audio/AudioSubsystem.h"
@@ -14,6 +12,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Error.h"
 #include "engine/core/Log.h"
+#include "engine/core/OutputFile.h"
 #include "engine/gpu/Device.h"
 #include "engine/input/Input.h"
 #include "engine/platform/PointerRouter.h"
@@ -27,6 +26,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/runtime/ApplicationPause.h"
 #include "engine/runtime/Engine.h"
+#include "game/app/DataSaver.h"
 
 namespace game::app {
 namespace {
@@ -34,27 +34,20 @@ namespace {
 using engine::Error;
 using engine::PixelSize;
 
-// Fails before the first frame when a picture could not be written at the end.
-void checkWritable(const std::string& file, const char* what) {
-    const std::string probe = file + ".partial";
-    {
-        std::ofstream out(probe, std::ios::binary);
-        if (!out) throw Error(file, "", std::string("cannot write the ") + what + " here");
-    }
-    std::error_code ignored;
-    std::filesystem::remove(probe, ignored);
+void writePng(const std::string& file, int w, int h, const std::vector<std::uint8_t>& rgba) {
+    std::string bytes;
+    auto append = [](void* to, void* data, int size) {
+        static_cast<std::string*>(to)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+    };
+    if (rgba.empty() || stbi_write_png_to_func(append, &bytes, w, h, 4, rgba.data(), w * 4) == 0)
+        throw Error(file, "", "cannot write the screenshot: nothing was read back from the GPU");
+    engine::OutputFile::write(file, "the screenshot", bytes);
 }
 
-void writePng(const std::string& file, int w, int h, const std::vector<std::uint8_t>& rgba) {
-    const std::string partial = file + ".partial";
-    const bool ok = !rgba.empty() &&
-                    stbi_write_png(partial.c_str(), w, h, 4, rgba.data(), w * 4) != 0;
-    std::error_code ec;
-    if (ok) std::filesystem::rename(partial, file, ec);
-    if (!ok || ec) {
-        std::filesystem::remove(partial, ec);
-        throw Error(file, "", "cannot write the screenshot");
-    }
+std::string seconds(double s) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", s);
+    return text;
 }
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
@@ -63,18 +56,24 @@ double now() { return std::chrono::duration<double>(std::chrono::steady_clock::n
 
 bool draws(const PlayOptions& o) { return !o.headless || !o.screenshots.empty(); }
 
-int play(const PlayOptions& options, const std::function<engine::Engine&()>& bootRun,
-         const std::function<void()>& finishRun) {
+int play(const PlayOptions& options, const std::function<std::unique_ptr<engine::Engine>()>& bootRun,
+         const std::function<void(engine::Engine&)>& finishRun) {
     // Everything the callbacks touch lives on the heap, owned by the callbacks the platform keeps:
-    // the browser's loop calls them after play() and main have returned.
+    // the browser's loop calls them after play() and main have returned (the platform and the
+    // callbacks then hold each other for as long as the page lives).
     struct State {
         PlayOptions o;
-        std::function<engine::Engine&()> boot;
-        std::function<void()> finish;
+        std::function<std::unique_ptr<engine::Engine>()> boot;
+        std::function<void(engine::Engine&)> finish;
+        // The run's one owner of what it ends, in this order on every way out: the engine (its
+        // scenes and components, then its subsystems: the renderer's GPU objects with them), then
+        // the GPU device and the window with the platform.
         std::unique_ptr<engine::Platform> platform;
+        std::unique_ptr<engine::Engine> engine;
         engine::Engine* eng = nullptr;
         engine::RenderSubsystem* render = nullptr;
         engine::InputSubsystem* input = nullptr;
+        engine::WavSinkAudioDevice* sound = nullptr;
         std::vector<double> steps;
         long long frames = -1;
         engine::PointerRouter router;
@@ -85,19 +84,50 @@ int play(const PlayOptions& options, const std::function<engine::Engine&()>& boo
         double lastFrameMs = 0;
         bool quit = false;
         bool measured = false;
+        bool flushed = false;
         std::vector<std::function<void(double)>> pendingRecord;
-        std::unique_ptr<std::FILE, int (*)(std::FILE*)> times{nullptr, &std::fclose};
-        std::ofstream capture;
+        std::unique_ptr<engine::OutputFile> times;
+        std::unique_ptr<engine::OutputFile> capture;
+
+        void endEngine() {
+            if (render) render->captureFrames(nullptr);
+            render = nullptr;
+            input = nullptr;
+            sound = nullptr;
+            eng = nullptr;
+            engine.reset();
+        }
+        // An end that no callback reached (an error): what is stored goes out, then the order.
+        void end() noexcept {
+            try {
+                if (!flushed) {
+                    flushed = true;
+                    DataSaver::flush();
+                }
+            } catch (const std::exception& e) {
+                engine::Log::error(e.what());
+            }
+            try {
+                endEngine();
+            } catch (const std::exception& e) {
+                engine::Log::error(e.what());
+            }
+            times.reset();
+            capture.reset();
+            platform.reset();
+        }
+        ~State() { end(); }
     };
     auto state = std::make_shared<State>();
     state->o = options;
     state->boot = bootRun;
     state->finish = finishRun;
     const PlayOptions& o = state->o;
-    for (const auto& s : o.screenshots) checkWritable(s.file, "screenshot");
-    if (!o.audioOut.empty()) checkWritable(o.audioOut, "sound");
-    if (!o.record.empty()) checkWritable(o.record, "recording");
-    if (!o.renderCapture.empty()) checkWritable(o.renderCapture, "frame capture");
+    for (const auto& s : o.screenshots) engine::OutputFile::check(s.file, "the screenshot");
+    if (!o.audioOut.empty()) engine::OutputFile::check(o.audioOut, "the sound");
+    if (!o.record.empty()) engine::OutputFile::check(o.record, "the recording");
+    if (!o.renderCapture.empty()) engine::OutputFile::check(o.renderCapture, "the frame capture");
+    if (!o.frameTimes.empty()) engine::OutputFile::check(o.frameTimes, "the frame times");
 
     auto& app = engine::Application::settings();
     bool& measured = state->measured;  // frames step by the time they took (a window someone plays in)
@@ -123,8 +153,10 @@ int play(const PlayOptions& options, const std::function<engine::Engine&()>& boo
     engine::Platform* plat = state->platform.get();
 
     if (!o.audioOut.empty()) {
-        engine::AudioSubsystem::setOutput([file = o.audioOut](engine::Mixer& mixer, std::string&) {
-            return std::unique_ptr<engine::AudioDevice>(std::make_unique<engine::WavSinkAudioDevice>(mixer, file));
+        engine::AudioSubsystem::setOutput([file = o.audioOut, s = state.get()](engine::Mixer& mixer, std::string&) {
+            auto sink = std::make_unique<engine::WavSinkAudioDevice>(mixer, file);
+            s->sound = sink.get();
+            return std::unique_ptr<engine::AudioDevice>(std::move(sink));
         });
     } else if (!o.headless && measured) {
         engine::AudioSubsystem::setOutput([plat](engine::Mixer& mixer, std::string& why) { return plat->openAudio(mixer, why); });
@@ -138,7 +170,8 @@ int play(const PlayOptions& options, const std::function<engine::Engine&()>& boo
         engine::AudioSubsystem::setOutput({});
     }
 
-    state->eng = &state->boot();
+    state->engine = state->boot();
+    state->eng = state->engine.get();
     engine::Engine& eng = *state->eng;
     // The timeline's entries are checked against the running engine, so its steps are read after boot.
     if (!o.input.empty()) state->steps = engine::InputRecording::steps(o.input);
@@ -150,6 +183,19 @@ int play(const PlayOptions& options, const std::function<engine::Engine&()>& boo
         frames = 600;  // ten seconds at the default step
         for (const auto& s : o.screenshots)
             frames = std::max(frames, static_cast<long long>(std::ceil(s.at / o.dt - 1e-9)) + 1);
+    }
+
+    // A picture asked for after the run's last frame is refused now, where the end is known.
+    if (!measured || (o.seconds && !o.frames)) {
+        double end = 0;
+        if (measured) end = *o.seconds;
+        else
+            for (long long i = 0; i < frames; ++i)
+                end += static_cast<std::size_t>(i) < state->steps.size() ? state->steps[static_cast<std::size_t>(i)] : o.dt;
+        for (const auto& s : o.screenshots)
+            if (s.at > end + 1e-9)
+                throw Error(s.file, "", "cannot write the screenshot: its time (" + seconds(s.at) +
+                                            ") is after the end of the run (" + seconds(end) + ")");
     }
 
     state->render = eng.subsystem<engine::RenderSubsystem>();
@@ -170,17 +216,11 @@ int play(const PlayOptions& options, const std::function<engine::Engine&()>& boo
     // Queued pointer events and pauses reach the game at the start of the next frame; that
     // frame's time is what the recording stamps them with, known once its step is.
 
-    if (!o.frameTimes.empty()) {
-        state->times.reset(std::fopen(o.frameTimes.c_str(), "w"));
-        if (!state->times) throw Error(o.frameTimes, "", "cannot write the frame times");
-    }
+    if (!o.frameTimes.empty()) state->times = std::make_unique<engine::OutputFile>(o.frameTimes, "the frame times");
     engine::PlatformApp a;
-    if (!o.renderCapture.empty()) {
-        state->capture.open(o.renderCapture, std::ios::binary);
-        if (!state->capture) throw Error(o.renderCapture, "", "cannot write the frame capture");
-    }
+    if (!o.renderCapture.empty()) state->capture = std::make_unique<engine::OutputFile>(o.renderCapture, "the frame capture");
     a.init = [state, plat, fitScreen](engine::gpu::Device* device) {
-        if (state->render && state->capture.is_open()) state->render->captureFrames(&state->capture);
+        if (state->render && state->capture) state->render->captureFrames(&state->capture->stream());
         if (state->render) {
             state->render->setDevice(device);
             state->render->setTarget(plat->drawableSize());
@@ -249,7 +289,11 @@ int play(const PlayOptions& options, const std::function<engine::Engine&()>& boo
         running.step(dt);
         if (s.times && plat->gpu()) plat->gpu()->finish();
         s.lastFrameMs = (now() - start) * 1000;
-        if (s.times) std::fprintf(s.times.get(), "%.4f %d\n", s.lastFrameMs, s.render ? s.render->stats().drawCalls : 0);
+        if (s.times) {
+            char line[64];
+            const int n = std::snprintf(line, sizeof line, "%.4f %d\n", s.lastFrameMs, s.render ? s.render->stats().drawCalls : 0);
+            s.times->stream().write(line, n);
+        }
         ++s.frame;
         for (std::size_t i = 0; i < opts.screenshots.size(); ++i) {
             if (s.shot[i] || running.clock().unscaledTime + 1e-9 < opts.screenshots[i].at) continue;
@@ -261,25 +305,35 @@ int play(const PlayOptions& options, const std::function<engine::Engine&()>& boo
         }
         return true;
     };
-    // Every preference write is on disk when it returns (see PrefStore): nothing is held back.
-    a.flush = [] {};
-    // The platform is the last thing to go: on the browser nothing else holds this state.
+    // What the store refused during the run is held in memory (DataSaver): the end writes it.
+    a.flush = [state] {
+        state->flushed = true;
+        return DataSaver::flush();
+    };
+    // The outputs, then the engine, while the platform and its device are still there.
     a.cleanup = [state] {
         State& s = *state;
+        if (s.eng) s.finish(*s.eng);
         for (std::size_t i = 0; i < s.o.screenshots.size(); ++i)
-            if (!s.shot[i]) engine::Log::warning("screenshot " + s.o.screenshots[i].file + ": the run ended before its time");
+            if (!s.shot[i])
+                throw Error(s.o.screenshots[i].file, "", "cannot write the screenshot: the run ended at " +
+                                                             seconds(s.eng ? s.eng->clock().unscaledTime : 0) +
+                                                             ", before its time (" + seconds(s.o.screenshots[i].at) + ")");
         if (!s.o.record.empty()) s.recording.write(s.o.record);
-        if (s.render) {
-            s.render->captureFrames(nullptr);
-            s.render->setDevice(nullptr);
-        }
-        s.finish();
-        if (s.capture.is_open()) {
-            s.capture.close();
-            if (!s.capture) throw Error(s.o.renderCapture, "", "cannot write the frame capture");
-        }
+        if (s.sound) s.sound->close();
+        if (s.render) s.render->captureFrames(nullptr);
+        if (s.capture) s.capture->commit();
+        if (s.times) s.times->commit();
+        s.endEngine();
     };
-    return plat->run(std::move(a));
+    int rc = 0;
+    try {
+        rc = plat->run(std::move(a));
+    } catch (...) {
+        state->end();
+        throw;
+    }
+    return rc;
 }
 
 }  // namespace game::app

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,7 +40,12 @@ bool draws(const PlayOptions& o);
 
 // Picks the platform, hands the engine its GPU device and audio output, and runs the frames.
 // `boot` runs once the platform is up (the audio output must be chosen before the engine exists),
-// and returns the engine to play; `finish` runs after the last frame, before the platform goes.
-int play(const PlayOptions& o, const std::function<engine::Engine&()>& boot, const std::function<void()>& finish);
+// and returns the engine to play, which the run then owns; `finish` runs after the last frame,
+// with the engine and the platform still there. Every way out (the end, a quit, a closed window, a
+// signal, an error) writes what the store refused during the run, then ends the engine, then the
+// platform. Returns the exit code: 0; 1 when a stored value could not be written; 128 + n after
+// signal n. Errors (an output that cannot be written, a lost display) throw engine::Error.
+int play(const PlayOptions& o, const std::function<std::unique_ptr<engine::Engine>()>& boot,
+         const std::function<void(engine::Engine&)>& finish);
 
 }  // namespace game::app

@@ -2,7 +2,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iomanip>
 
 #include "apps/game/Options.h"
@@ -10,6 +9,7 @@
 #include "engine/core/DateTime.h"
 #include "engine/core/Error.h"
 #include "engine/core/Log.h"
+#include "engine/core/OutputFile.h"
 #include "engine/input/InputTimeline.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/runtime/Dump.h"
@@ -23,26 +23,12 @@
 
 namespace {
 
-// Written beside the target and moved over it once complete, so that a dump that fails half-way
-// leaves no empty or cut-off file behind. Streamed rather than made into one string first: a big
-// scene's dump is big.
+// Streamed rather than made into one string first: a big scene's dump is big. OutputFile leaves
+// no cut-off file behind when the write fails half-way.
 void writeDump(engine::Engine& engine, const std::string& file) {
-    const std::string partial = file + ".partial";
-    try {
-        {
-            std::ofstream out(partial, std::ios::binary);
-            out << std::setw(2) << engine::dumpRun(engine) << "\n";
-            out.close();
-            if (!out) throw engine::Error(file, "", "cannot write the dump");
-        }
-        std::error_code ec;
-        std::filesystem::rename(partial, file, ec);
-        if (ec) throw engine::Error(file, "", "cannot write the dump: " + ec.message());
-    } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove(partial, ignored);
-        throw;
-    }
+    engine::OutputFile out(file, "the dump");
+    out.stream() << std::setw(2) << engine::dumpRun(engine) << "\n";
+    out.commit();
 }
 
 int run(const Options& o) {
@@ -72,34 +58,31 @@ int run(const Options& o) {
     }
 
     game::registerGameModule();
-    // The engine outlives run() and main: on the browser the page's loop plays it after main has
-    // returned, and the end of the run (the platform's cleanup, the page's quit hook) lets it go.
-    static std::unique_ptr<engine::Engine> engine;
-    static std::shared_ptr<game::Autoplay> autoplay;
-    auto boot = [o, &app, first = project.scenes.front()]() -> engine::Engine& {
-        engine = std::make_unique<engine::Engine>(engine::EngineOptions{o.content, 0.02, o.seed});
+    // The runner owns the engine it is handed, and ends it before its platform on every way out
+    // (on the browser after main has returned).
+    auto boot = [o, &app, first = project.scenes.front()]() {
+        auto engine = std::make_unique<engine::Engine>(engine::EngineOptions{o.content, 0.02, o.seed});
         // Read before the first frame, so that a bad timeline stops the run before anything plays.
         if (!o.input.empty()) {
             auto* input = engine->subsystem<engine::InputSubsystem>();
             if (!input) throw engine::Error("--input: this build has no input subsystem");
             engine::InputTimeline::read(o.input).attach(*input);
         }
-        // The autoplayer feeds the same input queue a finger would, as the input's frame source.
-        if (o.autoplay) autoplay = game::Autoplay::attach(*engine, {app.screenWidth, app.screenHeight});
+        // The autoplayer feeds the same input queue a finger would, as the input's frame source
+        // (which keeps it for as long as the engine is there).
+        if (o.autoplay) game::Autoplay::attach(*engine, {app.screenWidth, app.screenHeight});
         engine->boot(first);
-        return *engine;
+        return engine;
     };
-    auto finish = [o] {
-        if (!o.dump.empty()) writeDump(*engine, o.dump);
+    auto finish = [o](engine::Engine& engine) {
+        if (!o.dump.empty()) writeDump(engine, o.dump);
         // One line on standard output, so that a run started by hand visibly did something.
         if (!o.quiet) {
-            const engine::Scene* scene = engine->activeScene();
+            const engine::Scene* scene = engine.activeScene();
             std::printf("ran %lld frames, %.3f s of game time; active scene \"%s\"%s%s\n", engine::Time::frameCount(),
                         engine::Time::time(), scene ? scene->name().c_str() : "", o.dump.empty() ? "" : "; dump: ",
                         o.dump.c_str());
         }
-        autoplay.reset();
-        engine.reset();
     };
     game::app::PlayOptions play = o.play;
     play.headless = o.headless;
@@ -112,13 +95,7 @@ int run(const Options& o) {
     if (o.shots.size() != o.shotTimes.size())
         throw engine::Error("--screenshot and --at go in pairs: each screenshot needs its time");
     for (std::size_t i = 0; i < o.shots.size(); ++i) play.screenshots.push_back({o.shots[i], o.shotTimes[i]});
-    try {
-        return game::app::play(play, boot, finish);
-    } catch (...) {
-        autoplay.reset();
-        engine.reset();
-        throw;
-    }
+    return game::app::play(play, boot, finish);
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 #include "engine/audio/Wav.h"
 #include "engine/core/Error.h"
 #include "engine/core/Log.h"
+#include "engine/core/OutputFile.h"
 
 namespace engine {
 
@@ -42,17 +42,8 @@ void WavSinkAudioDevice::close() {
     pcm.rate = rate();
     pcm.channels = 2;
     pcm.samples = std::move(samples_);
-    const std::string partial = file_ + ".partial";
-    try {
-        writeWav(partial, pcm);
-        std::error_code ec;
-        std::filesystem::rename(partial, file_, ec);
-        if (ec) throw Error(file_, "", "cannot write the sound: " + ec.message());
-    } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove(partial, ignored);
-        throw;
-    }
+    const auto bytes = encodeWav(pcm);
+    OutputFile::write(file_, "the sound", {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
 }  // namespace engine

@@ -16,7 +16,7 @@ public:
     ~WavSinkAudioDevice() override;
     std::string kind() const override { return "wav"; }
     void advance(double seconds) override;
-    // Writes the file (beside it first, then moved over it); throws engine::Error naming it.
+    // Writes the file (engine/core/OutputFile.h); throws engine::Error naming it.
     void close();
     std::size_t framesMixed() const { return samples_.size() / 2; }
 

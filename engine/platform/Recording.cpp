@@ -1,9 +1,8 @@
 #include "engine/platform/Recording.h"
 
-#include <filesystem>
-#include <fstream>
 
 #include "engine/core/Error.h"
+#include "engine/core/OutputFile.h"
 #include "engine/input/InputTimeline.h"
 
 namespace engine {
@@ -17,25 +16,12 @@ void InputRecording::pointer(double t, const PointerEvent& e) {
 void InputRecording::pause(double t, bool paused) { entries_.push_back({{"t", t}, {"app", paused ? "pause" : "resume"}}); }
 
 void InputRecording::write(const std::string& file) const {
-    const std::string partial = file + ".partial";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out << "[\n";
-        for (std::size_t i = 0; i < entries_.size(); ++i) out << "  " << entries_[i].dump() << (i + 1 < entries_.size() ? ",\n" : "\n");
-        out << "]\n";
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(partial, ignored);
-            throw Error(file, "", "cannot write the recording");
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(partial, file, ec);
-    if (ec) {
-        std::filesystem::remove(partial, ec);
-        throw Error(file, "", "cannot write the recording");
-    }
+    OutputFile out(file, "the recording");
+    std::ostream& o = out.stream();
+    o << "[\n";
+    for (std::size_t i = 0; i < entries_.size(); ++i) o << "  " << entries_[i].dump() << (i + 1 < entries_.size() ? ",\n" : "\n");
+    o << "]\n";
+    out.commit();
 }
 
 void InputRecording::registerCommands() {

@@ -1,9 +1,10 @@
 #include "engine/platform/sdl/SdlScreenshot.h"
 
-#include <filesystem>
+#include <string>
 #include <stb_image_write.h>
 
 #include "engine/core/Error.h"
+#include "engine/core/OutputFile.h"
 #include "engine/gpu/Device.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/Renderer.h"
@@ -33,15 +34,13 @@ void writeOffscreenPicture(Engine& engine, PixelSize size, const std::string& fi
     // The GL objects go with this context; the renderer makes new ones for the next device.
     render->shutdown(engine);
     render->setDrawUi(true);
-    const std::string partial = file + ".partial";
-    const bool ok = !pixels.empty() &&
-                    stbi_write_png(partial.c_str(), drawn.width, drawn.height, 4, pixels.data(), drawn.width * 4) != 0;
-    std::error_code ec;
-    if (ok) std::filesystem::rename(partial, file, ec);
-    if (!ok || ec) {
-        std::filesystem::remove(partial, ec);
-        throw Error(file, "", "cannot write the picture");
-    }
+    std::string bytes;
+    auto append = [](void* to, void* data, int n) {
+        static_cast<std::string*>(to)->append(static_cast<const char*>(data), static_cast<std::size_t>(n));
+    };
+    if (pixels.empty() || stbi_write_png_to_func(append, &bytes, drawn.width, drawn.height, 4, pixels.data(), drawn.width * 4) == 0)
+        throw Error(file, "", "cannot write the picture: nothing was read back from the GPU");
+    OutputFile::write(file, "the picture", bytes);
 }
 
 }  // namespace engine
