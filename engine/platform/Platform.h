@@ -73,9 +73,12 @@ struct PlatformApp {
     // Must not block, sleep or loop: on the browser it runs inside an animation-frame callback.
     std::function<bool(const PlatformFrame& frame)> frame;
     // Stored values must reach their file now: the platform may be killed at any moment after
-    // (a closed window, a hidden browser tab, a phone's app switch). Called on quit too.
-    std::function<void()> flush;
-    // After the last frame, before the GPU device goes.
+    // (a closed window, a hidden browser tab, a phone's app switch). Called at every end of a run
+    // too: a quit, a closed window, an ending signal, a lost display. False when something could
+    // not be stored (it has said what); a run that ends so exits 1.
+    std::function<bool()> flush;
+    // After the last frame, before the GPU device goes: the application ends its engine here, so
+    // that the renderer lets go of its GPU objects while the device is still there.
     std::function<void()> cleanup;
 };
 
@@ -84,6 +87,11 @@ struct PlatformApp {
 //
 //   run:  init(device) -> repeat { event(e) for each pending event -> frame(f) -> present } ->
 //         flush() -> cleanup()
+//
+// The desktop backends end the loop on SIGTERM, SIGINT and SIGHUP as on a quit (flush, cleanup)
+// and suggest 128 + the signal's number as the exit code, as a shell reports a process the signal
+// ended; a second one ends the process at once. An exception from a callback leaves run() without
+// flush or cleanup: the application ends its engine, then the platform goes.
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -92,7 +100,8 @@ public:
 
     // Runs the loop until frame() returns false or a Quit is handled. A platform whose loop is
     // the host's (the browser) returns at once and keeps calling back; others return when done.
-    // Returns the process exit code the platform suggests (0, or 1 after a platform failure).
+    // Returns the process exit code the platform suggests: 0; 1 when flush() failed; 128 + n after
+    // signal n. A lost display throws engine::Error after flush() and cleanup().
     virtual int run(PlatformApp app) = 0;
 
     // The GPU device drawing into the window; null for a platform that draws nothing. Valid from

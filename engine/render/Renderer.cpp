@@ -106,13 +106,16 @@ RenderSubsystem::~RenderSubsystem() = default;
 
 void RenderSubsystem::setDevice(gpu::Device* device) {
     if (device == device_) return;
-    gpu_.reset();
+    releaseGpu();
     device_ = device;
 }
 
-void RenderSubsystem::shutdown(Engine&) {
+void RenderSubsystem::shutdown(Engine&) { releaseGpu(); }
+
+void RenderSubsystem::releaseGpu() {
+    // The atlas's texture may outlive the pipelines (a draw that failed half-way).
+    if (device_) atlas_.reset(*device_);
     if (device_ && gpu_) {
-        atlas_.reset(*device_);
         for (auto b : gpu_->vertices) device_->destroyBuffer(b);
         for (auto b : gpu_->indices) device_->destroyBuffer(b);
         device_->destroyBuffer(gpu_->instances);

@@ -38,7 +38,9 @@ public:
     void shutdown(Engine&) override;
 
     // The device to draw with and the drawable's size; a null device or an empty size draws nothing
-    // (a minimized window). Pipelines are made on the first draw: a shader error throws then.
+    // (a minimized window). Pipelines are made on the first draw: a shader error throws then. What
+    // was made on the device before goes back to it here, and at shutdown: the device must still
+    // be there (the engine ends before its platform).
     void setDevice(gpu::Device* device);
     void setTarget(PixelSize drawable) { target_ = drawable; }
     PixelSize target() const { return target_; }
@@ -72,6 +74,7 @@ public:
 private:
     struct Gpu;
     void ensurePipelines();
+    void releaseGpu();
     void drawScene(Engine& engine);
     void drawUi(Engine& engine);
     void drawOverlay();

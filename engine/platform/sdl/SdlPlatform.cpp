@@ -1,8 +1,13 @@
 #include "engine/platform/sdl/SdlPlatform.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
+#include <bit>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Error.h"
@@ -10,12 +15,14 @@
 #include "engine/core/Log.h"
 #include "engine/gpu/Device.h"
 #include "engine/gpu/GlApi.h"
+#include "engine/platform/EndSignals.h"
 
 namespace engine {
 
 struct SdlPlatform::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
+    void* xBefore = nullptr;  // Xlib's handler of a lost connection before ours
 };
 
 bool SdlPlatform::displayAvailable() {
@@ -25,6 +32,32 @@ bool SdlPlatform::displayAvailable() {
 }
 
 namespace {
+
+// Xlib's handler of a lost connection, reached through the libX11 SDL loaded (the engine does not
+// link it). Xlib calls exit() once the handler returns, which would run the destructors of statics
+// under a run still in progress; the handler ends the process itself instead.
+using XIoHandler = int (*)(void* display);
+using SetXIoHandler = XIoHandler (*)(XIoHandler);
+const PlatformApp* g_running = nullptr;  // the run in progress, whose stored values still go out
+
+SetXIoHandler xSetIoHandler() {
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    return x11 ? std::bit_cast<SetXIoHandler>(dlsym(x11, "XSetIOErrorHandler")) : nullptr;
+}
+
+int onDisplayLost(void*) {
+    // Nothing can reach the window, the GL context or SDL any more: stored values are written, one
+    // line says why the run ends, and no destructor touches what the display took with it.
+    std::fputs("error: the display was lost (the X server closed the connection); the run ends\n", stderr);
+    if (g_running && g_running->flush) {
+        const PlatformApp* app = g_running;
+        g_running = nullptr;
+        app->flush();
+    }
+    std::fflush(nullptr);
+    ::_exit(1);
+}
+
 struct Attempt {
     const char* label;
     int profile, major, minor;
@@ -44,6 +77,8 @@ SdlPlatform::SdlPlatform(SdlPlatformOptions o) : impl_(std::make_unique<Impl>())
     // Touches arrive as touches; the mouse events SDL makes from them are marked and dropped.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // The run's own handlers end it (EndSignals): SDL's would make a quit of SIGINT and SIGTERM only.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         const std::string why = SDL_GetError();
         throw Error(offscreen_ ? std::string(displayAvailable() ? "" : "no display, and ") +
@@ -79,6 +114,8 @@ SdlPlatform::SdlPlatform(SdlPlatformOptions o) : impl_(std::make_unique<Impl>())
             if (SDL_GL_SetSwapInterval(o.vsync ? 1 : 0) != 0 && o.vsync && !offscreen_)
                 Log::warning(std::string("window: no vsync (") + SDL_GetError() + ")");
             device_ = gpu::makeGlDevice(a.dialect);
+            if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
+                if (auto set = xSetIoHandler()) impl_->xBefore = std::bit_cast<void*>(set(onDisplayLost));
             return;
         }
         tried += std::string(tried.empty() ? "" : "; ") + a.label + ": " + SDL_GetError();
@@ -95,6 +132,8 @@ SdlPlatform::~SdlPlatform() {
     device_.reset();
     if (impl_->context) SDL_GL_DeleteContext(impl_->context);
     if (impl_->window) SDL_DestroyWindow(impl_->window);
+    if (impl_->xBefore)
+        if (auto set = xSetIoHandler()) set(std::bit_cast<XIoHandler>(impl_->xBefore));
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
@@ -121,6 +160,11 @@ std::unique_ptr<AudioDevice> SdlPlatform::openAudio(Mixer& mixer, std::string& w
 }
 
 int SdlPlatform::run(PlatformApp app) {
+    const EndSignals signals;
+    struct Running {
+        explicit Running(const PlatformApp& a) { g_running = &a; }
+        ~Running() { g_running = nullptr; }
+    } running(app);
     if (app.init) app.init(device_.get());
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
@@ -129,7 +173,7 @@ int SdlPlatform::run(PlatformApp app) {
         e.drawableSize = drawableSize();
         if (app.event) app.event(e);
     };
-    while (!quit_) {
+    while (!quit_ && !EndSignals::received()) {
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
             PlatformEvent e;
@@ -206,9 +250,10 @@ int SdlPlatform::run(PlatformApp app) {
         if (!f.drawableSize.empty()) SDL_GL_SwapWindow(impl_->window);
         else SDL_Delay(16);  // minimized: nothing to show, and no vsync to wait on
     }
-    if (app.flush) app.flush();
+    g_running = nullptr;  // a display lost from here on has nothing left to write
+    const bool stored = !app.flush || app.flush();
     if (app.cleanup) app.cleanup();
-    return 0;
+    return !stored ? 1 : EndSignals::exitCode();
 }
 
 }  // namespace engine

@@ -25,6 +25,10 @@ EM_JS(void, satchel_page_fail, (const char* message), {
 EM_JS(void, satchel_page_ended, (), {
     if (Module["satchelEnded"]) Module["satchelEnded"]();
 });
+// The page may be gone after pagehide (a phone's app switch): what the game holds is written first.
+EM_JS(void, satchel_page_on_hide, (), {
+    addEventListener("pagehide", function () { if (Module["_satchel_page_hidden"]) Module["_satchel_page_hidden"](); });
+});
 // clang-format on
 
 namespace engine {
@@ -34,6 +38,7 @@ namespace {
 constexpr const char* kCanvas = "#canvas";
 
 WebPlatform* self(void* user) { return static_cast<WebPlatform*>(user); }
+WebPlatform* g_running = nullptr;
 
 // Every finger with its own id (1 + the browser's identifier, 0 being the mouse), in window pixels:
 // CSS pixels of the canvas times devicePixelRatio, the same pixels the drawable has.
@@ -77,7 +82,7 @@ EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) 
     PlatformEvent ev = p->base();
     ev.kind = e->hidden ? PlatformEvent::Kind::FocusLost : PlatformEvent::Kind::FocusGained;
     p->push(ev);
-    if (e->hidden) satchel_page_sync(1);  // the tab may be killed from here on
+    if (e->hidden) p->flushNow();  // the tab may be killed from here on
     return EM_FALSE;
 }
 
@@ -154,8 +159,15 @@ std::unique_ptr<AudioDevice> WebPlatform::openAudio(Mixer& mixer, std::string& w
     return openPlatformAudioDevice(mixer, why);
 }
 
+void WebPlatform::flushNow() {
+    if (!ended_ && app_.flush && !app_.flush()) Log::error("the page hid with values that could not be stored");
+    satchel_page_sync(1);
+}
+
 int WebPlatform::run(PlatformApp app) {
     app_ = std::move(app);
+    g_running = this;
+    satchel_page_on_hide();
     web::setQuitHook([this] { quit_ = true; });
     if (app_.init) app_.init(device_.get());
     last_ = emscripten_get_now();
@@ -193,13 +205,28 @@ void WebPlatform::tick() {
         go = false;
     }
     if (!go) {
+        // The desktop's order: stored values, then the application's end (its engine, and with it
+        // the renderer's GPU objects), then the device.
         ended_ = true;
         emscripten_cancel_main_loop();
-        if (app_.flush) app_.flush();
+        if (app_.flush && !app_.flush()) Log::error("the run ended with values that could not be stored");
         satchel_page_sync(2);
-        if (app_.cleanup) app_.cleanup();
+        try {
+            if (app_.cleanup) app_.cleanup();
+        } catch (const std::exception& e) {
+            Log::error(std::string("the game stopped: ") + e.what());
+            satchel_page_fail(e.what());
+        }
+        device_.reset();
         satchel_page_ended();
     }
 }
 
 }  // namespace engine
+
+extern "C" {
+// The page's pagehide: what the game holds in memory is written, then the saved folder.
+EMSCRIPTEN_KEEPALIVE void satchel_page_hidden() {
+    if (engine::g_running) engine::g_running->flushNow();
+}
+}

@@ -29,6 +29,8 @@ public:
     PlatformEvent base() const;
     void measure();  // the canvas's CSS size times devicePixelRatio
     void tick();
+    // The page hides: stored values are written, then the saved folder.
+    void flushNow();
     double cssToWindow() const { return ratio_; }
 
 private:

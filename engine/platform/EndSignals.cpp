@@ -1,0 +1,39 @@
+#include "engine/platform/EndSignals.h"
+
+#include <signal.h>
+
+namespace engine {
+namespace {
+
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+volatile sig_atomic_t g_received = 0;
+struct sigaction g_before[3];
+
+void onSignal(int sig) {
+    if (g_received != 0) {
+        // Asked twice: the run is not ending by itself.
+        ::signal(sig, SIG_DFL);
+        ::raise(sig);
+        return;
+    }
+    g_received = sig;
+}
+
+}  // namespace
+
+EndSignals::EndSignals() {
+    g_received = 0;
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &sa, &g_before[i]);
+}
+
+EndSignals::~EndSignals() {
+    for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &g_before[i], nullptr);
+}
+
+int EndSignals::received() { return g_received; }
+
+}  // namespace engine

@@ -1,0 +1,21 @@
+#pragma once
+
+namespace engine {
+
+// While one exists, SIGTERM, SIGINT and SIGHUP do not kill the process: they are noted, and the
+// platform's loop ends the run between frames as a quit does. A second one ends the process at
+// once, for a run stuck in a frame. The handlers before it come back when it goes.
+class EndSignals {
+public:
+    EndSignals();
+    ~EndSignals();
+    EndSignals(const EndSignals&) = delete;
+    EndSignals& operator=(const EndSignals&) = delete;
+
+    // The signal that asked for the end, or 0.
+    static int received();
+    // What the process exits with after one: 128 + its number, as a shell reports it.
+    static int exitCode() { return received() ? 128 + received() : 0; }
+};
+
+}  // namespace engine
