@@ -1,0 +1,89 @@
+// The display going away under a window (the X server closes the game's connection): the run ends
+// with one line and exit 1, not with a crash in whatever exit() would tear down. Skipped when
+// Xvfb or xdotool is missing (the Makefile installs both).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempContent.h"
+
+namespace {
+
+const std::string kGame = std::string(TEST_BIN_DIR) + "/game";
+const std::string kContent = WINDOW_CONTENT_DIR;
+
+bool onPath(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+// An X server of its own: it picks a free display and writes its number to a pipe (-displayfd).
+struct VirtualDisplay {
+    pid_t pid = 0;
+    std::string name;
+    VirtualDisplay() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        const std::string fd = std::to_string(fds[1]);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "720x1100x24", "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        char buf[16];
+        std::string number;
+        for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) {
+            number.append(buf, static_cast<std::size_t>(n));
+            if (number.find('\n') != std::string::npos) break;
+        }
+        close(fds[0]);
+        if (!number.empty() && number.find('\n') != std::string::npos) name = ":" + number.substr(0, number.find('\n'));
+    }
+    ~VirtualDisplay() {
+        if (pid == 0) return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+};
+
+}  // namespace
+
+TEST(LostDisplay, TheRunEndsWithOneLineAndExitOne) {
+    if (!onPath("Xvfb") || !onPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    setenv("DISPLAY", display.name.c_str(), 1);
+    TempContent work;
+    ProgramResult r;
+    std::thread run([&] {
+        r = runProgram(kGame, {"--content", kContent, "--prefs", work.file("p.sqlite"), "--quiet", "--seconds", "60"});
+    });
+    // Once the window is up and drawing, the server lets go of the game's connection.
+    const int found = std::system("xdotool search --sync --name Satchel >/dev/null 2>&1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const int killed = std::system("xdotool search --name Satchel windowkill >/dev/null 2>&1");
+    run.join();
+    unsetenv("DISPLAY");
+    ASSERT_EQ(found, 0);
+    ASSERT_EQ(killed, 0);
+    ASSERT_TRUE(r.exited) << "signal " << r.signal << "\n" << r.err;
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    // The sound library's own complaints aside (no sound card under Xvfb), one line of ours.
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at < r.err.size(); at = r.err.find('\n', at) + 1) {
+        if (r.err.compare(at, 7, "error: ") == 0) ++lines;
+        if (r.err.find('\n', at) == std::string::npos) break;
+    }
+    EXPECT_EQ(lines, 1u) << r.err;
+    EXPECT_NE(r.err.find("error: the display was lost"), std::string::npos) << r.err;
+}
