@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/prefs/PrefStore.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempContent.h"
 
@@ -184,4 +186,20 @@ TEST(Exits, AnEndingSignalEndsTheRunAsAQuitDoes) {
         EXPECT_NE(readFile(work.file("d.json")).find("\"scenes\""), std::string::npos);
         EXPECT_EQ(errorLines(r.err), 0) << r.err;
     }
+}
+
+// A value the store refused during the run (a full disk) is tried once more at the end; one it
+// still refuses is named, and the run exits 1 instead of 0 with the value lost.
+TEST(Exits, AValueTheStoreStillRefusesAtTheEndIsNamedAndTheExitIsOne) {
+    FullDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small file system";
+    const std::string prefs = disk.file("p.sqlite");
+    // Held open, so that the store's side files are there before the disk fills.
+    auto store = engine::PrefStore::open(prefs);
+    store->setString("Held", "open");
+    disk.fill();
+    const auto r = runProgram(kGame, {"--headless", "--content", kContent, "--prefs", prefs, "--autoplay", "--seconds", "8"});
+    ASSERT_TRUE(r.exited) << "signal " << r.signal << "\n" << r.err;
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("\"User_Level\" could not be saved"), std::string::npos) << r.err;
 }
