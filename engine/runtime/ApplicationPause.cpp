@@ -10,9 +10,10 @@ struct State {
     int next = 1;
     std::map<int, ApplicationPause::Listener> listeners;
 };
+// Never destroyed: a subscription that ends while statics go at exit still finds its list.
 State& state() {
-    static State s;
-    return s;
+    static State* s = new State;
+    return *s;
 }
 }  // namespace
 
