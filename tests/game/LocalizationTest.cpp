@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/text/TextLayout.h"
 #include "game/localization/LocalizationManager.h"
 #include "game/ui/LocalizedText.h"
 #include "tests/support/GameRun.h"
@@ -151,6 +152,17 @@ TEST_F(Localization, AnEntryWithoutKeyIsSkippedAndTheRestOfItsDocumentKept) {
     EXPECT_TRUE(log.contains("Localization/English.xml: line 3, column 1: entry 2 <T> has no \"key\" attribute"));
     EXPECT_EQ(LocalizationManager::GetText("a"), "A");
     EXPECT_EQ(LocalizationManager::GetText("b"), "B");
+}
+
+// One text is bounded: a longer entry costs only itself, named by its line and key.
+TEST_F(Localization, AnEntryLongerThanOneTextMayBeIsSkippedByItsKey) {
+    const std::string longest(engine::text::kMaxTextBytes, 'a');
+    boot({{"English.xml", "<Language ID=\"10\">\n<T key=\"a\">A</T>\n<T key=\"long\">" + longest +
+                              "b</T>\n<T key=\"longest\">" + longest + "</T></Language>"}});
+    EXPECT_TRUE(log.contains("Localization/English.xml: line 3, column 1: the text of \"long\" is longer than 65536 bytes"));
+    EXPECT_EQ(LocalizationManager::GetText("a"), "A");
+    EXPECT_EQ(LocalizationManager::GetText("long"), "Undefined");
+    EXPECT_EQ(LocalizationManager::GetText("longest"), longest);
 }
 
 TEST_F(Localization, AMissingDocumentIsALoadErrorNamingTheReference) {
