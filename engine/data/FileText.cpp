@@ -29,7 +29,7 @@ std::string tooLarge(std::size_t size, std::size_t limit, const char* what) {
     return "larger than the " + limitText + " limit of " + what + " (it has " + std::to_string(size) + " bytes)";
 }
 
-std::string readFileText(const std::string& file, std::size_t limit) {
+std::string readFileText(const std::string& file, std::size_t limit, const char* what) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw Error(file, "", reason(errno));
     struct Closer {
@@ -39,7 +39,7 @@ std::string readFileText(const std::string& file, std::size_t limit) {
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) throw Error(file, "", reason(EISDIR));
     if (S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) > limit)
-        throw Error(file, "", tooLarge(static_cast<std::size_t>(st.st_size), limit));
+        throw Error(file, "", tooLarge(static_cast<std::size_t>(st.st_size), limit, what));
     std::string out;
     if (S_ISREG(st.st_mode)) out.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
@@ -52,7 +52,7 @@ std::string readFileText(const std::string& file, std::size_t limit) {
         if (n == 0) break;
         // A pipe or a file that grows while read has no size up front: counted as it comes.
         if (out.size() + static_cast<std::size_t>(n) > limit)
-            throw Error(file, "", tooLarge(out.size() + static_cast<std::size_t>(n), limit));
+            throw Error(file, "", tooLarge(out.size() + static_cast<std::size_t>(n), limit, what));
         out.append(buf, static_cast<std::size_t>(n));
     }
     return out;

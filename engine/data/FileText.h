@@ -12,8 +12,9 @@ inline constexpr std::size_t kMaxContentFileBytes = 16u << 20;
 // The whole of a file as bytes. Whatever stops the read is an engine::Error naming `file` and the
 // real reason: "file not found", "permission denied", "is a folder, not a file", or the system's
 // own words for anything else, so that a designer is never sent looking for a file that is there.
-// A file larger than `limit` bytes is an Error too, saying both sizes.
-std::string readFileText(const std::string& file, std::size_t limit = kMaxContentFileBytes);
+// A file larger than `limit` bytes is an Error too, saying both sizes and `what` the limit is of.
+std::string readFileText(const std::string& file, std::size_t limit = kMaxContentFileBytes,
+                         const char* what = "a content file");
 
 // The reason `file` cannot be opened for reading (or is larger than `limit`), in the same words;
 // empty when it can.

@@ -50,7 +50,7 @@ void InputTimeline::clearCommands() { commands().clear(); }
 InputTimeline InputTimeline::read(const std::string& file) {
     // The same reader as every content file: duplicate keys, a NUL byte or UTF-16 are refused, and
     // a folder or an unreadable file says so.
-    std::string text = readFileText(file, kMaxFileBytes);
+    std::string text = readFileText(file, kMaxFileBytes, "an input timeline");
     if (const std::size_t n = topLevelEntries(text); n > kMaxEntries)
         throw Error(file, "", "an input timeline has at most " + std::to_string(kMaxEntries) + " entries; this one has " +
                                   std::to_string(n));

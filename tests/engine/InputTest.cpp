@@ -105,7 +105,7 @@ TEST(InputTimelineErrors, ATimelinePastItsBoundsIsRefusedNamingTheLimit) {
     EXPECT_EQ(InputTimeline::read(dir.file("most.json")).entries().size(), InputTimeline::kMaxEntries);
     const std::pair<std::string, std::string> cases[] = {
         {"more.json", "more.json: an input timeline has at most 250000 entries; this one has 250001"},
-        {"large.json", "large.json: larger than the 16 MB limit of a content file (it has 16777218 bytes)"},
+        {"large.json", "large.json: larger than the 16 MB limit of an input timeline (it has 16777218 bytes)"},
     };
     for (auto& [name, expected] : cases) {
         try {
