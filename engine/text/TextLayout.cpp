@@ -245,17 +245,17 @@ StyledText parseMarkup(const std::string& text, bool richText, float baseSize) {
 
 Layout layOut(const std::string& whole, const FontSet& faces, const LayoutParams& params) {
     thread_local Buffer buffer;
-    std::string cut;
+    std::string shortened;
     if (whole.size() > kMaxTextBytes) {
         std::size_t end = kMaxTextBytes;
         while (end > 0 && (static_cast<unsigned char>(whole[end]) & 0xC0) == 0x80) --end;  // a whole character
-        cut = whole.substr(0, end);
+        shortened = whole.substr(0, end);
         static std::atomic<bool> said{false};
         if (!said.exchange(true))
             Log::error("a text of " + std::to_string(whole.size()) + " bytes shows only its first " +
                        std::to_string(end) + " (the limit of one text is " + std::to_string(kMaxTextBytes) + " bytes)");
     }
-    const std::string& source = cut.empty() ? whole : cut;
+    const std::string& source = shortened.empty() ? whole : shortened;
     Layout out;
     out.styled = parseMarkup(source, params.richText, params.fontSize);
     const std::u32string& chars = out.styled.chars;

@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/runtime/Engine.h"
 #include "engine/text/Font.h"
+#include "engine/text/TextLayout.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/ContentSizeFitter.h"
@@ -276,4 +277,17 @@ TEST(FontBounds, AGlyphPastABoundIsRefusedAtOnceAndSaidOnce) {
             EXPECT_TRUE(log.lines().empty()) << c.name << ": a face's second undrawable glyph is not said again";
         }
     }
+}
+
+// A text past the bound of one text lays out its first kMaxTextBytes only, cut at a character,
+// and says so once; what a text element holds stays bounded however long the string.
+TEST_F(TextFixture, ATextPastTheBoundShowsItsFirstBytesAfterOneLogLine) {
+    LogCapture log;
+    // "é" is two bytes: the bound falls inside the last one, which goes whole.
+    const std::string longer = std::string(text::kMaxTextBytes - 1, 'a') + "\xC3\xA9" + std::string(1000, 'b');
+    Text* t = text(longer);
+    EXPECT_EQ(t->textInfo().characterCount, static_cast<int>(text::kMaxTextBytes - 1));
+    EXPECT_EQ(text::layOut(longer, FontSet::defaults(), {}).styled.chars.size(), text::kMaxTextBytes - 1);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].message.find("shows only its first 65535"), std::string::npos) << log.lines()[0].message;
 }
