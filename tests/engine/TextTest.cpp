@@ -291,3 +291,22 @@ TEST_F(TextFixture, ATextPastTheBoundShowsItsFirstBytesAfterOneLogLine) {
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_NE(log.lines()[0].message.find("shows only its first 65535"), std::string::npos) << log.lines()[0].message;
 }
+
+// A character that should show something but whose glyph has no outline (what a damaged face
+// gives) is said once when laid out, not drawn blank unseen; a blank by design says nothing.
+TEST(FontBounds, AGlyphWithoutOutlineForAShownCharacterIsSaidOnce) {
+    CraftedFont f;
+    const int hollow = f.blank();
+    f.map(U'y', hollow);
+    f.map(U' ', hollow);
+    FontSet set;
+    set.regular = set.bold = set.italic = FontFace::fromBytes(f.bytes(), "hollow.ttf");
+    LogCapture log;
+    (void)text::layOut(" ", set, {});
+    EXPECT_TRUE(log.lines().empty());
+    (void)text::layOut("y y", set, {});
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].message, "hollow.ttf: glyph " + std::to_string(hollow) +
+                                          " cannot be drawn (it has no outline); it and any other such glyph of this "
+                                          "font show blank");
+}
