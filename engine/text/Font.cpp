@@ -66,7 +66,7 @@ std::string cutTable(const std::vector<unsigned char>& b) {
     const std::uint32_t version = be32(b, dir);
     if (version != 0x00010000 && version != 0x74727565 /* true */ && version != 0x4F54544F /* OTTO */) return {};
     const std::size_t tables = (std::size_t{b[dir + 4]} << 8) | b[dir + 5];
-    const std::string size = std::to_string(b.size());
+    const std::string size = std::to_string(b.size()) + " bytes";
     if (b.size() - dir - 12 < tables * 16)
         return "cut short: its table directory needs " + std::to_string(dir + 12 + tables * 16) +
                " bytes, the file has " + size;
@@ -77,8 +77,7 @@ std::string cutTable(const std::vector<unsigned char>& b) {
             std::string tag(reinterpret_cast<const char*>(&b[rec]), 4);
             for (char& c : tag)
                 if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
-            return "cut short: its table '" + tag + "' runs to byte " + std::to_string(end) +
-                   " bytes, the file has " + size;
+            return "cut short: its table '" + tag + "' runs to byte " + std::to_string(end) + ", the file has " + size;
         }
     }
     return {};
