@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/core/Application.h"
+#include "engine/data/FileText.h"
 #include "engine/data/JsonText.h"
 #include "engine/runtime/Engine.h"
 #include "engine/text/TextLayout.h"
@@ -126,6 +127,11 @@ std::optional<Language> LocalizationManager::ParseDocument(const std::string& te
         if (problems) problems->push_back(message);
         else AppLogs::Error(message, true);
     };
+    // The text asset is held to the limit when read; a document handed in another way is too.
+    if (text.size() > engine::kMaxContentFileBytes) {
+        report(file + ": " + engine::tooLarge(text.size(), engine::kMaxContentFileBytes));
+        return std::nullopt;
+    }
     if (const std::size_t bad = invalidUtf8At(text); bad != std::string_view::npos) {
         report(file + ": " + place(text, static_cast<std::ptrdiff_t>(bad)) +
                ": not UTF-8 (a language document is UTF-8 text; the game would show the bytes as \xEF\xBF\xBD)");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/data/FileText.h"
 #include "engine/text/TextLayout.h"
 #include "game/localization/LocalizationManager.h"
 #include "game/ui/LocalizedText.h"
@@ -154,8 +155,9 @@ TEST_F(Localization, AnEntryWithoutKeyIsSkippedAndTheRestOfItsDocumentKept) {
     EXPECT_EQ(LocalizationManager::GetText("b"), "B");
 }
 
-// One text is bounded: a longer entry costs only itself, named by its line and key.
-TEST_F(Localization, AnEntryLongerThanOneTextMayBeIsSkippedByItsKey) {
+// One text is bounded: a longer entry costs only itself, named by its line and key; a document is
+// bounded as every content file is.
+TEST_F(Localization, AnEntryPastTheLimitOfOneTextIsSkippedAndADocumentPastTheFileLimitRefused) {
     const std::string longest(engine::text::kMaxTextBytes, 'a');
     boot({{"English.xml", "<Language ID=\"10\">\n<T key=\"a\">A</T>\n<T key=\"long\">" + longest +
                               "b</T>\n<T key=\"longest\">" + longest + "</T></Language>"}});
@@ -163,6 +165,13 @@ TEST_F(Localization, AnEntryLongerThanOneTextMayBeIsSkippedByItsKey) {
     EXPECT_EQ(LocalizationManager::GetText("a"), "A");
     EXPECT_EQ(LocalizationManager::GetText("long"), "Undefined");
     EXPECT_EQ(LocalizationManager::GetText("longest"), longest);
+    // A document past the limit of a content file, however it came, is refused by its size.
+    std::vector<std::string> problems;
+    const std::string huge = "<Language ID=\"10\">" + std::string(engine::kMaxContentFileBytes, ' ') + "</Language>";
+    EXPECT_FALSE(LocalizationManager::ParseDocument(huge, "Huge.xml", &problems));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0], "Huge.xml: larger than the 16 MB limit of a content file (it has " + std::to_string(huge.size()) +
+                               " bytes)");
 }
 
 TEST_F(Localization, AMissingDocumentIsALoadErrorNamingTheReference) {
