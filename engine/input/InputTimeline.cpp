@@ -16,6 +16,27 @@ std::map<std::string, InputTimeline::Command>& commands() {
     return table;
 }
 
+// The entries of a JSON list, counted from its text without building them: a file past the bound
+// is refused before it costs a document of its size many times over.
+std::size_t topLevelEntries(const std::string& text) {
+    std::size_t count = 0, depth = 0;
+    bool inString = false, escaped = false, seen = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') inString = true;
+        if (c == '[' || c == '{') ++depth;
+        else if (c == ']' || c == '}') depth -= depth > 0 ? 1 : 0;
+        if (depth == 1 && c == ',') ++count;
+        else if (depth >= 1 && c != ' ' && c != '\n' && c != '\r' && c != '\t' && !(depth == 1 && c == '[')) seen = true;
+    }
+    return seen ? count + 1 : 0;
+}
+
 std::string knownActions() {
     std::string out = "\"pointer\"";
     for (auto& [key, c] : commands()) out += ", \"" + key + "\"";
@@ -29,15 +50,25 @@ void InputTimeline::clearCommands() { commands().clear(); }
 InputTimeline InputTimeline::read(const std::string& file) {
     // The same reader as every content file: duplicate keys, a NUL byte or UTF-16 are refused, and
     // a folder or an unreadable file says so.
-    return parse(parseJsonText(readFileText(file), file), file);
+    std::string text = readFileText(file, kMaxFileBytes, "an input timeline");
+    if (const std::size_t n = topLevelEntries(text); n > kMaxEntries)
+        throw Error(file, "", "an input timeline has at most " + std::to_string(kMaxEntries) + " entries; this one has " +
+                                  std::to_string(n));
+    nlohmann::json doc = parseJsonText(text, file);
+    text = std::string();
+    return parse(std::move(doc), file);
 }
 
-InputTimeline InputTimeline::parse(const nlohmann::json& doc, const std::string& file) {
+InputTimeline InputTimeline::parse(nlohmann::json doc, const std::string& file) {
     if (!doc.is_array()) throw Error(file, "", "an input timeline is a JSON list of entries");
+    if (doc.size() > kMaxEntries)
+        throw Error(file, "", "an input timeline has at most " + std::to_string(kMaxEntries) + " entries; this one has " +
+                                  std::to_string(doc.size()));
     InputTimeline out;
+    out.entries_.reserve(doc.size());
     double last = 0;
     for (std::size_t i = 0; i < doc.size(); ++i) {
-        const auto& e = doc[i];
+        auto& e = doc[i];
         const std::string place = "entry " + std::to_string(i) + " (/" + std::to_string(i) + ")";
         if (!e.is_object()) throw Error(file, place, "an entry is an object like {\"t\": 0.5, \"pointer\": \"down\", \"at\": [540, 300]}");
         if (!e.contains("t") || !e["t"].is_number()) throw Error(file, place, "needs a time \"t\" in seconds");
@@ -54,7 +85,6 @@ InputTimeline InputTimeline::parse(const nlohmann::json& doc, const std::string&
         if (actions.size() != 1)
             throw Error(file, place, "an entry has exactly one action, one of " + knownActions());
         entry.command = actions.front();
-        entry.data = e;
         if (entry.command == "pointer") {
             const auto& kind = e["pointer"];
             if (kind == "down") entry.pointer.kind = PointerEvent::Kind::Down;
@@ -72,6 +102,8 @@ InputTimeline InputTimeline::parse(const nlohmann::json& doc, const std::string&
             if (it == commands().end())
                 throw Error(file, place, "unknown action \"" + entry.command + "\" (known: " + knownActions() + ")");
             if (it->second.check) it->second.check(e, entry.place);
+            // Moved, not copied: the document goes when the timeline is built.
+            entry.data = std::move(e);
         }
         out.entries_.push_back(std::move(entry));
     }
@@ -79,7 +111,9 @@ InputTimeline InputTimeline::parse(const nlohmann::json& doc, const std::string&
 }
 
 void InputTimeline::attach(InputSubsystem& input) {
-    auto entries = std::make_shared<std::vector<Entry>>(entries_);
+    // The timeline is replayed once: its entries move to the replay rather than being copied.
+    auto entries = std::make_shared<std::vector<Entry>>(std::move(entries_));
+    entries_.clear();
     auto next = std::make_shared<std::size_t>(0);
     input.setFrameSource([entries, next](Engine& engine, InputSubsystem& in) {
         constexpr double kTolerance = 1e-9;  // frame times are sums of steps; forgive their rounding

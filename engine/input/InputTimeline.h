@@ -16,11 +16,17 @@ namespace engine {
 // An entry is released at the start of the first frame whose unscaled time has reached `t`.
 class InputTimeline {
 public:
+    // A timeline file is at most kMaxFileBytes and kMaxEntries entries (over an hour of recorded
+    // frames at 60 a second); a larger one is refused, naming the file and the limit, before its
+    // entries are built.
+    static constexpr std::size_t kMaxFileBytes = 16u << 20;
+    static constexpr std::size_t kMaxEntries = 250'000;
+
     struct Entry {
         double t = 0;
         std::string command;  // "pointer" or a registered command name
         PointerEvent pointer;
-        nlohmann::json data;  // the whole entry, for commands
+        nlohmann::json data;  // the whole entry, for commands (null for a pointer entry)
         std::string place;    // "<file>: entry N"
     };
 
@@ -37,10 +43,11 @@ public:
     // Throws engine::Error naming the file and the entry for anything it cannot use: a file that
     // does not parse, an entry without a known action, times that go backwards.
     static InputTimeline read(const std::string& file);
-    static InputTimeline parse(const nlohmann::json& doc, const std::string& file);
+    static InputTimeline parse(nlohmann::json doc, const std::string& file);
 
     const std::vector<Entry>& entries() const { return entries_; }
-    // Hooks the timeline onto the engine's input; it replays as frames run.
+    // Hooks the timeline onto the engine's input; it replays as frames run. The entries move to
+    // the replay (entries() is empty after), so a long timeline is held once.
     void attach(InputSubsystem& input);
 
 private:

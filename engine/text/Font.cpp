@@ -3,14 +3,18 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_FONT_FORMATS_H
 #include <hb-ot.h>
 #include <hb.h>
 
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <mutex>
 
 #include "engine/core/Error.h"
+#include "engine/core/Log.h"
 #include "engine/data/FileText.h"
 #include "engine/runtime/Engine.h"
 
@@ -29,6 +33,10 @@ struct FontFace::Impl {
     hb_font_t* hbFont = nullptr;
     // FreeType's face keeps the size and the glyph slot of the last call: one caller at a time.
     mutable std::mutex ftMutex;
+    // Under ftMutex: the verdict on each glyph's outline judged so far ("" when it can be drawn),
+    // and whether a glyph that cannot be drawn was logged already.
+    mutable std::map<int, std::string> verdicts;
+    mutable std::atomic<bool> reported{false};
 
     ~Impl() {
         if (hbFont) hb_font_destroy(hbFont);
@@ -41,6 +49,42 @@ struct FontFace::Impl {
 
 FontFace::~FontFace() = default;
 
+namespace {
+
+std::uint32_t be32(const std::vector<unsigned char>& b, std::size_t at) {
+    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) | b[at + 3];
+}
+
+// The first table of an OpenType file that runs past the file's end, as a reason; empty when every
+// table is whole (or the bytes are no OpenType file at all, which FreeType judges). FreeType reads
+// what is there of a cut table and gives the glyphs past the cut no outline, so a cut font would
+// open and draw every text blank.
+std::string cutTable(const std::vector<unsigned char>& b) {
+    std::size_t dir = 0;
+    if (b.size() >= 16 && be32(b, 0) == 0x74746366 /* ttcf */) dir = be32(b, 12);
+    if (dir > b.size() || b.size() - dir < 12) return {};
+    const std::uint32_t version = be32(b, dir);
+    if (version != 0x00010000 && version != 0x74727565 /* true */ && version != 0x4F54544F /* OTTO */) return {};
+    const std::size_t tables = (std::size_t{b[dir + 4]} << 8) | b[dir + 5];
+    const std::string size = std::to_string(b.size()) + " bytes";
+    if (b.size() - dir - 12 < tables * 16)
+        return "cut short: its table directory needs " + std::to_string(dir + 12 + tables * 16) +
+               " bytes, the file has " + size;
+    for (std::size_t i = 0; i < tables; ++i) {
+        const std::size_t rec = dir + 12 + i * 16;
+        const std::uint64_t end = std::uint64_t{be32(b, rec + 8)} + be32(b, rec + 12);
+        if (end > b.size()) {
+            std::string tag(reinterpret_cast<const char*>(&b[rec]), 4);
+            for (char& c : tag)
+                if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+            return "cut short: its table '" + tag + "' runs to byte " + std::to_string(end) + ", the file has " + size;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
 std::shared_ptr<const FontFace> FontFace::fromBytes(std::vector<unsigned char> bytes, const std::string& name) {
     auto face = std::shared_ptr<FontFace>(new FontFace());
     face->impl_ = std::make_unique<Impl>();
@@ -48,6 +92,7 @@ std::shared_ptr<const FontFace> FontFace::fromBytes(std::vector<unsigned char> b
     Impl& im = *face->impl_;
     im.bytes = std::move(bytes);
     if (im.bytes.empty()) throw Error(name, "", "not a font (the file is empty)");
+    if (const std::string cut = cutTable(im.bytes); !cut.empty()) throw Error(name, "", "not a font (" + cut + ")");
     if (FT_Init_FreeType(&im.library) != 0) throw Error(name, "", "FreeType could not start");
     if (const FT_Error err = FT_New_Memory_Face(im.library, im.bytes.data(), static_cast<FT_Long>(im.bytes.size()), 0,
                                                 &im.face);
@@ -59,6 +104,11 @@ std::shared_ptr<const FontFace> FontFace::fromBytes(std::vector<unsigned char> b
     }
     FT_Face f = im.face;
     if (!FT_IS_SCALABLE(f)) throw Error(name, "", "not an outline font (bitmap fonts are not supported)");
+    // Only TrueType outlines: their cost per glyph can be judged before drawing it (glyphProblem),
+    // where a CFF or Type 1 program's cannot.
+    if (const char* format = FT_Get_Font_Format(f); !format || std::string(format) != "TrueType")
+        throw Error(name, "", std::string("not a TrueType outline font (its outlines are ") + (format ? format : "unknown") +
+                                  "; only TrueType outlines are drawn)");
     if (f->num_glyphs <= 0) throw Error(name, "", "not a font (it has no glyphs)");
     if (f->units_per_EM == 0) throw Error(name, "", "not a font (units per em is 0)");
     if (FT_Select_Charmap(f, FT_ENCODING_UNICODE) != 0) throw Error(name, "", "the font has no Unicode character map");
@@ -150,6 +200,7 @@ bool FontFace::box(int glyph, int& x0, int& y0, int& x1, int& y1) const {
 std::vector<FontFace::OutlinePoint> FontFace::outline(int glyph) const {
     std::vector<OutlinePoint> out;
     std::lock_guard lock(impl_->ftMutex);
+    if (!outlineCost(glyph).empty()) return out;
     if (FT_Load_Glyph(impl_->face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_SCALE) != 0) return out;
     if (impl_->face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return out;
     auto v = [](const FT_Vector* p) { return Vec2(static_cast<float>(p->x), static_cast<float>(p->y)); };
@@ -182,14 +233,143 @@ std::vector<FontFace::OutlinePoint> FontFace::outline(int glyph) const {
     return out;
 }
 
+namespace {
+struct GlyphCost {
+    long points = 0, contours = 0, components = 0;
+};
+}  // namespace
+
+std::string FontFace::outlineCost(int glyph) const {
+    Impl& im = *impl_;
+    if (auto it = im.verdicts.find(glyph); it != im.verdicts.end()) return it->second;
+    FT_Face f = im.face;
+    if (glyph < 0 || glyph >= f->num_glyphs)
+        return im.verdicts[glyph] = "there is no glyph " + std::to_string(glyph) + " (the font has " +
+                                    std::to_string(f->num_glyphs) + ")";
+    // The composite tree is walked one level at a time (FT_LOAD_NO_RECURSE reads a glyph's own
+    // record only), each glyph's cost summed once and reused, so judging costs no more than the
+    // glyphs it reads, however often a crafted font nests and repeats its parts.
+    std::map<int, GlyphCost> costs;
+    std::map<int, bool> open;
+    std::string why;
+    auto over = [&](const GlyphCost& c) {
+        if (c.components > kMaxGlyphComponents)
+            why = "it draws more than " + std::to_string(kMaxGlyphComponents) + " composite parts";
+        else if (c.points > kMaxGlyphPoints)
+            why = "its outline has more than " + std::to_string(kMaxGlyphPoints) + " points";
+        else if (c.contours > kMaxGlyphContours)
+            why = "its outline has more than " + std::to_string(kMaxGlyphContours) + " contours";
+        return !why.empty();
+    };
+    auto walk = [&](auto& self, int g, int depth) -> GlyphCost {
+        if (auto it = costs.find(g); it != costs.end()) return it->second;
+        if (depth > 5) {
+            why = "its composite parts nest deeper than 5 levels";
+            return {};
+        }
+        if (open[g]) {
+            why = "its composite parts contain themselves";
+            return {};
+        }
+        if (const FT_Error err = FT_Load_Glyph(f, static_cast<FT_UInt>(g), FT_LOAD_NO_RECURSE | FT_LOAD_NO_SCALE); err != 0) {
+            const char* e = FT_Error_String(err);
+            why = "its outline cannot be read (" + std::string(e ? e : "error") + ", code " + std::to_string(err) + ")";
+            return {};
+        }
+        FT_GlyphSlot slot = f->glyph;
+        GlyphCost cost;
+        if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+            cost.points = slot->outline.n_points;
+            cost.contours = slot->outline.n_contours;
+        } else if (slot->format == FT_GLYPH_FORMAT_COMPOSITE) {
+            std::vector<int> parts;
+            for (FT_UInt i = 0; i < slot->num_subglyphs; ++i) {
+                FT_Int index = 0, arg1 = 0, arg2 = 0;
+                FT_UInt flags = 0;
+                FT_Matrix m{};
+                if (FT_Get_SubGlyph_Info(slot, i, &index, &flags, &arg1, &arg2, &m) != 0) {
+                    why = "its composite parts cannot be read";
+                    return {};
+                }
+                parts.push_back(index);
+                if (static_cast<long>(parts.size()) > kMaxGlyphComponents) break;
+            }
+            open[g] = true;
+            for (int part : parts) {
+                const GlyphCost c = self(self, part, depth + 1);
+                if (!why.empty()) return {};
+                cost.points += c.points;
+                cost.contours += c.contours;
+                cost.components += c.components + 1;
+                if (over(cost)) return {};
+            }
+            open[g] = false;
+        } else if (slot->format != FT_GLYPH_FORMAT_NONE) {
+            why = "it is not an outline";
+            return {};
+        }
+        over(cost);
+        return costs[g] = cost;
+    };
+    walk(walk, glyph, 0);
+    return im.verdicts[glyph] = why;
+}
+
+std::string FontFace::glyphProblem(int glyph, bool blank) const {
+    {
+        std::lock_guard lock(impl_->ftMutex);
+        if (std::string why = outlineCost(glyph); !why.empty()) return why;
+    }
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (!blank && !box(glyph, x0, y0, x1, y1)) return "it has no outline";
+    return {};
+}
+
+void FontFace::reportUndrawable(int glyph, const std::string& why) const {
+    if (impl_->reported.exchange(true)) return;
+    Log::error(file_ + ": glyph " + std::to_string(glyph) + " cannot be drawn (" + why +
+               "); it and any other such glyph of this font show blank");
+}
+
 FontFace::GlyphBitmap FontFace::rasterize(int glyph, float pixelSize) const {
     GlyphBitmap b;
     if (!(pixelSize > 0) || pixelSize > 4096) return b;
     std::lock_guard lock(impl_->ftMutex);
+    if (const std::string why = outlineCost(glyph); !why.empty()) {
+        reportUndrawable(glyph, why);
+        return b;
+    }
     FT_Face f = impl_->face;
     if (FT_Set_Char_Size(f, 0, static_cast<FT_F26Dot6>(pixelSize * 64.f + 0.5f), 72, 72) != 0) return b;
-    if (FT_Load_Glyph(f, static_cast<FT_UInt>(glyph), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return b;
-    if (FT_Render_Glyph(f->glyph, FT_RENDER_MODE_NORMAL) != 0) return b;
+    if (const FT_Error err = FT_Load_Glyph(f, static_cast<FT_UInt>(glyph), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+        err != 0) {
+        const char* e = FT_Error_String(err);
+        reportUndrawable(glyph, "its outline cannot be read (" + std::string(e ? e : "error") + ", code " +
+                                    std::to_string(err) + ")");
+        return b;
+    }
+    if (f->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
+        reportUndrawable(glyph, "it is not an outline");
+        return b;
+    }
+    if (f->glyph->outline.n_points == 0) return b;  // a blank
+    FT_BBox cbox{};
+    FT_Outline_Get_CBox(&f->glyph->outline, &cbox);
+    const double wide = (static_cast<double>(cbox.xMax) - static_cast<double>(cbox.xMin)) / 64.0;
+    const double tall = (static_cast<double>(cbox.yMax) - static_cast<double>(cbox.yMin)) / 64.0;
+    if (wide > kMaxGlyphPixels || tall > kMaxGlyphPixels) {
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "at %g pixels per em it is %.0f by %.0f pixels, more than %d a side",
+                      static_cast<double>(pixelSize), wide, tall, kMaxGlyphPixels);
+        reportUndrawable(glyph, buf);
+        return b;
+    }
+    if (const FT_Error err = FT_Render_Glyph(f->glyph, FT_RENDER_MODE_NORMAL); err != 0) {
+        const char* e = FT_Error_String(err);
+        reportUndrawable(glyph, "FreeType cannot render it (" + std::string(e ? e : "error") + ", code " +
+                                    std::to_string(err) + ")");
+        return b;
+    }
     const FT_Bitmap& bm = f->glyph->bitmap;
     if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || bm.width == 0 || bm.rows == 0) return b;
     b.width = static_cast<int>(bm.width);

@@ -13,9 +13,18 @@ namespace engine {
 
 // One font file, parsed by FreeType (outlines, rasterizing, validation) and HarfBuzz (character
 // map, metrics, shaping), both reading the same bytes. Faces are read once per file and shared; a
-// file that is missing or that FreeType refuses is an Error naming it.
+// file that is missing, empty, cut short (a table runs past its end), not TrueType outlines, or
+// that FreeType refuses is an Error naming it.
 class FontFace {
 public:
+    // What drawing one glyph may cost; a glyph past any of these is refused (drawn blank, with one
+    // log line per face) instead of keeping the rasterizer busy. The shipped faces stay far below:
+    // their largest glyphs have a few hundred points and a handful of components.
+    static constexpr int kMaxGlyphPoints = 8192;     // outline points, components included
+    static constexpr int kMaxGlyphContours = 1024;
+    static constexpr int kMaxGlyphComponents = 256;  // composite parts, nested ones counted each time they are drawn
+    static constexpr int kMaxGlyphPixels = 2048;     // the bitmap's width and height
+
     static std::shared_ptr<const FontFace> open(const std::string& file);
     // Parses bytes held in memory; `name` stands for the file in errors. Not cached.
     static std::shared_ptr<const FontFace> fromBytes(std::vector<unsigned char> bytes, const std::string& name);
@@ -46,13 +55,22 @@ public:
         enum class Kind { Move, Line, Curve, Cubic } kind;
         Vec2 point, control, control2;
     };
+    // Empty for a glyph past the bounds above or whose outline FreeType cannot read.
     std::vector<OutlinePoint> outline(int glyph) const;
+    // Why the glyph cannot be drawn: its outline unreadable or past the bounds; "has no outline"
+    // too when `blank` is false (a glyph for a character that should show something). Empty when it
+    // can be drawn. Each glyph's outline is judged once.
+    std::string glyphProblem(int glyph, bool blank = true) const;
+    // One error line naming the face, the glyph and `why`, the first time a glyph of this face
+    // cannot be drawn; later ones are silent, so a broken face costs one line, not one a frame.
+    void reportUndrawable(int glyph, const std::string& why) const;
 
     // A glyph's coverage at `pixelSize` pixels per em, for a glyph atlas, rasterized by FreeType
     // (unhinted, so it matches the shaped metrics): 8-bit coverage, rows top to bottom (`width`
     // bytes a row, no padding). The bitmap's upper-left corner sits at (left, top) pixels from the
     // pen on the baseline, y UP (a glyph sitting on the baseline has top == height). A blank glyph
-    // gives width == height == 0.
+    // gives width == height == 0, and so does a glyph that cannot be drawn (glyphProblem), after a
+    // log line naming the face, the glyph and the reason (once per face).
     struct GlyphBitmap {
         std::vector<std::uint8_t> coverage;
         int width = 0, height = 0;
@@ -65,6 +83,8 @@ public:
 
 private:
     FontFace() = default;
+    // Under Impl's FreeType mutex.
+    std::string outlineCost(int glyph) const;
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::string file_;

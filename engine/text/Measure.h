@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "engine/core/Math.h"
 
@@ -16,5 +17,15 @@ Vec2 measureText(Font* font, float fontSize, const std::string& text, bool richT
 // The shown characters of `text` that the font has no glyph for (blanks and line breaks aside),
 // each once, in the order they first appear.
 std::u32string missingGlyphs(Font* font, const std::string& text, bool richText = true);
+
+// The shown characters of `text` whose glyph its face has but cannot draw (an outline FreeType
+// cannot read, one past the bounds of FontFace, or none at all for a character that shows
+// something), each character once: the face's file and the reason with it.
+struct UndrawnGlyph {
+    char32_t character = 0;
+    std::string face;
+    std::string why;
+};
+std::vector<UndrawnGlyph> undrawableGlyphs(Font* font, const std::string& text, bool richText = true);
 
 }  // namespace engine

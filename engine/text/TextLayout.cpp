@@ -6,11 +6,13 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cmath>
 #include <mutex>
 
+#include "engine/core/Log.h"
 #include "engine/text/Font.h"
 
 namespace engine::text {
@@ -20,12 +22,6 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 bool isBlank(char32_t c) {
     return c == U' ' || c == U'\t' || c == 0xA0 || (c >= 0x2000 && c <= 0x200B) || c == 0x3000 || c == 0x202F;
-}
-
-// Characters that draw nothing by design: never "missing" from a face.
-bool drawsNothing(char32_t c) {
-    return c < 0x20 || c == 0x7F || isBlank(c) || (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
-           (c >= 0x2060 && c <= 0x2064) || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF;
 }
 
 bool isStyleTag(std::u32string name) {
@@ -101,6 +97,11 @@ struct Buffer {
 };
 
 }  // namespace
+
+bool drawsNothing(char32_t c) {
+    return c < 0x20 || c == 0x7F || isBlank(c) || (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x2064) || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF;
+}
 
 std::u32string decodeUtf8(const std::string& s) {
     std::u32string out;
@@ -242,8 +243,19 @@ StyledText parseMarkup(const std::string& text, bool richText, float baseSize) {
     return st;
 }
 
-Layout layOut(const std::string& source, const FontSet& faces, const LayoutParams& params) {
+Layout layOut(const std::string& whole, const FontSet& faces, const LayoutParams& params) {
     thread_local Buffer buffer;
+    std::string shortened;
+    if (whole.size() > kMaxTextBytes) {
+        std::size_t end = kMaxTextBytes;
+        while (end > 0 && (static_cast<unsigned char>(whole[end]) & 0xC0) == 0x80) --end;  // a whole character
+        shortened = whole.substr(0, end);
+        static std::atomic<bool> said{false};
+        if (!said.exchange(true))
+            Log::error("a text of " + std::to_string(whole.size()) + " bytes shows only its first " +
+                       std::to_string(end) + " (the limit of one text is " + std::to_string(kMaxTextBytes) + " bytes)");
+    }
+    const std::string& source = shortened.empty() ? whole : shortened;
     Layout out;
     out.styled = parseMarkup(source, params.richText, params.fontSize);
     const std::u32string& chars = out.styled.chars;
@@ -525,7 +537,10 @@ Layout layOut(const std::string& source, const FontSet& faces, const LayoutParam
                 pg.style = run.style;
                 const char32_t c = chars[g.cluster];
                 int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-                pg.visible = !drawsNothing(c) && run.face->box(g.glyph, x0, y0, x1, y1);
+                const bool shows = !drawsNothing(c);
+                pg.visible = shows && run.face->box(g.glyph, x0, y0, x1, y1);
+                // A cut or damaged face gives its glyphs no outline: said once, not drawn blank unseen.
+                if (shows && !pg.visible) run.face->reportUndrawable(g.glyph, "it has no outline");
                 pg.boxMin = Vec2(pg.x + static_cast<float>(x0) * scale, pg.y + static_cast<float>(y0) * scale);
                 pg.boxMax = Vec2(pg.x + static_cast<float>(x1) * scale, pg.y + static_cast<float>(y1) * scale);
                 if (pg.visible) {

@@ -19,6 +19,15 @@ void appendUtf8(std::string& out, char32_t cp);
 std::string encodeUtf8(const std::u32string& s);
 // Whether `s` is well-formed UTF-8 (what a content check reports).
 bool isValidUtf8(const std::string& s);
+// Characters that draw nothing by design (controls, blanks, joiners, marks of direction): never
+// "missing" from a face, never expected to have an outline.
+bool drawsNothing(char32_t c);
+
+// The longest text one element lays out, in UTF-8 bytes (markup included): far beyond any screen's
+// text, and the bound on what laying one out may cost (a few hundred bytes a character). The
+// translation reader refuses a longer text by its file, line and key; layOut shows only its
+// first kMaxTextBytes, after one log line.
+inline constexpr std::size_t kMaxTextBytes = 64u << 10;
 
 // The style of a run of characters, as markup sets it.
 struct Style {

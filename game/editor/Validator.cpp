@@ -1,6 +1,7 @@
 #include "game/editor/Validator.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <filesystem>
@@ -37,11 +38,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The files of `dir` with `extension` (every file when it is empty), in order.
 std::vector<fs::path> filesWith(const std::string& dir, const std::string& extension) {
     std::vector<fs::path> out;
     std::error_code ec;
     for (auto& e : fs::recursive_directory_iterator(dir, ec))
-        if (e.is_regular_file() && e.path().extension() == extension) out.push_back(e.path());
+        if (e.is_regular_file() && (extension.empty() || e.path().extension() == extension)) out.push_back(e.path());
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -217,6 +219,11 @@ std::string codepointName(char32_t c) {
 void checkShownTexts(const std::string& contentDir, const std::vector<ShippedLanguage>& languages,
                      const std::set<std::string>& failedFiles, ValidationReport& report) {
     if (languages.empty() || !engine::Engine::exists()) return;
+    try {
+        (void)engine::FontSet::defaults();
+    } catch (const engine::Error&) {
+        return;  // the font pass reports the face; no text can be measured without it
+    }
     engine::Engine& eng = engine::Engine::current();
     for (const fs::path& p : filesWith(contentDir, ".json")) {
         const std::string path = fs::relative(p, contentDir).replace_extension().generic_string();
@@ -267,6 +274,14 @@ void checkShownTexts(const std::string& contentDir, const std::vector<ShippedLan
                             widestText = text;
                         }
                     }
+                    std::string undrawn;
+                    for (const std::string& text : shownTexts(value->second, lang))
+                        for (const engine::UndrawnGlyph& u : engine::undrawableGlyphs(t->font.get(), text, t->richText))
+                            if (undrawn.find(codepointName(u.character)) == std::string::npos)
+                                undrawn += (undrawn.empty() ? "" : "; ") + shown(contentDir, u.face) + " cannot draw " +
+                                           codepointName(u.character) + ": " + u.why;
+                    if (!undrawn.empty())
+                        report.problems.push_back(place + ": " + undrawn + " (" + lang.file + " shows it there)");
                     const std::string fontName = t->font ? t->font->path() : std::string("the default font");
                     if (!missing.empty())
                         report.problems.push_back(place + ": " + fontName + " has no " + missing + ", which " + lang.file +
@@ -366,6 +381,19 @@ ValidationReport validateContent(const std::string& contentDir) {
             (void)engine::readSynthRecipes(p.string());
         } catch (const engine::Error& e) {
             report.problems.push_back(shown(contentDir, p) + ": " + (e.place().empty() ? "" : e.place() + ": ") + e.bare());
+        }
+    }
+
+    // Every font file, opened by the game's own reader: what it refuses, the game cannot start with.
+    for (const fs::path& p : filesWith(contentDir, "")) {
+        std::string ext = p.extension().string();
+        for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (ext != ".ttf" && ext != ".otf" && ext != ".ttc") continue;
+        ++report.files;
+        try {
+            (void)engine::FontFace::open(p.string());
+        } catch (const engine::Error& e) {
+            report.problems.push_back(shown(contentDir, p) + ": " + e.bare());
         }
     }
 

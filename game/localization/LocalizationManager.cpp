@@ -8,8 +8,10 @@
 #include <string_view>
 
 #include "engine/core/Application.h"
+#include "engine/data/FileText.h"
 #include "engine/data/JsonText.h"
 #include "engine/runtime/Engine.h"
+#include "engine/text/TextLayout.h"
 #include "game/app/AppLogs.h"
 #include "game/ui/LocalizedText.h"
 
@@ -55,10 +57,14 @@ std::size_t invalidUtf8At(std::string_view s) {
 }
 
 // The text of an entry and all its descendants, walked without recursion: the document's depth is
-// bounded before this runs, but a deep one must not cost a deep stack either.
-void appendText(const pugi::xml_node& node, std::string& out) {
+// bounded before this runs, but a deep one must not cost a deep stack either. False when it is
+// longer than one text may be.
+bool appendText(const pugi::xml_node& node, std::string& out) {
     for (pugi::xml_node c = node.first_child(); c;) {
-        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) out += c.value();
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
+            out += c.value();
+            if (out.size() > engine::text::kMaxTextBytes) return false;
+        }
         if (c.type() == pugi::node_element && c.first_child()) {
             c = c.first_child();
             continue;
@@ -67,6 +73,7 @@ void appendText(const pugi::xml_node& node, std::string& out) {
         if (!c || c == node) break;
         c = c.next_sibling();
     }
+    return true;
 }
 
 // The first element nested deeper than the JSON files may nest, or an empty node.
@@ -120,6 +127,11 @@ std::optional<Language> LocalizationManager::ParseDocument(const std::string& te
         if (problems) problems->push_back(message);
         else AppLogs::Error(message, true);
     };
+    // The text asset is held to the limit when read; a document handed in another way is too.
+    if (text.size() > engine::kMaxContentFileBytes) {
+        report(file + ": " + engine::tooLarge(text.size(), engine::kMaxContentFileBytes));
+        return std::nullopt;
+    }
     if (const std::size_t bad = invalidUtf8At(text); bad != std::string_view::npos) {
         report(file + ": " + place(text, static_cast<std::ptrdiff_t>(bad)) +
                ": not UTF-8 (a language document is UTF-8 text; the game would show the bytes as \xEF\xBF\xBD)");
@@ -172,7 +184,11 @@ std::optional<Language> LocalizationManager::ParseDocument(const std::string& te
             continue;
         }
         TextKeyValue kv{key.value(), {}};
-        appendText(entry, kv.value);
+        if (!appendText(entry, kv.value)) {
+            report(file + ": " + place(text, entry.offset_debug() - 1) + ": the text of \"" + kv.key + "\" is longer than " +
+                   std::to_string(engine::text::kMaxTextBytes) + " bytes, the limit of one text; it is skipped");
+            continue;
+        }
         language.TextKeyValueList.push_back(std::move(kv));
     }
     return language;

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "engine/EngineModule.h"
+#include "engine/data/FileText.h"
 #include "engine/data/JsonText.h"
 #include "engine/runtime/Project.h"
 #include "engine/runtime/Engine.h"
@@ -192,13 +193,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DataLoad, UnreadableFilesSayTheRealReason) {
     content.write("Variables/Folder.json/inside", "{}");
     content.write("Variables/Locked", R"({"type": "SharedInt"})");
+    content.write("Variables/Huge", "");
     std::filesystem::permissions(content.file("Variables/Locked.json"), std::filesystem::perms::none);
     const bool root = ::geteuid() == 0;  // root reads whatever the mode says
     const std::pair<const char*, std::string> cases[] = {
         {"Variables/Folder", "is a folder, not a file"},
         {"Variables/Missing", "file not found"},
         {"Variables/Locked", root ? "" : "permission denied"},
+        {"Variables/Huge", "larger than the 16 MB limit of a content file (it has 16777217 bytes)"},
     };
+    // Sparse: refused by its size before a byte of it is read.
+    std::filesystem::resize_file(content.file("Variables/Huge.json"), kMaxContentFileBytes + 1);
     for (auto& [path, reason] : cases) {
         if (reason.empty()) continue;
         std::string got = "(no error)";

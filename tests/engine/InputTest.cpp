@@ -90,6 +90,33 @@ TEST(InputTimelineErrors, NameTheEntryAndWhatIsWrong) {
     }
 }
 
+// A timeline is bounded in entries and bytes, refused by its count before its entries are built;
+// one at the bound is read.
+TEST(InputTimelineErrors, ATimelinePastItsBoundsIsRefusedNamingTheLimit) {
+    TempContent dir;
+    auto entries = [](std::size_t n) {
+        std::string text = "[";
+        for (std::size_t i = 0; i < n; ++i) text += std::string(i ? "," : "") + R"({"t":0,"pointer":"move","at":[1,2]})";
+        return text + "]";
+    };
+    dir.writeRaw("most.json", entries(InputTimeline::kMaxEntries));
+    dir.writeRaw("more.json", entries(InputTimeline::kMaxEntries + 1));
+    dir.writeRaw("large.json", "[" + std::string(InputTimeline::kMaxFileBytes, ' ') + "]");
+    EXPECT_EQ(InputTimeline::read(dir.file("most.json")).entries().size(), InputTimeline::kMaxEntries);
+    const std::pair<std::string, std::string> cases[] = {
+        {"more.json", "more.json: an input timeline has at most 250000 entries; this one has 250001"},
+        {"large.json", "large.json: larger than the 16 MB limit of an input timeline (it has 16777218 bytes)"},
+    };
+    for (auto& [name, expected] : cases) {
+        try {
+            (void)InputTimeline::read(dir.file(name));
+            ADD_FAILURE() << name << " was accepted";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
+        }
+    }
+}
+
 // The timeline file goes through the one reader of the game's JSON.
 TEST(InputTimelineErrors, TheFileIsReadAsEveryContentFileIs) {
     TempContent dir;

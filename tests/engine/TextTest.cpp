@@ -6,12 +6,15 @@
 #include "engine/EngineModule.h"
 #include "engine/core/Application.h"
 #include "engine/core/Error.h"
+#include "engine/core/Log.h"
 #include "engine/runtime/Engine.h"
 #include "engine/text/Font.h"
+#include "engine/text/TextLayout.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/ContentSizeFitter.h"
 #include "engine/ui/UiRect.h"
+#include "tests/support/CraftedFont.h"
 #include "tests/support/TempContent.h"
 
 using namespace engine;
@@ -218,4 +221,92 @@ TEST_F(TextFixture, ContentSizeFitterFollowsTheTextUntilDisabled) {
     t->setText("A much longer title than before");
     engine.step(0.02);
     EXPECT_EQ(t->rectTransform()->size(), Vec2(300, 50));
+}
+
+// What one glyph may cost is bounded before FreeType draws it: a crafted glyph past a bound is
+// refused at once (blank, one error line naming the face) instead of keeping the rasterizer busy
+// for minutes, and the glyphs within the bounds of the same face still draw.
+TEST(FontBounds, AGlyphPastABoundIsRefusedAtOnceAndSaidOnce) {
+    CraftedFont f;
+    const int square = f.simple(4);
+    // Four levels of 64 parts of an empty glyph: 16 million loads of it when drawn as FreeType
+    // draws a composite, and no point to stop at.
+    int nested = f.blank();
+    for (int level = 0; level < 4; ++level) nested = f.composite(nested, 64);
+    const int within = f.composite(square, 200);
+    const int points = f.simple(FontFace::kMaxGlyphPoints + 8);
+    const int contours = f.simple(1100, 1100);
+    const int itself = f.composite(f.next(), 1);
+    const int large = f.simple(4, 1, 30000);
+    const struct Case {
+        const char* name;
+        int glyph;
+        const char* says;  // empty: draws
+    } cases[] = {
+        {"a plain square", square, ""},
+        {"parts within the bound", within, ""},
+        {"parts nested past the bound", nested, "more than 256 composite parts"},
+        {"too many points", points, "more than 8192 points"},
+        {"too many contours", contours, "more than 1024 contours"},
+        {"a part that is itself", itself, "contain themselves"},
+        {"too large at its size", large, "more than 2048 a side"},
+    };
+    const auto face = FontFace::fromBytes(f.bytes(), "crafted.ttf");
+    for (const Case& c : cases) {
+        LogCapture log;
+        const FontFace::GlyphBitmap bm = face->rasterize(c.glyph, 100);
+        const std::string problem = face->glyphProblem(c.glyph);
+        if (!*c.says) {
+            EXPECT_GT(bm.width, 0) << c.name;
+            EXPECT_EQ(problem, "") << c.name;
+            continue;
+        }
+        EXPECT_EQ(bm.width, 0) << c.name;
+        // The size bounds the bitmap, not the outline, which is in font units.
+        if (std::string(c.says).find("a side") == std::string::npos) {
+            EXPECT_NE(problem.find(c.says), std::string::npos) << c.name << ": " << problem;
+            EXPECT_TRUE(face->outline(c.glyph).empty()) << c.name;
+        }
+        if (c.glyph == nested) {
+            ASSERT_EQ(log.lines().size(), 1u) << c.name;
+            EXPECT_NE(log.lines()[0].message.find("crafted.ttf: glyph " + std::to_string(nested) + " cannot be drawn"),
+                      std::string::npos)
+                << log.lines()[0].message;
+            EXPECT_NE(log.lines()[0].message.find(c.says), std::string::npos) << log.lines()[0].message;
+        } else {
+            EXPECT_TRUE(log.lines().empty()) << c.name << ": a face's second undrawable glyph is not said again";
+        }
+    }
+}
+
+// A text past the bound of one text lays out its first kMaxTextBytes only, cut at a character,
+// and says so once; what a text element holds stays bounded however long the string.
+TEST_F(TextFixture, ATextPastTheBoundShowsItsFirstBytesAfterOneLogLine) {
+    LogCapture log;
+    // "é" is two bytes: the bound falls inside the last one, which goes whole.
+    const std::string longer = std::string(text::kMaxTextBytes - 1, 'a') + "\xC3\xA9" + std::string(1000, 'b');
+    Text* t = text(longer);
+    EXPECT_EQ(t->textInfo().characterCount, static_cast<int>(text::kMaxTextBytes - 1));
+    EXPECT_EQ(text::layOut(longer, FontSet::defaults(), {}).styled.chars.size(), text::kMaxTextBytes - 1);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].message.find("shows only its first 65535"), std::string::npos) << log.lines()[0].message;
+}
+
+// A character that should show something but whose glyph has no outline (what a damaged face
+// gives) is said once when laid out, not drawn blank unseen; a blank by design says nothing.
+TEST(FontBounds, AGlyphWithoutOutlineForAShownCharacterIsSaidOnce) {
+    CraftedFont f;
+    const int hollow = f.blank();
+    f.map(U'y', hollow);
+    f.map(U' ', hollow);
+    FontSet set;
+    set.regular = set.bold = set.italic = FontFace::fromBytes(f.bytes(), "hollow.ttf");
+    LogCapture log;
+    (void)text::layOut(" ", set, {});
+    EXPECT_TRUE(log.lines().empty());
+    (void)text::layOut("y y", set, {});
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].message, "hollow.ttf: glyph " + std::to_string(hollow) +
+                                          " cannot be drawn (it has no outline); it and any other such glyph of this "
+                                          "font show blank");
 }

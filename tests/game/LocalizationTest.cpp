@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/data/FileText.h"
+#include "engine/text/TextLayout.h"
 #include "game/localization/LocalizationManager.h"
 #include "game/ui/LocalizedText.h"
 #include "tests/support/GameRun.h"
@@ -151,6 +153,25 @@ TEST_F(Localization, AnEntryWithoutKeyIsSkippedAndTheRestOfItsDocumentKept) {
     EXPECT_TRUE(log.contains("Localization/English.xml: line 3, column 1: entry 2 <T> has no \"key\" attribute"));
     EXPECT_EQ(LocalizationManager::GetText("a"), "A");
     EXPECT_EQ(LocalizationManager::GetText("b"), "B");
+}
+
+// One text is bounded: a longer entry costs only itself, named by its line and key; a document is
+// bounded as every content file is.
+TEST_F(Localization, AnEntryPastTheLimitOfOneTextIsSkippedAndADocumentPastTheFileLimitRefused) {
+    const std::string longest(engine::text::kMaxTextBytes, 'a');
+    boot({{"English.xml", "<Language ID=\"10\">\n<T key=\"a\">A</T>\n<T key=\"long\">" + longest +
+                              "b</T>\n<T key=\"longest\">" + longest + "</T></Language>"}});
+    EXPECT_TRUE(log.contains("Localization/English.xml: line 3, column 1: the text of \"long\" is longer than 65536 bytes"));
+    EXPECT_EQ(LocalizationManager::GetText("a"), "A");
+    EXPECT_EQ(LocalizationManager::GetText("long"), "Undefined");
+    EXPECT_EQ(LocalizationManager::GetText("longest"), longest);
+    // A document past the limit of a content file, however it came, is refused by its size.
+    std::vector<std::string> problems;
+    const std::string huge = "<Language ID=\"10\">" + std::string(engine::kMaxContentFileBytes, ' ') + "</Language>";
+    EXPECT_FALSE(LocalizationManager::ParseDocument(huge, "Huge.xml", &problems));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0], "Huge.xml: larger than the 16 MB limit of a content file (it has " + std::to_string(huge.size()) +
+                               " bytes)");
 }
 
 TEST_F(Localization, AMissingDocumentIsALoadErrorNamingTheReference) {

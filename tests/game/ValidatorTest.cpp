@@ -7,10 +7,13 @@
 
 #include "engine/audio/Synth.h"
 #include "engine/audio/Wav.h"
+#include "engine/core/Error.h"
 #include "engine/runtime/Engine.h"
+#include "engine/text/Font.h"
 #include "game/GameModule.h"
 #include "game/editor/Validator.h"
 #include "game/feedback/AudioClipScriptable.h"
+#include "tests/support/CraftedFont.h"
 #include "tests/support/TempContent.h"
 
 using ::testing::HasSubstr;
@@ -236,4 +239,59 @@ TEST_F(Validator, EveryFaultOfAFileOnceAndEachReferrerOnce) {
     std::size_t onAim = 0;
     for (auto& p : problems) onAim += p.rfind(d + "/Events/OnAim.json: ", 0) == 0;
     EXPECT_EQ(onAim, 1u) << all;
+}
+
+// A font the game refuses, check refuses, by the same reader and in the same words; a font that
+// opens but cannot draw a shipped text is reported with the text's key and language.
+TEST_F(Validator, AFontTheGameCannotUseIsAProblemNamingItAndTheTextsItCannotDraw) {
+    const auto good = bytesOf(kGameContent + "/Fonts/DejaVuSans.ttf");
+    const struct Row {
+        const char* name;
+        std::string bytes;
+        const char* says;
+    } rows[] = {
+        {"empty", "", "not a font (the file is empty)"},
+        {"a picture", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\1\0\0\0\1\x08\x02\0\0\0", 29), "not a font FreeType can read"},
+        {"cut short", std::string(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2)),
+         "not a font (cut short: its table"},
+    };
+    for (const Row& r : rows) {
+        TextFolder f({{"English.xml", language(10, "Play")}});
+        f.c.writeRaw("Fonts/DejaVuSans.ttf", r.bytes);
+        const std::string file = f.c.file("Fonts/DejaVuSans.ttf");
+        try {
+            (void)engine::FontFace::open(file);
+            ADD_FAILURE() << r.name << ": the game's reader took it";
+        } catch (const engine::Error& e) {
+            EXPECT_EQ(e.file(), file) << r.name;
+            EXPECT_THAT(e.bare(), HasSubstr(r.says)) << r.name;
+        }
+        const auto problems = f.problems();
+        ASSERT_EQ(problems.size(), 1u) << r.name << ": " << (problems.empty() ? "" : problems[0]);
+        EXPECT_THAT(problems[0], HasSubstr("Fonts/DejaVuSans.ttf: ")) << r.name;
+        EXPECT_THAT(problems[0], HasSubstr(r.says)) << r.name;
+    }
+
+    // A face that opens, whose "P" is a glyph drawing too many parts and whose "y" has no outline.
+    CraftedFont crafted;
+    int nested = crafted.blank();
+    for (int level = 0; level < 3; ++level) nested = crafted.composite(nested, 16);
+    crafted.map(U'P', nested);
+    crafted.map(U'y', crafted.blank());
+    for (char32_t c : {U'l', U'a'}) crafted.map(c, crafted.simple(4));
+    TextFolder f({{"English.xml", language(10, "Play")}, {"Spanish.xml", language(34, "la")}});
+    const auto bytes = crafted.bytes();
+    f.c.writeRaw("Fonts/Crafted.ttf", std::string(bytes.begin(), bytes.end()));
+    f.c.write("Fonts/Crafted", R"({"type": "Font", "fields": {"file": "Fonts/Crafted.ttf"}})");
+    f.c.write("Screens/Title", R"({"name": "Title", "components": [
+        {"type": "UiRect", "fields": {"offsetMin": [-100, -20], "offsetMax": [100, 20]}},
+        {"type": "LocalizedText", "fields": {"localeKey": "Play", "fontSize": 40, "font": {"asset": "Fonts/Crafted"}}}]})");
+    const auto problems = f.problems();
+    std::string all;
+    for (auto& p : problems) all += p + "\n";
+    ASSERT_EQ(problems.size(), 1u) << all;
+    EXPECT_THAT(problems[0], HasSubstr("Screens/Title.json: object \"/Title\" (LocalizedText \"Play\"): "));
+    EXPECT_THAT(problems[0], HasSubstr("Fonts/Crafted.ttf cannot draw \"P\" (U+0050): it draws more than 256 composite parts"));
+    EXPECT_THAT(problems[0], HasSubstr("Fonts/Crafted.ttf cannot draw \"y\" (U+0079): it has no outline"));
+    EXPECT_THAT(problems[0], HasSubstr("Localization/English.xml shows it there)"));
 }
