@@ -23,6 +23,10 @@ namespace fs = std::filesystem;
 constexpr int kApplicationId = 0x53505246;
 constexpr int kStoreVersion = 1;
 constexpr const char* kMemoryPath = ":memory:";
+// The write-ahead log is copied into the store and begun again after this many pages (one page per
+// write, for a store of this size), and is cut back to this many bytes when it begins again.
+constexpr int kLogPagesBeforeCheckpoint = 32;
+constexpr int kLogBytesKept = 64 * 1024;
 
 // The value column has no declared type so SQLite keeps what was bound (integer or text) and the
 // kind needs no column of its own; the check keeps hand edits from sneaking in other kinds.
@@ -243,12 +247,21 @@ std::unique_ptr<PrefStore> PrefStore::open(const std::string& path, int busyTime
             Log::warning(path + ": the store stays in journal mode '" + mode +
                          "'; writes are still synced, only slower");
         exec(db, "PRAGMA synchronous = FULL");
+        if (mode == "wal") {
+            // A store is a few pages and every write is its own commit: left to the defaults the log
+            // grows to 4 MB before it is copied back, and is never made smaller again. On a nearly
+            // full disk that log is what fills it.
+            exec(db, fmt::format("PRAGMA wal_autocheckpoint = {}", kLogPagesBeforeCheckpoint).c_str());
+            exec(db, fmt::format("PRAGMA journal_size_limit = {}", kLogBytesKept).c_str());
+        }
     } catch (const SetupFailure& setup) {
         sqlite3_close_v2(db);
         removeLitter();
         throw Error(path, "", setup.message);
     }
-    return std::unique_ptr<PrefStore>(new PrefStore(db, path));
+    auto store = std::unique_ptr<PrefStore>(new PrefStore(db, path));
+    store->wal_ = queryOne(db, "PRAGMA journal_mode") == "wal";
+    return store;
 }
 
 std::unique_ptr<PrefStore> PrefStore::openOrSetAside(const std::string& path, int busyTimeoutMs) {
@@ -330,7 +343,19 @@ std::function<void()>& writeObserver() {
 void PrefStore::setWriteObserver(std::function<void()> observer) { writeObserver() = std::move(observer); }
 
 void PrefStore::runWrite(sqlite3_stmt* st, const std::string& place) {
-    if (sqlite3_step(st) != SQLITE_DONE) fail(place, "the write failed");
+    int rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE && wal_ && ((rc & 0xff) == SQLITE_FULL || sqlite3_system_errno(db_) == ENOSPC)) {
+        // The disk may be full of our own log: what it holds is copied into the store and the file
+        // cut to nothing, then the write is tried once more. The failed write left nothing behind
+        // (a single statement outside a transaction is rolled back whole), and it keeps its values.
+        sqlite3_reset(st);
+        // Tried again also when the log could not be emptied (a reader of another process in the
+        // way, a disk too full even for that): part of it may have been, and a refusal then names
+        // the write's own reason.
+        (void)sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        rc = sqlite3_step(st);
+    }
+    if (rc != SQLITE_DONE) fail(place, "the write failed");
     if (writeObserver()) writeObserver()();
 }
 

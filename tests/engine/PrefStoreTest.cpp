@@ -19,6 +19,7 @@
 #include "engine/core/Error.h"
 #include "engine/core/Log.h"
 #include "engine/prefs/PrefStore.h"
+#include "tests/support/SmallDiskVfs.h"
 
 extern char** environ;
 
@@ -389,6 +390,37 @@ TEST_F(PrefStoreFile, AFailedWriteThrowsNamingTheFileAndTheStoreStaysUsable) {
     EXPECT_EQ(store->getInt("k", 0), 1);
     store->setInt("k", 3);
     EXPECT_EQ(store->getInt("k", 0), 3);
+}
+
+// A disk with room for the store but little more (the shared memory takes half of it): the
+// write-ahead log fills what is left, and a store that never empties it refuses every later write.
+// One with no room at all still says so.
+TEST_F(PrefStoreFile, ASmallDiskWithRoomForTheStoreKeepsTakingWrites) {
+    const std::string path = file("prefs.sqlite");
+    SmallDiskVfs disk(64 * 1024);
+    {
+        auto store = PrefStore::open(path);
+        for (int level = 1; level <= 200; ++level) {
+            ASSERT_NO_THROW(store->setInt("User_Level", level)) << "level " << level << ", " << disk.used() << " bytes";
+            ASSERT_NO_THROW(store->setString("Ads_StartDate", "01/02/2027 10:00:" + std::to_string(level % 60)));
+        }
+        EXPECT_GT(disk.refusals(), 0) << "the log never reached the end of the disk: the case is not shown";
+        EXPECT_LE(disk.used(), 64 * 1024);
+    }
+    EXPECT_EQ(PrefStore::open(path)->getInt("User_Level", 0), 200);
+
+    auto store = PrefStore::open(path);
+    disk.setFull(true);
+    try {
+        for (int i = 0; i < 50; ++i) store->setString("k" + std::to_string(i), std::string(3000, 'x'));
+        ADD_FAILURE() << "wrote past a full disk";
+    } catch (const engine::Error& e) {
+        EXPECT_EQ(e.file(), path);
+        EXPECT_NE(std::string(e.what()).find("the disk is full"), std::string::npos) << e.what();
+    }
+    disk.setFull(false);
+    store->setInt("User_Level", 201);
+    EXPECT_EQ(store->getInt("User_Level", 0), 201);
 }
 
 TEST(PrefStore, DefaultPathFollowsXdgThenHome) {
