@@ -5,6 +5,9 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -76,17 +79,61 @@ bool holdsInt(sqlite3_stmt* st, int column) {
     return v >= INT_MIN && v <= INT_MAX;
 }
 
-// What stopped SQLite, in the words a player or designer can act on: a full disk, a read-only file or
-// folder, no permission, before SQLite's own message.
+// An operating-system failure in the words a player or designer can act on.
+std::string systemReason(int err) {
+    switch (err) {
+        case ENOSPC: return "the disk is full";
+        case EDQUOT: return "the disk quota is used up";
+        case EROFS: return "the file system is read-only";
+        case EACCES:
+        case EPERM: return "permission denied";
+        case ENOENT: return "no such file or folder";
+        case ENOTDIR: return "a part of the path is a file, not a folder";
+        case EISDIR: return "is a folder, not a file";
+        case ENAMETOOLONG: return "the path is too long";
+        case ELOOP: return "too many symbolic links in the path";
+        default: return "";
+    }
+}
+
+// What stopped SQLite: the operating system's reason when there is one (a full disk, a read-only
+// file system, no permission), before SQLite's own message, which names none of them.
+// SQLite tries again read-only, or without creating, when a file does not open, and keeps the last
+// try's error (mostly "no such file"): the first one is asked again of the system. Only for a file
+// this process has not opened otherwise (closing a descriptor drops the process's locks on the
+// file); a file the probe makes is taken away again.
+int openErrno(const std::string& file) {
+    std::error_code ec;
+    const bool existed = fs::exists(file, ec) || ec;
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | (existed ? 0 : O_CREAT | O_EXCL), 0644);
+    if (fd < 0) return errno;
+    ::close(fd);
+    if (!existed) ::unlink(file.c_str());
+    return 0;
+}
+
 std::string realReason(sqlite3* db, int rc) {
     const int primary = rc & 0xff;
     const int sysErr = db ? sqlite3_system_errno(db) : 0;
-    if (primary == SQLITE_FULL || sysErr == ENOSPC) return "the disk is full";
-    if (sysErr == EROFS) return "the file system is read-only";
-    if (sysErr == EACCES || sysErr == EPERM) return "permission denied";
+    if (primary == SQLITE_FULL) return "the disk is full";
+    if (std::string reason = systemReason(sysErr); !reason.empty()) return reason;
     if (primary == SQLITE_READONLY) return "the store is read-only";
-    if (sysErr == EISDIR) return "is a folder, not a file";
     return db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+}
+
+// The first folder of `folder` that exists is what decides whether the rest can be made there.
+std::string whyNoFolder(const fs::path& folder, const std::error_code& made) {
+    std::error_code ec;
+    for (fs::path p = folder; !p.empty(); p = p.parent_path()) {
+        auto status = fs::status(p, ec);
+        if (fs::exists(status)) {
+            if (!fs::is_directory(status)) return p.string() + " is a file, not a folder";
+            break;
+        }
+        if (p == p.parent_path()) break;
+    }
+    std::string reason = systemReason(made.value());
+    return reason.empty() ? made.message() : reason;
 }
 
 // Set-up talks to a connection that may not be ours yet, so failures are plain messages here and
@@ -204,7 +251,7 @@ std::unique_ptr<PrefStore> PrefStore::open(const std::string& path, int busyTime
     fs::path parent = fs::path(path).parent_path();
     if (fresh && !parent.empty()) {
         fs::create_directories(parent, ec);
-        if (ec) throw Error(path, "", "cannot create the folder " + parent.string() + ": " + ec.message());
+        if (ec) throw Error(path, "", "cannot create the folder " + parent.string() + " (" + whyNoFolder(parent, ec) + ")");
     }
 
     sqlite3* db = nullptr;
@@ -223,8 +270,18 @@ std::unique_ptr<PrefStore> PrefStore::open(const std::string& path, int busyTime
     if (rc != SQLITE_OK) {
         std::string message = realReason(db, rc);
         sqlite3_close_v2(db);
+        if (std::string probed = systemReason(openErrno(path)); !probed.empty()) message = probed;
         removeLitter();
-        throw Error(path, "", "cannot open the preference store (" + message + ")");
+        throw Error(path, "", std::string(fresh ? "cannot create" : "cannot open") + " the preference store (" + message + ")");
+    }
+    // SQLite falls back to reading a file it may not write; a store has to take writes, and the
+    // reason it cannot is the system's (SQLite holds no descriptor that could write the file, so
+    // the probe disturbs none of its locks).
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        sqlite3_close_v2(db);
+        std::string reason = systemReason(openErrno(path));
+        removeLitter();
+        throw Error(path, "", "cannot write to the preference store (" + (reason.empty() ? "the file is read-only" : reason) + ")");
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, busyTimeoutMs);

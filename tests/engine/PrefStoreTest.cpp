@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "engine/core/Log.h"
 #include "engine/prefs/PrefStore.h"
 #include "tests/support/SmallDiskVfs.h"
+#include "tests/support/TempContent.h"
 
 extern char** environ;
 
@@ -421,6 +423,60 @@ TEST_F(PrefStoreFile, ASmallDiskWithRoomForTheStoreKeepsTakingWrites) {
     disk.setFull(false);
     store->setInt("User_Level", 201);
     EXPECT_EQ(store->getInt("User_Level", 0), 201);
+}
+
+// A store that cannot be opened or made says why, in words one can act on, with the path.
+TEST_F(PrefStoreFile, AStoreThatCannotBeOpenedNamesTheRealReason) {
+    writeBytes(file("plain"), "not a folder");
+    fs::create_directories(file("folder.sqlite"));
+    struct Case {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {file("plain/prefs.sqlite"), "cannot create the folder " + file("plain") + " (" + file("plain") +
+                                         " is a file, not a folder)"},
+        {file("plain/deeper/prefs.sqlite"), file("plain") + " is a file, not a folder"},
+        {"/proc/no-such-folder/prefs.sqlite", "cannot create the folder /proc/no-such-folder (no such file or folder)"},
+        {"/proc/self/prefs.sqlite", "cannot create the preference store (no such file or folder)"},
+        {"/sys/prefs.sqlite", "(permission denied)"},
+        {file("folder.sqlite"), "(is a folder, not a file)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            PrefStore::open(c.path);
+            ADD_FAILURE() << "opened";
+        } catch (const engine::Error& e) {
+            EXPECT_EQ(e.file(), c.path);
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find("unable to open database file"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(readBytes(file("plain")), "not a folder");
+
+    // A read-only file system needs a mount of its own: a store made on it, then the mount made
+    // read-only.
+    TempContent disk;
+    if (::mount("tmpfs", disk.dir().c_str(), "tmpfs", 0, "size=64k") != 0) return;
+    PrefStore::open(disk.file("prefs.sqlite"))->setInt("User_Level", 7);
+    ASSERT_EQ(::mount("tmpfs", disk.dir().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0);
+    const Case readOnly[] = {
+        {disk.file("prefs.sqlite"), "cannot write to the preference store (the file system is read-only)"},
+        {disk.file("new.sqlite"), "cannot create the preference store (the file system is read-only)"},
+        {disk.file("sub/prefs.sqlite"), "cannot create the folder " + disk.file("sub") + " (the file system is read-only)"},
+    };
+    for (const Case& c : readOnly) {
+        SCOPED_TRACE(c.path);
+        try {
+            PrefStore::open(c.path);
+            ADD_FAILURE() << "opened";
+        } catch (const engine::Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+    }
+    ASSERT_EQ(::mount("tmpfs", disk.dir().c_str(), "tmpfs", MS_REMOUNT, "size=64k"), 0);
+    EXPECT_EQ(PrefStore::open(disk.file("prefs.sqlite"))->getInt("User_Level", 0), 7);
+    ::umount2(disk.dir().c_str(), MNT_DETACH);
 }
 
 TEST(PrefStore, DefaultPathFollowsXdgThenHome) {
