@@ -96,8 +96,6 @@ std::string systemReason(int err) {
     }
 }
 
-// What stopped SQLite: the operating system's reason when there is one (a full disk, a read-only
-// file system, no permission), before SQLite's own message, which names none of them.
 // SQLite tries again read-only, or without creating, when a file does not open, and keeps the last
 // try's error (mostly "no such file"): the first one is asked again of the system. Only for a file
 // this process has not opened otherwise (closing a descriptor drops the process's locks on the
@@ -112,11 +110,17 @@ int openErrno(const std::string& file) {
     return 0;
 }
 
+// What stopped SQLite: the operating system's reason when there is one (a full disk, a read-only
+// file system, no permission), before SQLite's own message, which names none of them.
 std::string realReason(sqlite3* db, int rc) {
     const int primary = rc & 0xff;
     const int sysErr = db ? sqlite3_system_errno(db) : 0;
     if (primary == SQLITE_FULL) return "the disk is full";
-    if (std::string reason = systemReason(sysErr); !reason.empty()) return reason;
+    // The system's error is the last one SQLite met, which belongs to this failure only when the
+    // failure is of a file.
+    const bool ofAFile = primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR || primary == SQLITE_READONLY ||
+                         primary == SQLITE_PERM;
+    if (std::string reason = ofAFile ? systemReason(sysErr) : ""; !reason.empty()) return reason;
     if (primary == SQLITE_READONLY) return "the store is read-only";
     return db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
 }
