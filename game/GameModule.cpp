@@ -60,7 +60,11 @@ void registerAppTypes() {
         .tooltip("Frames per second asked for outside creative mode.")
         .field("logType", &AppConfig::logType).box("Others")
         .tooltip("Log levels the logger lets through.");
-    reflect<AppData>("AppData").base<engine::Asset>().method("IncreaseLevel", &AppData::IncreaseLevel);
+    reflect<AppData>("AppData")
+        .base<engine::Asset>()
+        .method("IncreaseLevel", &AppData::IncreaseLevel)
+        .method("LevelWon", &AppData::LevelWon)
+        .method("NextLevel", &AppData::NextLevel);
 }
 
 void registerEventTypes() {

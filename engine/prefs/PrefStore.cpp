@@ -5,6 +5,9 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -23,6 +26,10 @@ namespace fs = std::filesystem;
 constexpr int kApplicationId = 0x53505246;
 constexpr int kStoreVersion = 1;
 constexpr const char* kMemoryPath = ":memory:";
+// The write-ahead log is copied into the store and begun again after this many pages (one page per
+// write, for a store of this size), and is cut back to this many bytes when it begins again.
+constexpr int kLogPagesBeforeCheckpoint = 32;
+constexpr int kLogBytesKept = 64 * 1024;
 
 // The value column has no declared type so SQLite keeps what was bound (integer or text) and the
 // kind needs no column of its own; the check keeps hand edits from sneaking in other kinds.
@@ -72,17 +79,65 @@ bool holdsInt(sqlite3_stmt* st, int column) {
     return v >= INT_MIN && v <= INT_MAX;
 }
 
-// What stopped SQLite, in the words a player or designer can act on: a full disk, a read-only file or
-// folder, no permission, before SQLite's own message.
+// An operating-system failure in the words a player or designer can act on.
+std::string systemReason(int err) {
+    switch (err) {
+        case ENOSPC: return "the disk is full";
+        case EDQUOT: return "the disk quota is used up";
+        case EROFS: return "the file system is read-only";
+        case EACCES:
+        case EPERM: return "permission denied";
+        case ENOENT: return "no such file or folder";
+        case ENOTDIR: return "a part of the path is a file, not a folder";
+        case EISDIR: return "is a folder, not a file";
+        case ENAMETOOLONG: return "the path is too long";
+        case ELOOP: return "too many symbolic links in the path";
+        default: return "";
+    }
+}
+
+// SQLite tries again read-only, or without creating, when a file does not open, and keeps the last
+// try's error (mostly "no such file"): the first one is asked again of the system. Only for a file
+// this process has not opened otherwise (closing a descriptor drops the process's locks on the
+// file); a file the probe makes is taken away again.
+int openErrno(const std::string& file) {
+    std::error_code ec;
+    const bool existed = fs::exists(file, ec) || ec;
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | (existed ? 0 : O_CREAT | O_EXCL), 0644);
+    if (fd < 0) return errno;
+    ::close(fd);
+    if (!existed) ::unlink(file.c_str());
+    return 0;
+}
+
+// What stopped SQLite: the operating system's reason when there is one (a full disk, a read-only
+// file system, no permission), before SQLite's own message, which names none of them.
 std::string realReason(sqlite3* db, int rc) {
     const int primary = rc & 0xff;
     const int sysErr = db ? sqlite3_system_errno(db) : 0;
-    if (primary == SQLITE_FULL || sysErr == ENOSPC) return "the disk is full";
-    if (sysErr == EROFS) return "the file system is read-only";
-    if (sysErr == EACCES || sysErr == EPERM) return "permission denied";
+    if (primary == SQLITE_FULL) return "the disk is full";
+    // The system's error is the last one SQLite met, which belongs to this failure only when the
+    // failure is of a file.
+    const bool ofAFile = primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR || primary == SQLITE_READONLY ||
+                         primary == SQLITE_PERM;
+    if (std::string reason = ofAFile ? systemReason(sysErr) : ""; !reason.empty()) return reason;
     if (primary == SQLITE_READONLY) return "the store is read-only";
-    if (sysErr == EISDIR) return "is a folder, not a file";
     return db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+}
+
+// The first folder of `folder` that exists is what decides whether the rest can be made there.
+std::string whyNoFolder(const fs::path& folder, const std::error_code& made) {
+    std::error_code ec;
+    for (fs::path p = folder; !p.empty(); p = p.parent_path()) {
+        auto status = fs::status(p, ec);
+        if (fs::exists(status)) {
+            if (!fs::is_directory(status)) return p.string() + " is a file, not a folder";
+            break;
+        }
+        if (p == p.parent_path()) break;
+    }
+    std::string reason = systemReason(made.value());
+    return reason.empty() ? made.message() : reason;
 }
 
 // Set-up talks to a connection that may not be ours yet, so failures are plain messages here and
@@ -200,7 +255,7 @@ std::unique_ptr<PrefStore> PrefStore::open(const std::string& path, int busyTime
     fs::path parent = fs::path(path).parent_path();
     if (fresh && !parent.empty()) {
         fs::create_directories(parent, ec);
-        if (ec) throw Error(path, "", "cannot create the folder " + parent.string() + ": " + ec.message());
+        if (ec) throw Error(path, "", "cannot create the folder " + parent.string() + " (" + whyNoFolder(parent, ec) + ")");
     }
 
     sqlite3* db = nullptr;
@@ -219,8 +274,18 @@ std::unique_ptr<PrefStore> PrefStore::open(const std::string& path, int busyTime
     if (rc != SQLITE_OK) {
         std::string message = realReason(db, rc);
         sqlite3_close_v2(db);
+        if (std::string probed = systemReason(openErrno(path)); !probed.empty()) message = probed;
         removeLitter();
-        throw Error(path, "", "cannot open the preference store (" + message + ")");
+        throw Error(path, "", std::string(fresh ? "cannot create" : "cannot open") + " the preference store (" + message + ")");
+    }
+    // SQLite falls back to reading a file it may not write; a store has to take writes, and the
+    // reason it cannot is the system's (SQLite holds no descriptor that could write the file, so
+    // the probe disturbs none of its locks).
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        sqlite3_close_v2(db);
+        std::string reason = systemReason(openErrno(path));
+        removeLitter();
+        throw Error(path, "", "cannot write to the preference store (" + (reason.empty() ? "the file is read-only" : reason) + ")");
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, busyTimeoutMs);
@@ -243,12 +308,21 @@ std::unique_ptr<PrefStore> PrefStore::open(const std::string& path, int busyTime
             Log::warning(path + ": the store stays in journal mode '" + mode +
                          "'; writes are still synced, only slower");
         exec(db, "PRAGMA synchronous = FULL");
+        if (mode == "wal") {
+            // A store is a few pages and every write is its own commit: left to the defaults the log
+            // grows to 4 MB before it is copied back, and is never made smaller again. On a nearly
+            // full disk that log is what fills it.
+            exec(db, fmt::format("PRAGMA wal_autocheckpoint = {}", kLogPagesBeforeCheckpoint).c_str());
+            exec(db, fmt::format("PRAGMA journal_size_limit = {}", kLogBytesKept).c_str());
+        }
     } catch (const SetupFailure& setup) {
         sqlite3_close_v2(db);
         removeLitter();
         throw Error(path, "", setup.message);
     }
-    return std::unique_ptr<PrefStore>(new PrefStore(db, path));
+    auto store = std::unique_ptr<PrefStore>(new PrefStore(db, path));
+    store->wal_ = queryOne(db, "PRAGMA journal_mode") == "wal";
+    return store;
 }
 
 std::unique_ptr<PrefStore> PrefStore::openOrSetAside(const std::string& path, int busyTimeoutMs) {
@@ -330,7 +404,19 @@ std::function<void()>& writeObserver() {
 void PrefStore::setWriteObserver(std::function<void()> observer) { writeObserver() = std::move(observer); }
 
 void PrefStore::runWrite(sqlite3_stmt* st, const std::string& place) {
-    if (sqlite3_step(st) != SQLITE_DONE) fail(place, "the write failed");
+    int rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE && wal_ && ((rc & 0xff) == SQLITE_FULL || sqlite3_system_errno(db_) == ENOSPC)) {
+        // The disk may be full of our own log: what it holds is copied into the store and the file
+        // cut to nothing, then the write is tried once more. The failed write left nothing behind
+        // (a single statement outside a transaction is rolled back whole), and it keeps its values.
+        sqlite3_reset(st);
+        // Tried again also when the log could not be emptied (a reader of another process in the
+        // way, a disk too full even for that): part of it may have been, and a refusal then names
+        // the write's own reason.
+        (void)sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        rc = sqlite3_step(st);
+    }
+    if (rc != SQLITE_DONE) fail(place, "the write failed");
     if (writeObserver()) writeObserver()();
 }
 

@@ -70,6 +70,7 @@ private:
 
     sqlite3* db_;
     std::string path_;
+    bool wal_ = false;  // the store keeps a write-ahead log (not the browser's build)
     mutable sqlite3_stmt* statements_[StatementCount] = {};
 };
 

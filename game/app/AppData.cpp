@@ -1,19 +1,42 @@
 #include "game/app/AppData.h"
 
+#include <fmt/format.h>
+
+#include <optional>
+
 #include "engine/core/Log.h"
+#include "engine/prefs/PrefStore.h"
 #include "game/app/AppConfig.h"
+#include "game/app/AppLogs.h"
+#include "game/app/DataSaver.h"
 #include "game/loader/Storage.h"
 
 namespace game {
 
 SettingsData::SettingsData() : WithVibration(Key("WithVibration"), true), WithSound(Key("WithSound"), true) {}
 
+namespace {
+// The level a run plays: what is stored (or the configuration's test level), unless it is no level
+// number at all, which plays the first level and is left in the store as it is.
+int playable(int level) { return UserData::IsLevel(level) ? level : 1; }
+}  // namespace
+
 UserData::UserData()
     : Level(Key("Level"), 1, [](int stored) {
           // Looked up on every read, so that a test switch in the configuration takes effect at once.
           const AppConfig* config = Storage::Get<AppConfig>();
-          return config && config->OverrideLevel ? config->DebugLevel : stored;
-      }) {}
+          return playable(config && config->OverrideLevel ? config->DebugLevel : stored);
+      }) {
+    if (const int stored = Level.StoredValue(); !IsLevel(stored))
+        AppLogs::Warning(fmt::format("{}: {}: the stored level {} is not a level number (1 to {}); playing level 1, and "
+                                     "the stored value stays until the next win replaces it",
+                                     engine::Prefs::store().path(), Level.Key(), stored, MaxLevel),
+                         true);
+    if (const AppConfig* config = Storage::Get<AppConfig>(); config && config->OverrideLevel && !IsLevel(config->DebugLevel))
+        AppLogs::Warning(fmt::format("AppConfig: DebugLevel {} is not a level number (1 to {}); playing level 1",
+                                     config->DebugLevel, MaxLevel),
+                         true);
+}
 
 AdsData::AdsData()
     : StartDate(Key("StartDate"), engine::DateTime::minValue()),
@@ -38,13 +61,56 @@ void AppData::Initialize() {
 
 void AppData::Reset() { groups() = Groups{}; }
 
+namespace {
+UserData* userOrReport(const char* operation) {
+    UserData* user = AppData::User();
+    if (!user) engine::Log::error(std::string("AppData.") + operation + " called before the data groups exist");
+    return user;
+}
+
+// The level after the one the run plays, or nothing past the last level number.
+std::optional<int> following(const UserData& user) {
+    const int level = user.Level.Value();
+    if (level < UserData::MaxLevel) return level + 1;
+    AppLogs::Warning(fmt::format("{}: level {} is the last level number; the level stays", user.Level.Key(), level), true);
+    return std::nullopt;
+}
+}  // namespace
+
 void AppData::IncreaseLevel() {
-    UserData* user = User();
-    if (!user) {
-        engine::Log::error("AppData.IncreaseLevel called before the data groups exist");
+    UserData* user = userOrReport("IncreaseLevel");
+    if (!user) return;
+    // After a win that is stored already, adding one more would skip a level.
+    if (auto& won = groups().wonLevel) {
+        user->Level.Value(*won);
+        won.reset();
         return;
     }
-    user->Level.Value(user->Level.Value() + 1);
+    if (auto next = following(*user)) user->Level.Value(*next);
+}
+
+void AppData::LevelWon() {
+    UserData* user = userOrReport("LevelWon");
+    if (!user) return;
+    auto& won = groups().wonLevel;
+    if (won) return;  // this win is stored already
+    auto next = following(*user);
+    if (!next) return;
+    won = *next;
+    DataSaver::SetInt(user->Level.Key(), *next);
+}
+
+void AppData::NextLevel() {
+    UserData* user = userOrReport("NextLevel");
+    if (!user) return;
+    auto& won = groups().wonLevel;
+    if (!won) {
+        engine::Log::error("AppData.NextLevel without a won level: LevelWon stores a win and must come first; "
+                           "the level stays");
+        return;
+    }
+    user->Level.Value(*won);
+    won.reset();
 }
 
 }  // namespace game

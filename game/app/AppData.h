@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/DateTime.h"
@@ -23,8 +24,12 @@ private:
 class UserData {
 public:
     UserData();
-    // Reads as the configuration's DebugLevel while its OverrideLevel is on.
+    // Reads as the configuration's DebugLevel while its OverrideLevel is on. A stored (or debug)
+    // value outside 1..MaxLevel reads as 1, with one warning at start-up; the store keeps it.
     DataItem<int> Level;
+    // A level a minute for two years; what lies above is damage or a hand edit.
+    static constexpr int MaxLevel = 1000000;
+    static bool IsLevel(int level) { return level >= 1 && level <= MaxLevel; }
 
 private:
     static std::string Key(const std::string& key) { return "User_" + key; }
@@ -45,14 +50,21 @@ private:
 };
 
 // Makes the three data groups at start-up and hands them to all code. An AppData asset is also a
-// target for callback lists (IncreaseLevel).
+// target for callback lists (IncreaseLevel, LevelWon, NextLevel).
 class AppData : public engine::Asset {
 public:
     static SettingsData* Settings() { return groups().settings.get(); }
     static UserData* User() { return groups().user.get(); }
     static AdsData* Ads() { return groups().ads.get(); }
 
+    // Adds one to the level (not past MaxLevel); after a stored win, moves on to it instead.
     void IncreaseLevel();
+    // A win is progress at once, so that a player who leaves on the complete panel comes back to
+    // the next level: the level after the one played is stored, while this run keeps reading the
+    // level it plays until NextLevel. A second call before NextLevel stores nothing more.
+    void LevelWon();
+    // Moves this run on to the level the win stored; without a stored win, the level stays.
+    void NextLevel();
 
     // Bound to the start-up stage just before the first scene loads.
     static void Initialize();
@@ -64,6 +76,7 @@ private:
         std::unique_ptr<SettingsData> settings;
         std::unique_ptr<UserData> user;
         std::unique_ptr<AdsData> ads;
+        std::optional<int> wonLevel;  // stored by LevelWon, not yet played
     };
     static Groups& groups();
 };

@@ -45,6 +45,8 @@ public:
     }
 
     const std::string& Key() const { return key_; }
+    // What was read from the store or last written, before the read hook.
+    const T& StoredValue() const { return value_; }
     const T& DefaultValue() const { return DefaultValue_; }
 
 private:

@@ -22,6 +22,7 @@ namespace {
 struct Pending {
     std::map<std::string, std::variant<int, std::string>> values;
     std::set<std::string> warned;
+    std::string lastReason;  // why the store refused the last write it refused
 };
 Pending& pending() {
     static Pending p;
@@ -34,6 +35,7 @@ bool tryWrite(const std::string& key, const std::variant<int, std::string>& valu
         else Prefs::store().setString(key, std::get<std::string>(value));
         return true;
     } catch (const engine::Error& e) {
+        pending().lastReason = e.bare();
         if (pending().warned.insert(key).second)
             AppLogs::Warning("could not save \"" + key + "\": " + e.bare() + "; the value is kept in memory and the write is "
                              "retried at the next save",
@@ -92,9 +94,13 @@ bool DataSaver::flush() {
             ++it;
         }
     }
-    for (const auto& [key, value] : p.values)
-        AppLogs::Error("\"" + key + "\" could not be saved: the store refused it until the end of the run", true);
-    return p.values.empty();
+    if (p.values.empty()) return true;
+    std::string keys;
+    for (const auto& [key, value] : p.values) keys += (keys.empty() ? "\"" : ", \"") + key + "\"";
+    AppLogs::Error("could not save " + keys + " before the end of the run (" + p.lastReason + "); " +
+                       (p.values.size() == 1 ? "this value is" : "these values are") + " lost",
+                   true);
+    return false;
 }
 
 std::size_t DataSaver::unsavedCount() { return pending().values.size(); }

@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,8 @@
 #include "engine/core/Error.h"
 #include "engine/core/Log.h"
 #include "engine/prefs/PrefStore.h"
+#include "tests/support/SmallDiskVfs.h"
+#include "tests/support/TempContent.h"
 
 extern char** environ;
 
@@ -389,6 +392,91 @@ TEST_F(PrefStoreFile, AFailedWriteThrowsNamingTheFileAndTheStoreStaysUsable) {
     EXPECT_EQ(store->getInt("k", 0), 1);
     store->setInt("k", 3);
     EXPECT_EQ(store->getInt("k", 0), 3);
+}
+
+// A disk with room for the store but little more (the shared memory takes half of it): the
+// write-ahead log fills what is left, and a store that never empties it refuses every later write.
+// One with no room at all still says so.
+TEST_F(PrefStoreFile, ASmallDiskWithRoomForTheStoreKeepsTakingWrites) {
+    const std::string path = file("prefs.sqlite");
+    SmallDiskVfs disk(64 * 1024);
+    {
+        auto store = PrefStore::open(path);
+        for (int level = 1; level <= 200; ++level) {
+            ASSERT_NO_THROW(store->setInt("User_Level", level)) << "level " << level << ", " << disk.used() << " bytes";
+            ASSERT_NO_THROW(store->setString("Ads_StartDate", "01/02/2027 10:00:" + std::to_string(level % 60)));
+        }
+        EXPECT_GT(disk.refusals(), 0) << "the log never reached the end of the disk: the case is not shown";
+        EXPECT_LE(disk.used(), 64 * 1024);
+    }
+    EXPECT_EQ(PrefStore::open(path)->getInt("User_Level", 0), 200);
+
+    auto store = PrefStore::open(path);
+    disk.setFull(true);
+    try {
+        for (int i = 0; i < 50; ++i) store->setString("k" + std::to_string(i), std::string(3000, 'x'));
+        ADD_FAILURE() << "wrote past a full disk";
+    } catch (const engine::Error& e) {
+        EXPECT_EQ(e.file(), path);
+        EXPECT_NE(std::string(e.what()).find("the disk is full"), std::string::npos) << e.what();
+    }
+    disk.setFull(false);
+    store->setInt("User_Level", 201);
+    EXPECT_EQ(store->getInt("User_Level", 0), 201);
+}
+
+// A store that cannot be opened or made says why, in words one can act on, with the path.
+TEST_F(PrefStoreFile, AStoreThatCannotBeOpenedNamesTheRealReason) {
+    writeBytes(file("plain"), "not a folder");
+    fs::create_directories(file("folder.sqlite"));
+    struct Case {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {file("plain/prefs.sqlite"), "cannot create the folder " + file("plain") + " (" + file("plain") +
+                                         " is a file, not a folder)"},
+        {file("plain/deeper/prefs.sqlite"), file("plain") + " is a file, not a folder"},
+        {"/proc/no-such-folder/prefs.sqlite", "cannot create the folder /proc/no-such-folder (no such file or folder)"},
+        {"/proc/self/prefs.sqlite", "cannot create the preference store (no such file or folder)"},
+        {"/sys/prefs.sqlite", "(permission denied)"},
+        {file("folder.sqlite"), "(is a folder, not a file)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            PrefStore::open(c.path);
+            ADD_FAILURE() << "opened";
+        } catch (const engine::Error& e) {
+            EXPECT_EQ(e.file(), c.path);
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find("unable to open database file"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(readBytes(file("plain")), "not a folder");
+
+    // A read-only file system needs a mount of its own: a store made on it, then the mount made
+    // read-only.
+    TempContent disk;
+    if (::mount("tmpfs", disk.dir().c_str(), "tmpfs", 0, "size=64k") != 0) return;
+    PrefStore::open(disk.file("prefs.sqlite"))->setInt("User_Level", 7);
+    ASSERT_EQ(::mount("tmpfs", disk.dir().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0);
+    const Case readOnly[] = {
+        {disk.file("prefs.sqlite"), "cannot write to the preference store (the file system is read-only)"},
+        {disk.file("new.sqlite"), "cannot create the preference store (the file system is read-only)"},
+        {disk.file("sub/prefs.sqlite"), "cannot create the folder " + disk.file("sub") + " (the file system is read-only)"},
+    };
+    for (const Case& c : readOnly) {
+        SCOPED_TRACE(c.path);
+        try {
+            PrefStore::open(c.path);
+            ADD_FAILURE() << "opened";
+        } catch (const engine::Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+    }
+    ASSERT_EQ(::mount("tmpfs", disk.dir().c_str(), "tmpfs", MS_REMOUNT, "size=64k"), 0);
+    EXPECT_EQ(PrefStore::open(disk.file("prefs.sqlite"))->getInt("User_Level", 0), 7);
+    ::umount2(disk.dir().c_str(), MNT_DETACH);
 }
 
 TEST(PrefStore, DefaultPathFollowsXdgThenHome) {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <climits>
 #include <string>
 
 #include "engine/core/DateTime.h"
@@ -137,6 +138,83 @@ TEST_F(AppDataTest, TheLevelOverrideHidesTheStoredLevelWhileItIsOn) {
     cfg->OverrideLevel = true;
     cfg->DebugLevel = 7;
     EXPECT_EQ(level(), 7);
+}
+
+// A stored level that is no level number (damage, a hand edit, another build) plays the first
+// level with one warning naming it, and stays in the store until a win replaces it; the last level
+// number is as far as the level goes.
+TEST_F(AppDataTest, ALevelOutsideTheLevelNumbersPlaysLevelOneAndIsKeptUntilAWin) {
+    struct Case {
+        int stored;
+        int reads;
+        int afterIncrease;
+    } cases[] = {{INT_MAX, 1, 2},
+                 {INT_MIN, 1, 2},
+                 {-5, 1, 2},
+                 {0, 1, 2},
+                 {game::UserData::MaxLevel + 1, 1, 2},
+                 {game::UserData::MaxLevel, game::UserData::MaxLevel, game::UserData::MaxLevel}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        store().setInt("User_Level", c.stored);
+        engine::LogCapture capture;
+        run.boot();
+        EXPECT_EQ(level(), c.reads);
+        EXPECT_EQ(store().getInt("User_Level", 0), c.stored) << "reading leaves the stored value alone";
+        const bool named = capture.contains("the stored level " + std::to_string(c.stored) + " is not a level number");
+        EXPECT_EQ(named, c.reads != c.stored);
+        increaseLevel();
+        EXPECT_EQ(level(), c.afterIncrease);
+        EXPECT_EQ(store().getInt("User_Level", 0), c.afterIncrease);
+        run.stop();
+    }
+}
+
+TEST_F(AppDataTest, ADebugLevelOutsideTheLevelNumbersPlaysLevelOne) {
+    config(R"("OverrideLevel": true, "DebugLevel": 2147483647)");
+    engine::LogCapture capture;
+    run.boot();
+    EXPECT_TRUE(capture.contains("DebugLevel 2147483647 is not a level number"));
+    EXPECT_EQ(level(), 1);
+    increaseLevel();
+    EXPECT_EQ(store().getInt("User_Level", 0), 2);
+}
+
+// A win is stored at once; the run keeps playing (and showing) the won level until Next moves on,
+// and one win never adds more than one level, however the calls come.
+TEST_F(AppDataTest, AWinIsStoredAtOnceAndNextOnlyMovesOn) {
+    AppData* data = nullptr;
+    auto boot = [&] {
+        run.boot();
+        data = run.engine().assets().load<AppData>("AppData");
+    };
+    boot();
+    data->LevelWon();
+    EXPECT_EQ(store().getInt("User_Level", 0), 2);
+    EXPECT_EQ(level(), 1) << "the complete panel still belongs to the level won";
+    data->LevelWon();
+    EXPECT_EQ(store().getInt("User_Level", 0), 2) << "one win, one level";
+    data->NextLevel();
+    EXPECT_EQ(level(), 2);
+    engine::LogCapture capture;
+    data->NextLevel();
+    EXPECT_TRUE(capture.contains("NextLevel without a won level"));
+    EXPECT_EQ(level(), 2);
+    EXPECT_EQ(store().getInt("User_Level", 0), 2);
+
+    // Content that still moves on with IncreaseLevel after the win.
+    data->LevelWon();
+    increaseLevel();
+    EXPECT_EQ(level(), 3);
+    EXPECT_EQ(store().getInt("User_Level", 0), 3);
+
+    // Left on the complete panel: the next run starts on the next level.
+    data->LevelWon();
+    run.stop();
+    boot();
+    EXPECT_EQ(level(), 4);
+    data->NextLevel();
+    EXPECT_EQ(level(), 4) << "a win of the last run is not played again";
 }
 
 TEST_F(AppDataTest, WithoutARegisteredConfigurationTheLevelReadsAsStored) {

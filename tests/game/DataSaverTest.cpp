@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <map>
 #include <optional>
@@ -9,6 +10,8 @@
 #include "engine/prefs/PrefStore.h"
 #include "game/app/DataSaver.h"
 #include "tests/support/FullDisk.h"
+#include "tests/support/SmallDiskVfs.h"
+#include "tests/support/TempContent.h"
 
 using engine::DateTime;
 using engine::PrefStore;
@@ -159,6 +162,14 @@ TEST(DataSaverFullDisk, AFailedWriteIsKeptWarnedOnceAndRetriedAtTheNextWrite) {
     const std::string path = disk.file("prefs.sqlite");
     engine::Prefs::use(PrefStore::open(path));
     DataSaver::SetInt("User_Level", 1);
+    // The store empties its own log when the disk is full; with the log empty beforehand nothing
+    // is left to free and the disk stays full.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
     disk.fill();
     engine::LogCapture log;
     for (int level = 2; level <= 3; ++level) {
@@ -183,4 +194,45 @@ TEST(DataSaverFullDisk, AFailedWriteIsKeptWarnedOnceAndRetriedAtTheNextWrite) {
     EXPECT_EQ(reopened->getInt("User_Level", 0), 3);
     reopened.reset();
     DataSaver::forgetUnsaved();
+}
+
+// The end of a run on a disk that refused writes: once there is room, flush writes what was held;
+// what the disk still refuses is named in one line and flush says so.
+TEST(DataSaverSmallDisk, FlushWritesWhatFitsAndNamesWhatTheDiskStillRefuses) {
+    TempContent dir;
+    const std::string path = dir.file("prefs.sqlite");
+    SmallDiskVfs disk(1 << 20);
+    engine::Prefs::use(PrefStore::open(path));
+    DataSaver::SetInt("User_Level", 1);
+    disk.setFull(true);
+    DataSaver::SetInt("User_Level", 2);
+    DataSaver::SetString("Ads_Journal", std::string(40000, 'j'));
+    EXPECT_EQ(DataSaver::unsavedCount(), 2u);
+
+    // Room for the level's page, not for the long text's ten.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    disk.setFull(false);
+    disk.setBudget(disk.used() + 3 * 4096);
+    engine::LogCapture log;
+    EXPECT_FALSE(DataSaver::flush());
+    std::vector<std::string> named;
+    for (const auto& l : log.lines())
+        if (l.message.find("could not save") != std::string::npos) named.push_back(l.message);
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_NE(named[0].find("\"Ads_Journal\""), std::string::npos) << named[0];
+    EXPECT_EQ(named[0].find("User_Level"), std::string::npos) << named[0];
+    EXPECT_NE(named[0].find("the disk is full"), std::string::npos) << named[0];
+
+    disk.setBudget(1 << 20);
+    EXPECT_TRUE(DataSaver::flush());
+    EXPECT_EQ(DataSaver::unsavedCount(), 0u);
+    engine::Prefs::use(nullptr);
+    auto reopened = PrefStore::open(path);
+    EXPECT_EQ(reopened->getInt("User_Level", 0), 2);
+    EXPECT_EQ(reopened->getString("Ads_Journal", "").size(), 40000u);
 }

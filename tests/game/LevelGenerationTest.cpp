@@ -173,7 +173,7 @@ TEST(Levels, AStoredLevelBelowOneBuildsTheFirstWithAWarning) {
         engine::LogCapture log;
         g.boot(stored);
         EXPECT_EQ(g.built(), "Level1");
-        EXPECT_TRUE(log.contains("stored level " + std::to_string(stored) + " is below 1; building the first level"));
+        EXPECT_TRUE(log.contains("the stored level " + std::to_string(stored) + " is not a level number (1 to 1000000); playing level 1"));
     }
 }
 

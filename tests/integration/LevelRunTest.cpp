@@ -83,7 +83,7 @@ TEST_F(LevelRun, AStoredLevelBelowOneBuildsTheFirstLevelWithAWarning) {
     const auto g = run({"--frames", "2"});
     ASSERT_TRUE(g.ok()) << g.describe();
     EXPECT_EQ(g.dump["assets"]["LevelManager"]["state"]["currentLevel"], "Resources/Levels/Level01");
-    EXPECT_THAT(g.logWith("below 1"), ElementsAre(HasSubstr("stored level 0 is below 1; building the first level")));
+    EXPECT_THAT(g.logWith("not a level number"), ElementsAre(HasSubstr("the stored level 0 is not a level number (1 to 1000000); playing level 1")));
 }
 
 TEST_F(LevelRun, AnEmptyLevelsFolderStopsStartUpNamingTheFolder) {

@@ -61,7 +61,7 @@ TEST_P(ShippedLevel, ItsTimelineWinsIt) {
     EXPECT_EQ(g.dump["assets"]["Variables/Enemies"]["state"], 0);
     EXPECT_GE(g.dump["assets"]["Variables/Bullets"]["state"].get<int>(), 1) << "a win never spends the last bullet";
     EXPECT_EQ(g.dump["assets"]["Variables/Playing"]["state"], false);
-    EXPECT_EQ(g.prefInt("User_Level"), level) << "the level goes up with the Next button";
+    EXPECT_EQ(g.prefInt("User_Level"), level + 1) << "a win stores the next level before Next is tapped";
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTen, ShippedLevel, ::testing::Range(1, 11),

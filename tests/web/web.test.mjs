@@ -225,6 +225,25 @@ test('a phone plays level 1 by touch, and after a reload the start panel offers 
   await context.close();
 });
 
+test('a page closed on the complete panel after a win starts on the next level when opened again', async () => {
+  const context = await browser.createBrowserContext();
+  const page = await openPage(context);
+  await page.goto(base, { waitUntil: 'load' });
+  await waitStarted(page);
+  await playLevel1(page);
+  // Next is never tapped: the win alone is the progress.
+  await until(page, 'level 2 to be stored', (x) => (x.prefs || []).some((p) => p.key === 'User_Level' && Number(p.int ?? p.value ?? p.text) === 2));
+  // The page copies the store to IndexedDB after the write; give the copy its turn.
+  await page.evaluate(() => new Promise((r) => setTimeout(r, 300)));
+  await page.close();
+
+  const again = await openPage(context);
+  await again.goto(base, { waitUntil: 'load' });
+  await waitStarted(again);
+  await until(again, '"Level 2" on the start panel', (x) => texts(x).includes('Level 2'));
+  await context.close();
+});
+
 test('the start panel and a won level look as on the desktop', { skip: !GOLDEN && 'no SATCHEL_GOLDEN_DIR' }, async () => {
   const context = await browser.createBrowserContext();
   const page = await openPage(context, GOLDEN_PHONE);
