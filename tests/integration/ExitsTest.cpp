@@ -2,6 +2,7 @@
 // ends in one order (under the sanitizer build a wrong one is a use after free), with the exit code
 // it promises, and an output is written as its path says or refused with one line.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -197,9 +198,19 @@ TEST(Exits, AValueTheStoreStillRefusesAtTheEndIsNamedAndTheExitIsOne) {
     // Held open, so that the store's side files are there before the disk fills.
     auto store = engine::PrefStore::open(prefs);
     store->setString("Held", "open");
+    // The store empties its log when the disk is full; emptied beforehand, nothing is left to free.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(prefs.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
     disk.fill();
     const auto r = runProgram(kGame, {"--headless", "--content", kContent, "--prefs", prefs, "--autoplay", "--seconds", "8"});
     ASSERT_TRUE(r.exited) << "signal " << r.signal << "\n" << r.err;
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(r.err.find("\"User_Level\" could not be saved"), std::string::npos) << r.err;
+    const auto end = r.err.find("before the end of the run");
+    ASSERT_NE(end, std::string::npos) << r.err;
+    const auto line = r.err.rfind('\n', end) + 1;
+    EXPECT_NE(r.err.substr(line, r.err.find('\n', line) - line).find("\"User_Level\""), std::string::npos) << r.err;
 }
