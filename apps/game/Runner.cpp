@@ -250,10 +250,10 @@ int play(const PlayOptions& options, const std::function<std::unique_ptr<engine:
                 if (e.key == engine::PlatformKey::Escape) s.quit = true;
                 break;
             default:
-                if (auto p = s.router.route(e, {settings.screenWidth, settings.screenHeight})) {
-                    if (s.input) s.input->push(*p);
+                for (const auto& p : s.router.route(e, {settings.screenWidth, settings.screenHeight})) {
+                    if (s.input) s.input->push(p);
                     if (!s.o.record.empty())
-                        s.pendingRecord.push_back([&recording = s.recording, ev = *p](double t) { recording.pointer(t, ev); });
+                        s.pendingRecord.push_back([&recording = s.recording, ev = p](double t) { recording.pointer(t, ev); });
                 }
                 break;
         }

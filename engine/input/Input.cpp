@@ -12,6 +12,7 @@ const char* pointerKindName(PointerEvent::Kind kind) {
         case PointerEvent::Kind::Down: return "down";
         case PointerEvent::Kind::Move: return "move";
         case PointerEvent::Kind::Up: return "up";
+        case PointerEvent::Kind::Cancel: return "cancel";
     }
     return "move";
 }
@@ -46,6 +47,10 @@ void InputSubsystem::apply(const PointerEvent& e) {
             delta_ += e.position - position_;
             position_ = e.position;
             if (held_) released_ = true;
+            held_ = false;
+            break;
+        case PointerEvent::Kind::Cancel:
+            // Where a lost pointer was last seen is where it stays: its end is no movement.
             held_ = false;
             break;
     }

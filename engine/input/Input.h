@@ -11,8 +11,12 @@ namespace engine {
 // One change of the primary pointer (mouse button 0 or the first touch), in screen pixels with the
 // origin at the lower left. A window's mouse and touch and the headless runner's scripted timeline
 // both produce these, so the game cannot tell them apart.
+//
+// Cancel ends a press that will never be released: the platform lost the pointer (the window's
+// focus went, the system took the touch over). The pointer is no longer held, but nothing was
+// released, so nothing that acts on a release (a shot, a click) happens.
 struct PointerEvent {
-    enum class Kind { Down, Move, Up };
+    enum class Kind { Down, Move, Up, Cancel };
     Kind kind = Kind::Move;
     Vec2 position{0, 0};
 };

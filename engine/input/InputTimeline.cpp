@@ -90,7 +90,8 @@ InputTimeline InputTimeline::parse(nlohmann::json doc, const std::string& file) 
             if (kind == "down") entry.pointer.kind = PointerEvent::Kind::Down;
             else if (kind == "move") entry.pointer.kind = PointerEvent::Kind::Move;
             else if (kind == "up") entry.pointer.kind = PointerEvent::Kind::Up;
-            else throw Error(file, place, "\"pointer\" is \"down\", \"move\" or \"up\"");
+            else if (kind == "cancel") entry.pointer.kind = PointerEvent::Kind::Cancel;
+            else throw Error(file, place, "\"pointer\" is \"down\", \"move\", \"up\" or \"cancel\"");
             const auto& at = e.contains("at") ? e["at"] : nlohmann::json();
             if (!at.is_array() || at.size() != 2 || !at[0].is_number() || !at[1].is_number())
                 throw Error(file, place, "a pointer entry needs \"at\": [x, y] in screen pixels");

@@ -11,7 +11,7 @@ namespace engine {
 
 // A scripted run of input, read from a JSON list and replayed through the same queue a window
 // feeds. Each entry has a time `t` in seconds of unscaled time and one action:
-//   {"t": 0.5, "pointer": "down"|"move"|"up", "at": [x, y]}   screen pixels, origin lower left
+//   {"t": 0.5, "pointer": "down"|"move"|"up"|"cancel", "at": [x, y]}   screen pixels, origin lower left
 //   {"t": 1.0, "<command>": ...}                               a command some module registered
 // An entry is released at the start of the first frame whose unscaled time has reached `t`.
 class InputTimeline {

@@ -32,17 +32,19 @@ struct PlatformEvent {
         PointerDown,
         PointerMove,
         PointerUp,
-        Resize,       // windowSize and drawableSize are the new sizes
-        FocusLost,    // the window went to the background (or the tab was hidden)
+        PointerCancel,  // its release will not be reported (pointerId kEveryPointer: no release will)
+        Resize,         // windowSize and drawableSize are the new sizes
+        FocusLost,      // the window went to the background (or the tab was hidden)
         FocusGained,
-        Key,          // a key went down
-        Quit,         // the user closed the window
+        Key,            // a key went down
+        Quit,           // the user closed the window
     };
     Kind kind = Kind::PointerMove;
 
     // Pointers. 0 is the mouse; a touch is 1 + the platform's finger number. `synthesized` marks a
     // mouse event the platform made up from a touch it also reports, so a tap counts once.
     std::int64_t pointerId = 0;
+    static constexpr std::int64_t kEveryPointer = -1;
     bool synthesized = false;
     // Window pixels (not drawable pixels), origin at the upper left, as platforms report them.
     Vec2 position{0, 0};

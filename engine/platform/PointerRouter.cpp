@@ -18,37 +18,44 @@ std::optional<PixelSize> PointerRouter::fitScreen(PixelSize drawable, int refere
     return PixelSize{std::clamp(static_cast<int>(std::lround(width)), 1, 1 << 16), referenceHeight};
 }
 
-std::optional<PointerEvent> PointerRouter::route(const PlatformEvent& e, PixelSize screen) {
+std::vector<PointerEvent> PointerRouter::route(const PlatformEvent& e, PixelSize screen) {
     using K = PlatformEvent::Kind;
-    if (e.kind != K::PointerDown && e.kind != K::PointerMove && e.kind != K::PointerUp) return std::nullopt;
-    if (e.synthesized) return std::nullopt;
-    PointerEvent out;
-    out.position = toScreen(e.position, e.windowSize, screen);
+    std::vector<PointerEvent> out;
+    if (e.kind == K::PointerCancel) {
+        if (primary_ && (e.pointerId == PlatformEvent::kEveryPointer || e.pointerId == *primary_)) out.push_back(*cancel());
+        return out;
+    }
+    if (e.kind != K::PointerDown && e.kind != K::PointerMove && e.kind != K::PointerUp) return out;
+    if (e.synthesized) return out;
+    PointerEvent p;
+    p.position = toScreen(e.position, e.windowSize, screen);
     switch (e.kind) {
         case K::PointerDown:
-            if (primary_) return std::nullopt;
+            if (primary_ && *primary_ == e.pointerId) out.push_back(*cancel());
+            if (primary_) return out;
             primary_ = e.pointerId;
-            out.kind = PointerEvent::Kind::Down;
+            p.kind = PointerEvent::Kind::Down;
             break;
         case K::PointerMove:
             // A hovering mouse moves the pointer; a finger that is not the primary does not.
-            if (primary_ ? *primary_ != e.pointerId : e.pointerId != 0) return std::nullopt;
-            out.kind = PointerEvent::Kind::Move;
+            if (primary_ ? *primary_ != e.pointerId : e.pointerId != 0) return out;
+            p.kind = PointerEvent::Kind::Move;
             break;
         default:
-            if (!primary_ || *primary_ != e.pointerId) return std::nullopt;
+            if (!primary_ || *primary_ != e.pointerId) return out;
             primary_.reset();
-            out.kind = PointerEvent::Kind::Up;
+            p.kind = PointerEvent::Kind::Up;
             break;
     }
-    last_ = out.position;
+    last_ = p.position;
+    out.push_back(p);
     return out;
 }
 
 std::optional<PointerEvent> PointerRouter::cancel() {
     if (!primary_) return std::nullopt;
     primary_.reset();
-    return PointerEvent{PointerEvent::Kind::Up, last_};
+    return PointerEvent{PointerEvent::Kind::Cancel, last_};
 }
 
 }  // namespace engine

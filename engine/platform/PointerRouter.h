@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
@@ -14,7 +15,10 @@ namespace engine {
 //  - mouse events a platform synthesizes from touches are dropped, the touches count, so a tap
 //    counts once;
 //  - a move with nothing held still moves the pointer (a mouse hovering), an up without its down
-//    is dropped.
+//    is dropped;
+//  - a press whose release will never come ends in a cancel, not an up, so a lost finger fires
+//    nothing: when the platform says so (focus lost, the system took the touch), and when the held
+//    pointer goes down again, which a pointer still held cannot do (its release was lost).
 class PointerRouter {
 public:
     // Window pixels (origin upper left) to screen pixels (origin lower left); (0, 0) for an empty window.
@@ -23,9 +27,11 @@ public:
     // empty drawable (a minimized window, or one resized to nothing): the screen stays as it was.
     static std::optional<PixelSize> fitScreen(PixelSize drawable, int referenceHeight);
 
-    std::optional<PointerEvent> route(const PlatformEvent& e, PixelSize screen);
+    // What the game reads of one platform event, in order: mostly one event or none, a cancel and
+    // a press when a lost press is followed by a new one.
+    std::vector<PointerEvent> route(const PlatformEvent& e, PixelSize screen);
     bool held() const { return primary_.has_value(); }
-    // Forgets the held pointer (focus lost: the platform will not report its release).
+    // Ends the held press without a release (the platform will not report it).
     std::optional<PointerEvent> cancel();
 
 private:

@@ -28,6 +28,14 @@ public:
     virtual ~IPointerUpHandler() = default;
     virtual void OnPointerUp(const PointerEventData& eventData) = 0;
 };
+// A cancel goes to the object that took the press, in place of the up, when the press ends without
+// a release (the window lost the pointer, the system took the touch over): what hangs on a
+// release (a shot, a click) does not happen, what a press changed goes back.
+class IPointerCancelHandler {
+public:
+    virtual ~IPointerCancelHandler() = default;
+    virtual void OnPointerCancel(const PointerEventData& eventData) = 0;
+};
 // A click is a press and a release over the same click handler.
 class IPointerClickHandler {
 public:

@@ -338,6 +338,17 @@ void UiSubsystem::handle(const PointerEvent& e) {
             click_ = nullptr;
             return;
         }
+        case PointerEvent::Kind::Cancel: {
+            ++cancels_;
+            SceneObject* press = press_.get();
+            data.hit = nullptr;
+            data.pressPosition = pressPosition_;
+            data.pointerPress = press;
+            deliver<IPointerCancelHandler>(press, [&](IPointerCancelHandler& h) { h.OnPointerCancel(data); });
+            press_ = nullptr;
+            click_ = nullptr;
+            return;
+        }
     }
 }
 
@@ -401,7 +412,8 @@ nlohmann::json UiSubsystem::dump() const {
             for (std::size_t i = o->childCount(); i-- > 0;) stack.emplace_back(o->child(i), path);
         }
     }
-    return {{"pointerDowns", downs_}, {"pointerUps", ups_}, {"clicks", clicks_}, {"texts", texts}, {"rects", rects}};
+    return {{"pointerDowns", downs_}, {"pointerUps", ups_}, {"clicks", clicks_},
+            {"pointerCancels", cancels_}, {"texts", texts}, {"rects", rects}};
 }
 
 void runEditModePass(SceneObject& root) {

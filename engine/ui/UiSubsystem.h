@@ -39,7 +39,7 @@ private:
     Ref<SceneObject> press_;   // the object that took the press
     Ref<SceneObject> click_;   // the click handler under the press
     Vec2 pressPosition_{0, 0};
-    long long downs_ = 0, ups_ = 0, clicks_ = 0;
+    long long downs_ = 0, ups_ = 0, clicks_ = 0, cancels_ = 0;
 };
 
 // Runs a pass of edit mode over a tree outside play: every EditModeUpdate component of an active

@@ -41,6 +41,7 @@ void PressButton::onCreated() {
 
 void PressButton::OnPointerDown(const engine::PointerEventData&) { ButtonPressed = true; }
 void PressButton::OnPointerUp(const engine::PointerEventData&) { ButtonPressed = false; }
+void PressButton::OnPointerCancel(const engine::PointerEventData&) { ButtonPressed = false; }
 
 void PressButton::UpdatePressedPosition() {
     engine::SceneObject* fg = Foreground.get();
@@ -96,6 +97,12 @@ void AimButton::OnPointerDown(const engine::PointerEventData&) {
 // A pointer-up after the hide already released the button is not a second release.
 void AimButton::OnPointerUp(const engine::PointerEventData&) {
     if (held_) release();
+}
+
+void AimButton::OnPointerCancel(const engine::PointerEventData&) {
+    if (!held_) return;
+    held_ = false;
+    if (GameEvent* e = CancelAim.get(); !missing(*this, "AimButton", "CancelAim", e)) e->Raise();
 }
 
 // Only a hide: a button torn down with its scene (a reload, the game closing) keeps its object

@@ -28,13 +28,17 @@ protected:
 
 // A state button whose foreground sinks while the pointer is held on it and rises when released,
 // moved in physics steps so the full travel takes about 0.05 s.
-class PressButton : public StateButton, public engine::IPointerDownHandler, public engine::IPointerUpHandler {
+class PressButton : public StateButton,
+                    public engine::IPointerDownHandler,
+                    public engine::IPointerUpHandler,
+                    public engine::IPointerCancelHandler {
 public:
     engine::Ref<engine::SceneObject> Foreground;
     float DropHeight = 0;  // in the foreground's parent's units
 
     void OnPointerDown(const engine::PointerEventData& eventData) override;
     void OnPointerUp(const engine::PointerEventData& eventData) override;
+    void OnPointerCancel(const engine::PointerEventData& eventData) override;
     bool buttonPressed() const { return ButtonPressed; }
 
 protected:
@@ -76,13 +80,20 @@ protected:
 };
 
 // Raises OnAim when pressed and ReleaseAim when released; aiming and firing hang on the events.
-class AimButton : public engine::Component, public engine::IPointerDownHandler, public engine::IPointerUpHandler {
+// A press the platform lost (the window's focus went, the system took the finger) raises
+// CancelAim instead: the aim ends, and no shot is fired that the player never let go of.
+class AimButton : public engine::Component,
+                  public engine::IPointerDownHandler,
+                  public engine::IPointerUpHandler,
+                  public engine::IPointerCancelHandler {
 public:
     engine::Ref<GameEvent> OnAim;
     engine::Ref<GameEvent> ReleaseAim;
+    engine::Ref<GameEvent> CancelAim;
 
     void OnPointerDown(const engine::PointerEventData& eventData) override;
     void OnPointerUp(const engine::PointerEventData& eventData) override;
+    void OnPointerCancel(const engine::PointerEventData& eventData) override;
     bool held() const { return held_; }
     nlohmann::json dumpState() const override { return {{"held", held_}}; }
 

@@ -108,7 +108,9 @@ void registerScreenTypes() {
         .field("OnAim", &AimButton::OnAim)
         .tooltip("Raised when the button is pressed.")
         .field("ReleaseAim", &AimButton::ReleaseAim)
-        .tooltip("Raised when the press ends.");
+        .tooltip("Raised when the press ends.")
+        .field("CancelAim", &AimButton::CancelAim)
+        .tooltip("Raised instead of ReleaseAim when the press is lost without a release (focus lost, a system gesture).");
     reflect<TweenOnEnable>("TweenOnEnable").base<engine::Component>();
     reflect<VibrationToggle>("VibrationToggle")
         .base<engine::Component>()

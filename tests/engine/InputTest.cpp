@@ -6,6 +6,7 @@
 #include "engine/core/Error.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputTimeline.h"
+#include "engine/platform/Recording.h"
 #include "engine/runtime/Engine.h"
 #include "tests/support/TempContent.h"
 
@@ -62,6 +63,27 @@ TEST_F(InputFixture, TimelineReleasesEntriesAtTheFirstFrameThatReachesTheirTime)
     InputTimeline::clearCommands();
 }
 
+// A press the platform lost, as a window run records it and a replay reads it back: no longer
+// held, and not released either (nothing that waits for a release happens).
+TEST_F(InputFixture, ACancelledPressEndsWithoutARelease) {
+    InputRecording recording;
+    recording.pointer(0.02, {PointerEvent::Kind::Down, {100, 100}});
+    recording.pointer(0.04, {PointerEvent::Kind::Move, {120, 100}});
+    recording.pointer(0.06, {PointerEvent::Kind::Cancel, {120, 100}});
+    recording.pointer(0.08, {PointerEvent::Kind::Down, {300, 300}});
+    InputTimeline::parse(recording.entries(), "recording.json").attach(input());
+    engine.step(0.02);
+    engine.step(0.02);
+    ASSERT_TRUE(Input::GetMouseButton(0));
+    engine.step(0.02);
+    EXPECT_FALSE(Input::GetMouseButton(0));
+    EXPECT_FALSE(Input::GetMouseButtonUp(0));
+    EXPECT_FLOAT_EQ(Input::GetAxis("Mouse X"), 0) << "the end of a lost pointer is no movement";
+    EXPECT_EQ(Input::mousePosition(), Vec2(120, 100));
+    engine.step(0.02);
+    EXPECT_TRUE(Input::GetMouseButtonDown(0)) << "the next press is a press";
+}
+
 TEST(InputTimelineErrors, NameTheEntryAndWhatIsWrong) {
     struct Case {
         const char* json;
@@ -73,7 +95,7 @@ TEST(InputTimelineErrors, NameTheEntryAndWhatIsWrong) {
         {R"([{"t": 1, "pointer": "down", "at": [1, 1]}, {"t": 0.5, "pointer": "up", "at": [1, 1]}])",
          "entry 1 (/1): times go backwards"},
         {R"([{"t": -1, "pointer": "down", "at": [1, 1]}])", "0 or more"},
-        {R"([{"t": 0, "pointer": "press", "at": [1, 1]}])", "\"down\", \"move\" or \"up\""},
+        {R"([{"t": 0, "pointer": "press", "at": [1, 1]}])", "\"down\", \"move\", \"up\" or \"cancel\""},
         {R"([{"t": 0, "pointer": "down"}])", "needs \"at\""},
         {R"([{"t": 0, "pointer": "down", "at": [1]}])", "needs \"at\""},
         {R"([{"t": 0, "jump": true}])", "unknown action \"jump\""},

@@ -39,7 +39,7 @@ TEST(PointerRouter, ATouchAndTheMouseEventMadeFromItCountOnce) {
     std::vector<PointerEvent> out;
     for (const auto& e : {pointer(K::PointerDown, 1, {270, 480}), pointer(K::PointerDown, 0, {270, 480}, true),
                           pointer(K::PointerUp, 1, {270, 480}), pointer(K::PointerUp, 0, {270, 480}, true)})
-        if (auto p = router.route(e, kScreen)) out.push_back(*p);
+        for (const auto& p : router.route(e, kScreen)) out.push_back(p);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].kind, PointerEvent::Kind::Down);
     EXPECT_EQ(out[1].kind, PointerEvent::Kind::Up);
@@ -51,21 +51,68 @@ TEST(PointerRouter, ATouchAndTheMouseEventMadeFromItCountOnce) {
 
 TEST(PointerRouter, ASecondFingerDoesNotBreakAHeldAim) {
     PointerRouter router;
-    ASSERT_TRUE(router.route(pointer(K::PointerDown, 1, {270, 840}), kScreen));
+    ASSERT_EQ(router.route(pointer(K::PointerDown, 1, {270, 840}), kScreen).size(), 1u);
     // A second finger lands, moves and lifts while the first holds the aim.
-    EXPECT_FALSE(router.route(pointer(K::PointerDown, 2, {100, 100}), kScreen));
-    EXPECT_FALSE(router.route(pointer(K::PointerMove, 2, {120, 90}), kScreen));
-    EXPECT_FALSE(router.route(pointer(K::PointerUp, 2, {120, 90}), kScreen));
+    EXPECT_TRUE(router.route(pointer(K::PointerDown, 2, {100, 100}), kScreen).empty());
+    EXPECT_TRUE(router.route(pointer(K::PointerMove, 2, {120, 90}), kScreen).empty());
+    EXPECT_TRUE(router.route(pointer(K::PointerUp, 2, {120, 90}), kScreen).empty());
     EXPECT_TRUE(router.held());
     // The first finger still drags and lets go.
     auto move = router.route(pointer(K::PointerMove, 1, {300, 800}), kScreen);
-    ASSERT_TRUE(move);
-    EXPECT_EQ(move->kind, PointerEvent::Kind::Move);
-    EXPECT_FLOAT_EQ(move->position.x, 600);
+    ASSERT_EQ(move.size(), 1u);
+    EXPECT_EQ(move[0].kind, PointerEvent::Kind::Move);
+    EXPECT_FLOAT_EQ(move[0].position.x, 600);
     auto up = router.route(pointer(K::PointerUp, 1, {300, 800}), kScreen);
-    ASSERT_TRUE(up);
-    EXPECT_EQ(up->kind, PointerEvent::Kind::Up);
+    ASSERT_EQ(up.size(), 1u);
+    EXPECT_EQ(up[0].kind, PointerEvent::Kind::Up);
     EXPECT_FALSE(router.held());
+}
+
+// A press whose release never comes ends in a cancel (nothing fires), and the next press works.
+TEST(PointerRouter, ALostPressEndsInACancelAndTheNextPressWorks) {
+    using P = PointerEvent::Kind;
+    const std::int64_t every = PlatformEvent::kEveryPointer;
+    struct Case {
+        const char* what;
+        std::vector<PlatformEvent> events;
+        std::vector<P> want;
+    };
+    const Case cases[] = {
+        {"the window loses focus while a finger aims",
+         {pointer(K::PointerDown, 1, {270, 840}), pointer(K::PointerMove, 1, {250, 800}), pointer(K::PointerCancel, every, {}),
+          pointer(K::PointerDown, 7, {270, 840}), pointer(K::PointerUp, 7, {270, 840})},
+         {P::Down, P::Move, P::Cancel, P::Down, P::Up}},
+        {"the browser cancels the held touch",
+         {pointer(K::PointerDown, 1, {270, 840}), pointer(K::PointerCancel, 1, {}), pointer(K::PointerDown, 2, {270, 840})},
+         {P::Down, P::Cancel, P::Down}},
+        {"a second finger's cancel leaves the aim held",
+         {pointer(K::PointerDown, 1, {270, 840}), pointer(K::PointerDown, 2, {100, 100}), pointer(K::PointerCancel, 2, {})},
+         {P::Down}},
+        {"a cancel with nothing held",
+         {pointer(K::PointerCancel, every, {}), pointer(K::PointerCancel, 0, {})},
+         {}},
+        {"the release that comes after a cancel is not a second end",
+         {pointer(K::PointerDown, 0, {270, 840}), pointer(K::PointerCancel, every, {}), pointer(K::PointerUp, 0, {270, 840})},
+         {P::Down, P::Cancel}},
+        {"the held pointer goes down again: its release was lost",
+         {pointer(K::PointerDown, 0, {270, 840}), pointer(K::PointerDown, 0, {100, 100}), pointer(K::PointerUp, 0, {100, 100})},
+         {P::Down, P::Cancel, P::Down, P::Up}},
+    };
+    for (const Case& c : cases) {
+        PointerRouter router;
+        std::vector<PointerEvent> out;
+        for (const auto& e : c.events)
+            for (const auto& p : router.route(e, kScreen)) out.push_back(p);
+        std::vector<P> kinds;
+        for (const auto& p : out) kinds.push_back(p.kind);
+        EXPECT_EQ(kinds, c.want) << c.what;
+        for (std::size_t i = 1; i < out.size(); ++i)
+            if (out[i].kind == P::Cancel) {
+                // Where the lost pointer was last seen: its end is no movement.
+                EXPECT_FLOAT_EQ(out[i].position.x, out[i - 1].position.x) << c.what;
+                EXPECT_FLOAT_EQ(out[i].position.y, out[i - 1].position.y) << c.what;
+            }
+    }
 }
 
 TEST(ScreenFit, AnEmptyOrMinimizedWindowLeavesTheScreenAndDrawsNothing) {

@@ -19,10 +19,11 @@ using namespace engine;
 
 namespace {
 
-struct PointerLog : Component, IPointerDownHandler, IPointerUpHandler, IPointerClickHandler {
+struct PointerLog : Component, IPointerDownHandler, IPointerUpHandler, IPointerClickHandler, IPointerCancelHandler {
     std::vector<std::string> events;
     void OnPointerDown(const PointerEventData&) override { events.push_back("down"); }
     void OnPointerUp(const PointerEventData&) override { events.push_back("up"); }
+    void OnPointerCancel(const PointerEventData&) override { events.push_back("cancel"); }
     void OnPointerClick(const PointerEventData&) override { events.push_back("click"); }
 };
 
@@ -158,6 +159,16 @@ TEST_F(Ui, PointerEventsReachTheHitObjectOrItsNearestHandler) {
     press({10, 10}, PointerEvent::Kind::Down);
     press({540, 960}, PointerEvent::Kind::Up);
     EXPECT_TRUE(log->events.empty()) << "pressed elsewhere: nothing";
+
+    // A press the platform lost: the button hears a cancel, no up and no click, and the next
+    // press is a press again.
+    log->events.clear();
+    press({540, 960}, PointerEvent::Kind::Down);
+    press({540, 960}, PointerEvent::Kind::Cancel);
+    press({540, 960}, PointerEvent::Kind::Down);
+    press({540, 960}, PointerEvent::Kind::Up);
+    EXPECT_EQ(log->events, (std::vector<std::string>{"down", "cancel", "down", "up", "click"}));
+    log->events.clear();
 
     log->setEnabled(false);
     press({540, 960}, PointerEvent::Kind::Down);

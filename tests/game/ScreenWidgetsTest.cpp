@@ -136,6 +136,11 @@ TEST_F(Widgets, APressButtonSinksInThreeStepsAndComesBack) {
     b->OnPointerUp(data);
     physicsStep();
     EXPECT_FLOAT_EQ(fg->localPosition().y, 5) << "a press and release between two steps moves nothing";
+    b->OnPointerDown(data);
+    physicsStep();
+    b->OnPointerCancel(data);
+    physicsStep();
+    EXPECT_FLOAT_EQ(fg->localPosition().y, 5) << "a lost press comes back up as a release does";
 }
 
 TEST_F(Widgets, APressButtonWithNoDropNeverMoves) {
@@ -168,6 +173,21 @@ TEST_F(Widgets, TheAimButtonRaisesOnceForEachPressAndEachRelease) {
     input->push({engine::PointerEvent::Kind::Up, {540, 960}});
     frame();
     EXPECT_EQ(aim->raiseCount(), 1);
+    EXPECT_EQ(release->raiseCount(), 1);
+
+    // A lost press: CancelAim, not ReleaseAim, and an up after it releases nothing.
+    run.content.write("Cancel", R"({"type": "GameEvent"})");
+    auto* cancel = run.engine().assets().load<game::GameEvent>("Cancel");
+    b->CancelAim = cancel;
+    input->push({engine::PointerEvent::Kind::Down, {540, 960}});
+    frame();
+    input->push({engine::PointerEvent::Kind::Cancel, {540, 960}});
+    frame();
+    EXPECT_FALSE(b->held());
+    input->push({engine::PointerEvent::Kind::Up, {540, 960}});
+    frame();
+    EXPECT_EQ(aim->raiseCount(), 2);
+    EXPECT_EQ(cancel->raiseCount(), 1);
     EXPECT_EQ(release->raiseCount(), 1);
 }
 

@@ -187,6 +187,21 @@ TEST_F(Screens, TheAimButtonRaisesOnAimOnPressAndReleaseAimOnRelease) {
     EXPECT_EQ(released.raised("Events/OnAim"), 1);
     EXPECT_EQ(released.raised("Events/ReleaseAim"), 1);
     EXPECT_FALSE(released.object("PlayingLevel(Clone)/Content/Crosshair")["activeSelf"]);
+
+    // A press the window lost (focus gone, the system took the finger): the aim ends unfired, and
+    // the next press and release shoot as ever.
+    const std::string cancel = R"(, {"t": 1.3, "pointer": "cancel", "at": [)" + at + "]}";
+    ScreenRun cancelled = run("[" + tap(0.4, kPlay) + ", " + press + cancel + "]", 1.5);
+    EXPECT_EQ(cancelled.raised("Events/CancelAim"), 1);
+    EXPECT_EQ(cancelled.raised("Events/ReleaseAim"), 0) << "no shot";
+    EXPECT_EQ(cancelled.dump["assets"]["Variables/Bullets"]["state"], held.dump["assets"]["Variables/Bullets"]["state"]);
+    EXPECT_EQ(cancelled.dump["assets"]["Variables/Aiming"]["state"], false);
+    EXPECT_FALSE(cancelled.object("PlayingLevel(Clone)/Content/Crosshair")["activeSelf"]);
+    ScreenRun next = run("[" + tap(0.4, kPlay) + ", " + press + cancel + R"(, {"t": 1.5, "pointer": "down", "at": [)" + at +
+                             R"(]}, {"t": 1.7, "pointer": "up", "at": [)" + at + "]}]",
+                         1.9);
+    EXPECT_EQ(next.raised("Events/OnAim"), 2);
+    EXPECT_EQ(next.raised("Events/ReleaseAim"), 1);
 }
 
 TEST_F(Screens, ShowingTheSameScreenAgainRestartsItsTween) {

@@ -244,6 +244,70 @@ test('a page closed on the complete panel after a win starts on the next level w
   await context.close();
 });
 
+// A press the browser takes back (touchcancel, a mouse's pointercancel) or loses without a word (a
+// finger no longer among the touches on the screen) ends the aim with no shot; the next tap shoots.
+test('a cancelled or lost press on the aim button fires nothing, and the next tap shoots', async () => {
+  const context = await browser.createBrowserContext();
+  const page = await openPage(context);
+  await page.goto(base, { waitUntil: 'load' });
+  await waitStarted(page);
+  await tapOn(page, 'Tap to play');
+  const start = await until(page, 'the aim button', (x) => ui(x).some((u) => u.path.endsWith('/AimButton')));
+  const b = ui(start).find((u) => u.path.endsWith('/AimButton'));
+  const c = await toCss(page, start, [b.rect[0] + b.rect[2] / 2, b.rect[1] + b.rect[3] / 2]);
+  const raised = (d, e) => d.assets[e].state.raised;
+  const bullets = (d) => d.assets['Variables/Bullets'].state;
+  // Each cancel comes after one shot fewer than cancels so far.
+  const expectNoShot = async (cancels, what, aimingAgain = false) => {
+    await until(page, what, (x) => raised(x, 'Events/CancelAim') === cancels);
+    await sleep(300);
+    const later = await dump(page);
+    assert.equal(raised(later, 'Events/ReleaseAim'), cancels - 1, what + ': no shot');
+    assert.equal(bullets(later), bullets(start) - (cancels - 1), what + ': no bullet spent');
+    assert.equal(later.assets['Variables/Aiming'].state, aimingAgain, what + ': the aim is over (or the next one held)');
+  };
+  const tapShoots = async (shots) => {
+    await page.touchscreen.touchStart(c.x, c.y);
+    await sleep(150);
+    await page.touchscreen.touchEnd();
+    await until(page, `shot ${shots}`, (x) => raised(x, 'Events/ReleaseAim') === shots);
+  };
+
+  // The browser's own touchcancel, as a system gesture makes it.
+  const cdp = await page.createCDPSession();
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: c.x, y: c.y, id: 1 }] });
+  await until(page, 'the aim', (x) => raised(x, 'Events/OnAim') === 1);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchCancel', touchPoints: [] });
+  await expectNoShot(1, 'touchcancel');
+  await tapShoots(1);
+
+  // A finger that went without a touchend or touchcancel: the next touch lists it no more.
+  const touch = (type, id, listed) => page.evaluate((type, id, listed, x, y) => {
+    const canvas = document.getElementById('canvas');
+    const t = (i) => new Touch({ identifier: i, target: canvas, clientX: x, clientY: y });
+    const all = listed.map(t);
+    canvas.dispatchEvent(new TouchEvent(type, { touches: type === 'touchend' ? all.filter((a) => a.identifier !== id) : all,
+                                                targetTouches: all, changedTouches: [t(id)], bubbles: true, cancelable: true }));
+  }, type, id, listed, c.x, c.y);
+  await touch('touchstart', 40, [40]);
+  await until(page, 'the aim', (x) => raised(x, 'Events/OnAim') === 3);
+  await touch('touchstart', 41, [41]);
+  await expectNoShot(2, 'a lost finger', true);
+  await touch('touchend', 41, [41]);
+  await until(page, 'shot 2', (x) => raised(x, 'Events/ReleaseAim') === 2);
+
+  // A mouse press the browser takes over ends in pointercancel, and no mouseup counts after it.
+  await page.mouse.move(c.x, c.y);
+  await page.mouse.down();
+  await until(page, 'the aim', (x) => raised(x, 'Events/OnAim') === 5);
+  await page.evaluate(() => document.getElementById('canvas').dispatchEvent(
+    new PointerEvent('pointercancel', { pointerType: 'mouse', pointerId: 1, bubbles: true })));
+  await page.mouse.up();
+  await expectNoShot(3, 'pointercancel');
+  await tapShoots(3);
+  await context.close();
+});
+
 test('the start panel and a won level look as on the desktop', { skip: !GOLDEN && 'no SATCHEL_GOLDEN_DIR' }, async () => {
   const context = await browser.createBrowserContext();
   const page = await openPage(context, GOLDEN_PHONE);

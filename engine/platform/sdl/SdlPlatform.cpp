@@ -219,6 +219,14 @@ int SdlPlatform::run(PlatformApp app) {
                     emit(e);
                     break;
                 case SDL_WINDOWEVENT:
+                    // A window in the background no longer hears its pointers: a button or finger
+                    // held now is released where the game never learns of it.
+                    if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST || ev.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                        PlatformEvent cancel;
+                        cancel.kind = PlatformEvent::Kind::PointerCancel;
+                        cancel.pointerId = PlatformEvent::kEveryPointer;
+                        emit(cancel);
+                    }
                     switch (ev.window.event) {
                         case SDL_WINDOWEVENT_FOCUS_LOST: e.kind = PlatformEvent::Kind::FocusLost; emit(e); break;
                         case SDL_WINDOWEVENT_FOCUS_GAINED: e.kind = PlatformEvent::Kind::FocusGained; emit(e); break;

@@ -4,6 +4,8 @@
 #include <emscripten/html5.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Error.h"
@@ -29,6 +31,15 @@ EM_JS(void, satchel_page_ended, (), {
 EM_JS(void, satchel_page_on_hide, (), {
     addEventListener("pagehide", function () { if (Module["_satchel_page_hidden"]) Module["_satchel_page_hidden"](); });
 });
+// A mouse or pen press the browser takes over ends in pointercancel and no mouseup; emscripten's
+// html5 callbacks have no pointer events. Touches are left to touchcancel.
+EM_JS(void, satchel_listen_pointer_cancel, (), {
+    var canvas = document.getElementById("canvas");
+    if (!canvas) return;
+    canvas.addEventListener("pointercancel", function(e) {
+        if (e.pointerType !== "touch" && Module["_satchel_pointer_cancel"]) Module["_satchel_pointer_cancel"]();
+    });
+});
 // clang-format on
 
 namespace engine {
@@ -38,15 +49,42 @@ namespace {
 constexpr const char* kCanvas = "#canvas";
 
 WebPlatform* self(void* user) { return static_cast<WebPlatform*>(user); }
-WebPlatform* g_running = nullptr;
+// For the page's pagehide and pointercancel, which come through no callback with a user pointer.
+WebPlatform* running = nullptr;
+
+// The fingers reported down and not yet up or cancelled.
+std::vector<std::int64_t>& downTouches() {
+    static std::vector<std::int64_t> ids;
+    return ids;
+}
+
+void cancel(WebPlatform* p, std::int64_t pointerId) {
+    PlatformEvent ev = p->base();
+    ev.kind = PlatformEvent::Kind::PointerCancel;
+    ev.pointerId = pointerId;
+    p->push(ev);
+}
 
 // Every finger with its own id (1 + the browser's identifier, 0 being the mouse), in window pixels:
-// CSS pixels of the canvas times devicePixelRatio, the same pixels the drawable has.
+// CSS pixels of the canvas times devicePixelRatio, the same pixels the drawable has. A touchcancel
+// is a cancel, never a release: the finger did not let go, the browser or the system took it.
 EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* user) {
     WebPlatform* p = self(user);
-    PlatformEvent::Kind kind = type == EMSCRIPTEN_EVENT_TOUCHSTART ? PlatformEvent::Kind::PointerDown
-                               : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? PlatformEvent::Kind::PointerMove
-                                                                    : PlatformEvent::Kind::PointerUp;
+    PlatformEvent::Kind kind = type == EMSCRIPTEN_EVENT_TOUCHSTART    ? PlatformEvent::Kind::PointerDown
+                               : type == EMSCRIPTEN_EVENT_TOUCHMOVE   ? PlatformEvent::Kind::PointerMove
+                               : type == EMSCRIPTEN_EVENT_TOUCHCANCEL ? PlatformEvent::Kind::PointerCancel
+                                                                      : PlatformEvent::Kind::PointerUp;
+    // Every event lists all the fingers on the screen: one reported down that is no longer among
+    // them went without an end the page was told of, and is cancelled before anything else.
+    // (emscripten lists at most 32: past that, absence proves nothing.)
+    auto& down = downTouches();
+    if (e->numTouches < 32)
+        std::erase_if(down, [&](std::int64_t id) {
+            for (int i = 0; i < e->numTouches; ++i)
+                if (1 + static_cast<std::int64_t>(e->touches[i].identifier) == id) return false;
+            cancel(p, id);
+            return true;
+        });
     for (int i = 0; i < e->numTouches; ++i) {
         const EmscriptenTouchPoint& t = e->touches[i];
         if (!t.isChanged) continue;
@@ -55,6 +93,9 @@ EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* user) {
         ev.pointerId = 1 + static_cast<std::int64_t>(t.identifier);
         ev.position = {static_cast<float>(t.targetX * p->cssToWindow()), static_cast<float>(t.targetY * p->cssToWindow())};
         p->push(ev);
+        if (kind == PlatformEvent::Kind::PointerMove) continue;
+        std::erase(down, ev.pointerId);
+        if (kind == PlatformEvent::Kind::PointerDown) down.push_back(ev.pointerId);
     }
     return EM_TRUE;  // no scroll, zoom, long-press menu or made-up mouse events
 }
@@ -80,6 +121,11 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* user) {
 EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
     WebPlatform* p = self(user);
     PlatformEvent ev = p->base();
+    // A hidden page hears no more of the fingers and buttons held on it.
+    if (e->hidden) {
+        cancel(p, PlatformEvent::kEveryPointer);
+        downTouches().clear();
+    }
     ev.kind = e->hidden ? PlatformEvent::Kind::FocusLost : PlatformEvent::Kind::FocusGained;
     p->push(ev);
     if (e->hidden) p->flushNow();  // the tab may be killed from here on
@@ -124,12 +170,15 @@ WebPlatform::WebPlatform() {
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_FALSE, onMouse);
     emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_FALSE, onMouse);
     emscripten_set_visibilitychange_callback(this, EM_FALSE, onVisibility);
+    running = this;
+    satchel_listen_pointer_cancel();
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, onResize);
     // Saved progress reaches IndexedDB after each write (the page batches them within a frame).
     PrefStore::setWriteObserver([] { satchel_page_sync(0); });
 }
 
 WebPlatform::~WebPlatform() {
+    running = nullptr;
     PrefStore::setWriteObserver({});
     device_.reset();
     if (context_ > 0) emscripten_webgl_destroy_context(context_);
@@ -166,7 +215,6 @@ void WebPlatform::flushNow() {
 
 int WebPlatform::run(PlatformApp app) {
     app_ = std::move(app);
-    g_running = this;
     satchel_page_on_hide();
     web::setQuitHook([this] { quit_ = true; });
     if (app_.init) app_.init(device_.get());
@@ -227,6 +275,10 @@ void WebPlatform::tick() {
 extern "C" {
 // The page's pagehide: what the game holds in memory is written, then the saved folder.
 EMSCRIPTEN_KEEPALIVE void satchel_page_hidden() {
-    if (engine::g_running) engine::g_running->flushNow();
+    if (engine::running) engine::running->flushNow();
+}
+// The page's pointercancel of the mouse (see satchel_listen_pointer_cancel).
+EMSCRIPTEN_KEEPALIVE void satchel_pointer_cancel() {
+    if (engine::running) engine::cancel(engine::running, 0);
 }
 }
