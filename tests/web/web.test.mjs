@@ -8,6 +8,9 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { createRequire } from 'node:module';
+import { spawn } from 'node:child_process';
+import net from 'node:net';
+import zlib from 'node:zlib';
 
 // puppeteer-core is installed into the build folder (the Makefile's web-tools), not beside this file.
 const require = createRequire(path.join(process.env.SATCHEL_NODE_MODULES || '.', 'noop.js'));
@@ -22,21 +25,29 @@ const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, h
 const GOLDEN_PHONE = { width: 360, height: 640, deviceScaleFactor: 1.5, isMobile: true, hasTouch: true };
 const UA = 'Mozilla/5.0 (Linux; Android 13; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) Mobile Safari/537.36';
 
-// A plain static server on the loopback, with the types the page needs.
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream',
-                '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml', '.txt': 'text/plain' };
+// The project's own server (scripts/serve-web.py) on the loopback, as `make web-serve` runs it: the
+// page's precompressed files with their encodings. Its log tells which files were asked for.
+const SERVE = new URL('../../scripts/serve-web.py', import.meta.url).pathname;
 let server, base, browser;
+const served = [];
 
 before(async () => {
-  server = http.createServer((req, res) => {
-    const url = new URL(req.url, 'http://x');
-    const file = path.join(WEB, url.pathname === '/' ? 'index.html' : path.normalize(url.pathname).replace(/^\/+/, ''));
-    if (!file.startsWith(WEB) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) { res.writeHead(404); res.end(); return; }
-    res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache' });
-    fs.createReadStream(file).pipe(res);
+  server = spawn('python3', [SERVE, '--port', '0', WEB], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let log = '';
+  server.stderr.on('data', (chunk) => {
+    log += chunk;
+    let nl;
+    while ((nl = log.indexOf('\n')) >= 0) {
+      const m = /"(\w+) (\S+) HTTP\/[\d.]+" (\d+)/.exec(log.slice(0, nl));
+      if (m) served.push({ method: m[1], path: m[2], status: Number(m[3]) });
+      log = log.slice(nl + 1);
+    }
   });
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  base = `http://127.0.0.1:${server.address().port}/`;
+  base = await new Promise((resolve, reject) => {
+    let out = '';
+    server.stdout.on('data', (chunk) => { out += chunk; const m = /at (http:\S+)/.exec(out); if (m) resolve(m[1]); });
+    server.on('exit', (code) => reject(new Error(`scripts/serve-web.py ended with ${code}`)));
+  });
   const args = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
                 '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
                 '--autoplay-policy=user-gesture-required'];
@@ -46,7 +57,7 @@ before(async () => {
 
 after(async () => {
   if (browser) await browser.close();
-  if (server) server.close();
+  if (server) server.kill();
 });
 
 async function openPage(context, device = PHONE) {
@@ -291,22 +302,91 @@ test('bad content shows its file and place on the error panel', async () => {
   await context.close();
 });
 
-test('after one visit the page starts and plays level 1 with the network cut off', async () => {
+test('the first visit downloads each file once, offline play is set up after the first frame, and the next visit plays offline', async () => {
   const context = await browser.createBrowserContext();
   const page = await openPage(context);
+  await page.evaluateOnNewDocument(() => {
+    const register = navigator.serviceWorker.register.bind(navigator.serviceWorker);
+    navigator.serviceWorker.register = (...a) => { window.satchelRegisteredMs = performance.now(); return register(...a); };
+  });
+  const from = served.length;
   await page.goto(base, { waitUntil: 'load' });
   await waitStarted(page);
-  await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
   // The worker has every file once its install is done and it is active.
   await page.waitForFunction(async () => {
     const r = await navigator.serviceWorker.getRegistration();
     return !!(r && r.active && r.active.state === 'activated');
   }, { timeout: 20000 });
+  const t = await page.evaluate(() => ({ registered: window.satchelRegisteredMs, first: window.satchel.firstFrameMs }));
+  assert.ok(t.registered >= t.first, `the worker was registered at ${t.registered} ms, before the first frame at ${t.first} ms`);
+  const fetched = served.slice(from).filter((r) => r.status === 200).map((r) => r.path);
+  for (const big of ['/game.js', '/game.wasm', '/game.data'])
+    assert.equal(fetched.filter((p) => p === big).length, 1, `${big} downloaded more than once: ${fetched.join(' ')}`);
   await page.setOfflineMode(true);
   await page.reload({ waitUntil: 'load' });
   await waitStarted(page);
   await playLevel1(page);
   await context.close();
+});
+
+// A request of the page's server, as raw as a client may send it (no path clean-up).
+function get(pathname, headers = {}) {
+  return new Promise((resolve, reject) => {
+    const req = http.request(new URL(base), { path: pathname, headers }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
+    });
+    req.on('error', reject);
+    req.end();
+  });
+}
+
+test('the server sends the precompressed file the browser accepts, with its encoding and type', async () => {
+  const plain = fs.readFileSync(path.join(WEB, 'game.wasm'));
+  const cases = [
+    // [Accept-Encoding, encoding sent, how to decode it]
+    ['br', 'br', zlib.brotliDecompressSync],
+    ['gzip, deflate, br', 'br', zlib.brotliDecompressSync],
+    ['gzip', 'gzip', zlib.gunzipSync],
+    ['br;q=0, gzip', 'gzip', zlib.gunzipSync],
+    ['*', 'br', zlib.brotliDecompressSync],
+    [null, undefined, (b) => b],
+    ['identity', undefined, (b) => b],
+    ['deflate', undefined, (b) => b],
+  ];
+  for (const [accept, encoding, decode] of cases) {
+    const r = await get('/game.wasm', accept === null ? {} : { 'Accept-Encoding': accept });
+    const what = `Accept-Encoding: ${accept}`;
+    assert.equal(r.status, 200, what);
+    assert.equal(r.headers['content-encoding'], encoding, what);
+    assert.equal(r.headers['content-type'], 'application/wasm', what);
+    assert.equal(r.headers.vary, 'Accept-Encoding', what);
+    assert.equal(Number(r.headers['content-length']), r.body.length, what);
+    assert.ok(decode(r.body).equals(plain), `${what}: the body is not game.wasm`);
+  }
+  const index = await get('/', { 'Accept-Encoding': 'gzip' });
+  assert.equal(index.headers['content-type'], 'text/html; charset=utf-8');
+  assert.ok(zlib.gunzipSync(index.body).equals(fs.readFileSync(path.join(WEB, 'index.html'))));
+});
+
+test('the server refuses every path outside the page\'s folder', async () => {
+  // The build folder beside the page has files of its own (CMake's cache) for a way out to find.
+  const outside = path.basename(path.dirname(WEB)) === 'build' ? 'CMakeCache.txt' : path.basename(WEB);
+  fs.writeFileSync(path.join(OUT, 'outside.txt'), 'not the page\n');
+  const link = path.join(WEB, 'web-test-link.txt');
+  fs.rmSync(link, { force: true });
+  fs.symlinkSync(path.join(OUT, 'outside.txt'), link);
+  try {
+    for (const p of ['/../' + outside, '/..%2f' + outside, '/%2e%2e/' + outside, '/./../' + outside, '//etc/passwd',
+                     '/%2fetc%2fpasswd', '/..\\' + outside, '/index.html%00', '/web-test-link.txt', '/missing.js']) {
+      const r = await get(p);
+      assert.equal(r.status, 404, `${p} gave ${r.status}: ${r.body.toString().slice(0, 80)}`);
+    }
+  } finally {
+    fs.rmSync(link, { force: true });
+  }
+  assert.equal((await get('/index.html')).status, 200);
 });
 
 test('a damaged store is set aside with a log line and the game starts afresh', async () => {
