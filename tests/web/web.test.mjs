@@ -8,8 +8,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { createRequire } from 'node:module';
-import { spawn } from 'node:child_process';
-import net from 'node:net';
+import { execFileSync, spawn } from 'node:child_process';
 import zlib from 'node:zlib';
 
 // puppeteer-core is installed into the build folder (the Makefile's web-tools), not beside this file.
@@ -327,6 +326,50 @@ test('the first visit downloads each file once, offline play is set up after the
   await waitStarted(page);
   await playLevel1(page);
   await context.close();
+});
+
+test('a new build\'s worker caches the new files, not the ones the browser kept from the last visit', async () => {
+  // A copy of the page on a server of its own, to build anew while a browser has it.
+  const dir = fs.mkdtempSync(path.join(OUT, 'rebuilt-'));
+  fs.cpSync(WEB, dir, { recursive: true });
+  const second = spawn('python3', [SERVE, '--port', '0', dir], { stdio: ['ignore', 'pipe', 'ignore'] });
+  const url = await new Promise((resolve) => {
+    let out = '';
+    second.stdout.on('data', (c) => { out += c; const m = /at (http:\S+)/.exec(out); if (m) resolve(m[1]); });
+  });
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await openPage(context);
+    const activated = () => page.waitForFunction(async () => {
+      const r = await navigator.serviceWorker.getRegistration();
+      return !!(r && r.active && r.active.state === 'activated');
+    }, { timeout: 20000 });
+    await page.goto(url, { waitUntil: 'load' });
+    await waitStarted(page);
+    await activated();
+    // The new build: game.js with a line more, its hash and cache name made by the page's assembly.
+    fs.appendFileSync(path.join(dir, 'game.js'), '\n// the next build\n');
+    const source = new URL('../../', import.meta.url).pathname;
+    execFileSync('cmake', [`-DSRC=${source}web`, `-DOUT=${dir}`, `-DNODE=${process.execPath}`,
+                           `-DCOMPRESS=${source}scripts/compress-page.mjs`, '-P', `${source}cmake/WebPage.cmake`]);
+    const build = 'satchel-' + fs.readFileSync(path.join(dir, 'build.txt'), 'utf8').trim();
+    await page.reload({ waitUntil: 'load' });
+    await waitStarted(page);
+    await page.waitForFunction(async () => {
+      const r = await navigator.serviceWorker.getRegistration();
+      return !!(r && r.waiting && r.waiting.state === 'installed');
+    }, { timeout: 20000 });
+    const cached = await page.evaluate(async (name) => {
+      const cache = await caches.open(name);
+      const hit = await cache.match('./game.js');
+      return hit ? (await hit.text()).slice(-40) : null;
+    }, build);
+    assert.ok(cached && cached.endsWith('// the next build\n'), `${build} holds game.js ending ${JSON.stringify(cached)}`);
+  } finally {
+    await context.close();
+    second.kill();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 });
 
 // A request of the page's server, as raw as a client may send it (no path clean-up).
