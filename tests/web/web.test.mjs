@@ -59,6 +59,18 @@ after(async () => {
   if (server) server.kill();
 });
 
+// Closes a context once the worker its pages registered after their first frame is active: a
+// context closed while its worker installs has now and then left chromium unable to make the next
+// one ("Session with given id not found").
+async function closeContext(context) {
+  for (const page of await context.pages()) {
+    await page.evaluate(() => !!(window.satchel && window.satchel.started) &&
+      Promise.race([navigator.serviceWorker.ready, new Promise((done) => setTimeout(done, 10000))]).then(() => true))
+      .catch(() => {});
+  }
+  await context.close();
+}
+
 async function openPage(context, device = PHONE) {
   const page = await context.newPage();
   const log = [];
@@ -232,7 +244,7 @@ test('a phone plays level 1 by touch, and after a reload the start panel offers 
   await page.reload({ waitUntil: 'load' });
   await waitStarted(page);
   await until(page, '"Level 2" on the start panel', (x) => texts(x).includes('Level 2'));
-  await context.close();
+  await closeContext(context);
 });
 
 test('the start panel and a won level look as on the desktop', { skip: !GOLDEN && 'no SATCHEL_GOLDEN_DIR' }, async () => {
@@ -259,7 +271,7 @@ test('the start panel and a won level look as on the desktop', { skip: !GOLDEN &
     if (r.size || r.share > 0.10) failures.push(`${name}: ${JSON.stringify(r)} (picture in ${OUT})`);
   }
   assert.deepEqual(failures, []);
-  await context.close();
+  await closeContext(context);
 });
 
 test('a browser without WebGL2 gets the error panel, not a blank page', async () => {
@@ -276,7 +288,7 @@ test('a browser without WebGL2 gets the error panel, not a blank page', async ()
   assert.equal(shown.panel, 'block');
   assert.match(shown.text, /WebGL2/);
   await page.screenshot({ path: path.join(OUT, 'no-webgl2.png') });
-  await context.close();
+  await closeContext(context);
 });
 
 test('bad content shows its file and place on the error panel', async () => {
@@ -298,7 +310,7 @@ test('bad content shows its file and place on the error panel', async () => {
   await page.waitForFunction('window.satchel && window.satchel.error', { timeout: 30000 });
   const text = await page.evaluate(() => document.getElementById('message').textContent);
   assert.match(text, /Project\.json/);
-  await context.close();
+  await closeContext(context);
 });
 
 test('the first visit downloads each file once, offline play is set up after the first frame, and the next visit plays offline', async () => {
@@ -325,7 +337,7 @@ test('the first visit downloads each file once, offline play is set up after the
   await page.reload({ waitUntil: 'load' });
   await waitStarted(page);
   await playLevel1(page);
-  await context.close();
+  await closeContext(context);
 });
 
 test('a new build\'s worker caches the new files, not the ones the browser kept from the last visit', async () => {
@@ -366,7 +378,7 @@ test('a new build\'s worker caches the new files, not the ones the browser kept 
     }, build);
     assert.ok(cached && cached.endsWith('// the next build\n'), `${build} holds game.js ending ${JSON.stringify(cached)}`);
   } finally {
-    await context.close();
+    await closeContext(context);
     second.kill();
     fs.rmSync(dir, { recursive: true, force: true });
   }
@@ -444,7 +456,7 @@ test('a damaged store is set aside with a log line and the game starts afresh', 
   const d = await until(page, 'the start panel', (x) => texts(x).includes('Tap to play'));
   assert.ok(texts(d).includes('Level 1'));
   assert.ok(page.satchelLog.some((l) => /set aside as \/save\/prefs\.sqlite\.damaged-1/.test(l)), page.satchelLog.join('\n'));
-  await context.close();
+  await closeContext(context);
 });
 
 test('storage refused: the game plays with progress for the session and says so once', async () => {
@@ -462,7 +474,7 @@ test('storage refused: the game plays with progress for the session and says so 
   assert.match(shown.notice, /kept until the page closes/);
   await tapOn(page, 'Tap to play');
   await until(page, 'the aim button', (x) => ui(x).some((u) => u.path.endsWith('/AimButton')));
-  await context.close();
+  await closeContext(context);
 });
 
 test('hiding the page pauses the game and showing it again resumes it', async () => {
@@ -482,7 +494,7 @@ test('hiding the page pauses the game and showing it again resumes it', async ()
   await setHidden(false);
   // Back from a pause the game activates the app with the social SDK again, as on a phone.
   await until(page, 'the resume', (x) => x.subsystems.social.activations === before.subsystems.social.activations + 1);
-  await context.close();
+  await closeContext(context);
 });
 
 test('in landscape the canvas keeps the game\'s 9:16, centred, at device resolution', async () => {
@@ -498,5 +510,5 @@ test('in landscape the canvas keeps the game\'s 9:16, centred, at device resolut
   assert.ok(Math.abs(c.left - (844 - c.width) / 2) < 1, JSON.stringify(c));
   assert.deepEqual(c.pixels, [Math.round(c.width * 3), Math.round(c.height * 3)]);
   await page.screenshot({ path: path.join(OUT, 'landscape.png') });
-  await context.close();
+  await closeContext(context);
 });
