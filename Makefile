@@ -120,9 +120,9 @@ web: web-tools
 	  -DSATCHEL_WEB_DEPS=$(abspath $(BUILD))/web-deps.cmake -DSATCHEL_WEB_OUT=$(WEB_OUT) >/dev/null
 	@$(WEB_ENV) cmake --build $(WEB_BUILD)
 
+# The page with its precompressed files and their encodings, as a host should serve it.
 web-serve: web
-	@echo "serving $(WEB_OUT) at http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops)"
-	@python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_OUT)
+	@python3 scripts/serve-web.py --port $(WEB_PORT) $(WEB_OUT)
 
 test: build $(if $(WEB_TESTS),web)
 	ctest --test-dir $(BUILD) --output-on-failure -j$$(nproc)

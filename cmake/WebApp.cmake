@@ -6,8 +6,16 @@ add_executable(game apps/game/main.cpp apps/game/Runner.cpp apps/game/Options.cp
 target_link_libraries(game PRIVATE gamecode CLI11::CLI11)
 set_target_properties(game PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${SATCHEL_WEB_OUT})
 file(GLOB_RECURSE SATCHEL_CONTENT_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/*)
+# Each content file by name, in sorted order: given the folder, the packer takes its files in the
+# order the file system lists them, which differs between two checkouts of the same sources, and
+# so would game.data and the offline cache's name.
+set(SATCHEL_CONTENT_PRELOAD "")
+foreach(f ${SATCHEL_CONTENT_FILES})
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/content ${f})
+  list(APPEND SATCHEL_CONTENT_PRELOAD "SHELL:--preload-file ${f}@/content/${rel}")
+endforeach()
 target_link_options(game PRIVATE ${SATCHEL_WEB_LINK}
-  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
+  ${SATCHEL_CONTENT_PRELOAD}
   -sMODULARIZE=0 -sINVOKE_RUN=1 -sFORCE_FILESYSTEM=1
   "-sEXPORTED_FUNCTIONS=_main,_satchel_dump,_satchel_quit"
   "-sEXPORTED_RUNTIME_METHODS=UTF8ToString"
@@ -16,9 +24,12 @@ target_link_options(game PRIVATE ${SATCHEL_WEB_LINK}
 set_property(TARGET game APPEND PROPERTY LINK_DEPENDS ${SATCHEL_CONTENT_FILES} ${CMAKE_SOURCE_DIR}/web/pre.js)
 
 file(GLOB SATCHEL_PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)
+# Node (emscripten's own, which its toolchain file found) compresses the page.
+find_program(SATCHEL_NODE NAMES node nodejs REQUIRED NO_CMAKE_FIND_ROOT_PATH HINTS ${NODE_JS_EXECUTABLE})
 # Every build: a few copies and hashes, so a change to the page alone reaches it too.
 add_custom_target(page ALL
-  COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR}/web -DOUT=${SATCHEL_WEB_OUT} -P ${CMAKE_SOURCE_DIR}/cmake/WebPage.cmake
+  COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR}/web -DOUT=${SATCHEL_WEB_OUT} -DNODE=${SATCHEL_NODE}
+    -DCOMPRESS=${CMAKE_SOURCE_DIR}/scripts/compress-page.mjs -P ${CMAKE_SOURCE_DIR}/cmake/WebPage.cmake
   DEPENDS game SOURCES ${SATCHEL_PAGE_FILES})
 
 # The shortest float text, built for wasm and run under node (tests/web/shortest_text.cpp): ctest

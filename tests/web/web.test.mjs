@@ -8,6 +8,8 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { createRequire } from 'node:module';
+import { execFileSync, spawn } from 'node:child_process';
+import zlib from 'node:zlib';
 
 // puppeteer-core is installed into the build folder (the Makefile's web-tools), not beside this file.
 const require = createRequire(path.join(process.env.SATCHEL_NODE_MODULES || '.', 'noop.js'));
@@ -22,21 +24,29 @@ const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, h
 const GOLDEN_PHONE = { width: 360, height: 640, deviceScaleFactor: 1.5, isMobile: true, hasTouch: true };
 const UA = 'Mozilla/5.0 (Linux; Android 13; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) Mobile Safari/537.36';
 
-// A plain static server on the loopback, with the types the page needs.
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream',
-                '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml', '.txt': 'text/plain' };
+// The project's own server (scripts/serve-web.py) on the loopback, as `make web-serve` runs it: the
+// page's precompressed files with their encodings. Its log tells which files were asked for.
+const SERVE = new URL('../../scripts/serve-web.py', import.meta.url).pathname;
 let server, base, browser;
+const served = [];
 
 before(async () => {
-  server = http.createServer((req, res) => {
-    const url = new URL(req.url, 'http://x');
-    const file = path.join(WEB, url.pathname === '/' ? 'index.html' : path.normalize(url.pathname).replace(/^\/+/, ''));
-    if (!file.startsWith(WEB) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) { res.writeHead(404); res.end(); return; }
-    res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache' });
-    fs.createReadStream(file).pipe(res);
+  server = spawn('python3', [SERVE, '--port', '0', WEB], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let log = '';
+  server.stderr.on('data', (chunk) => {
+    log += chunk;
+    let nl;
+    while ((nl = log.indexOf('\n')) >= 0) {
+      const m = /"(\w+) (\S+) HTTP\/[\d.]+" (\d+)/.exec(log.slice(0, nl));
+      if (m) served.push({ method: m[1], path: m[2], status: Number(m[3]) });
+      log = log.slice(nl + 1);
+    }
   });
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  base = `http://127.0.0.1:${server.address().port}/`;
+  base = await new Promise((resolve, reject) => {
+    let out = '';
+    server.stdout.on('data', (chunk) => { out += chunk; const m = /at (http:\S+)/.exec(out); if (m) resolve(m[1]); });
+    server.on('exit', (code) => reject(new Error(`scripts/serve-web.py ended with ${code}`)));
+  });
   const args = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
                 '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
                 '--autoplay-policy=user-gesture-required'];
@@ -46,8 +56,20 @@ before(async () => {
 
 after(async () => {
   if (browser) await browser.close();
-  if (server) server.close();
+  if (server) server.kill();
 });
+
+// Closes a context once the worker its pages registered after their first frame is active: a
+// context closed while its worker installs has now and then left chromium unable to make the next
+// one ("Session with given id not found").
+async function closeContext(context) {
+  for (const page of await context.pages()) {
+    await page.evaluate(() => !!(window.satchel && window.satchel.started) &&
+      Promise.race([navigator.serviceWorker.ready, new Promise((done) => setTimeout(done, 10000))]).then(() => true))
+      .catch(() => {});
+  }
+  await context.close();
+}
 
 async function openPage(context, device = PHONE) {
   const page = await context.newPage();
@@ -222,7 +244,7 @@ test('a phone plays level 1 by touch, and after a reload the start panel offers 
   await page.reload({ waitUntil: 'load' });
   await waitStarted(page);
   await until(page, '"Level 2" on the start panel', (x) => texts(x).includes('Level 2'));
-  await context.close();
+  await closeContext(context);
 });
 
 test('a page closed on the complete panel after a win starts on the next level when opened again', async () => {
@@ -332,7 +354,7 @@ test('the start panel and a won level look as on the desktop', { skip: !GOLDEN &
     if (r.size || r.share > 0.10) failures.push(`${name}: ${JSON.stringify(r)} (picture in ${OUT})`);
   }
   assert.deepEqual(failures, []);
-  await context.close();
+  await closeContext(context);
 });
 
 test('a browser without WebGL2 gets the error panel, not a blank page', async () => {
@@ -349,7 +371,7 @@ test('a browser without WebGL2 gets the error panel, not a blank page', async ()
   assert.equal(shown.panel, 'block');
   assert.match(shown.text, /WebGL2/);
   await page.screenshot({ path: path.join(OUT, 'no-webgl2.png') });
-  await context.close();
+  await closeContext(context);
 });
 
 test('bad content shows its file and place on the error panel', async () => {
@@ -371,25 +393,138 @@ test('bad content shows its file and place on the error panel', async () => {
   await page.waitForFunction('window.satchel && window.satchel.error', { timeout: 30000 });
   const text = await page.evaluate(() => document.getElementById('message').textContent);
   assert.match(text, /Project\.json/);
-  await context.close();
+  await closeContext(context);
 });
 
-test('after one visit the page starts and plays level 1 with the network cut off', async () => {
+test('the first visit downloads each file once, offline play is set up after the first frame, and the next visit plays offline', async () => {
   const context = await browser.createBrowserContext();
   const page = await openPage(context);
+  await page.evaluateOnNewDocument(() => {
+    const register = navigator.serviceWorker.register.bind(navigator.serviceWorker);
+    navigator.serviceWorker.register = (...a) => { window.satchelRegisteredMs = performance.now(); return register(...a); };
+  });
+  const from = served.length;
   await page.goto(base, { waitUntil: 'load' });
   await waitStarted(page);
-  await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
   // The worker has every file once its install is done and it is active.
   await page.waitForFunction(async () => {
     const r = await navigator.serviceWorker.getRegistration();
     return !!(r && r.active && r.active.state === 'activated');
   }, { timeout: 20000 });
+  const t = await page.evaluate(() => ({ registered: window.satchelRegisteredMs, first: window.satchel.firstFrameMs }));
+  assert.ok(t.registered >= t.first, `the worker was registered at ${t.registered} ms, before the first frame at ${t.first} ms`);
+  const fetched = served.slice(from).filter((r) => r.status === 200).map((r) => r.path);
+  for (const big of ['/game.js', '/game.wasm', '/game.data'])
+    assert.equal(fetched.filter((p) => p === big).length, 1, `${big} downloaded more than once: ${fetched.join(' ')}`);
   await page.setOfflineMode(true);
   await page.reload({ waitUntil: 'load' });
   await waitStarted(page);
   await playLevel1(page);
-  await context.close();
+  await closeContext(context);
+});
+
+test('a new build\'s worker caches the new files, not the ones the browser kept from the last visit', async () => {
+  // A copy of the page on a server of its own, to build anew while a browser has it.
+  const dir = fs.mkdtempSync(path.join(OUT, 'rebuilt-'));
+  fs.cpSync(WEB, dir, { recursive: true });
+  const second = spawn('python3', [SERVE, '--port', '0', dir], { stdio: ['ignore', 'pipe', 'ignore'] });
+  const url = await new Promise((resolve) => {
+    let out = '';
+    second.stdout.on('data', (c) => { out += c; const m = /at (http:\S+)/.exec(out); if (m) resolve(m[1]); });
+  });
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await openPage(context);
+    const activated = () => page.waitForFunction(async () => {
+      const r = await navigator.serviceWorker.getRegistration();
+      return !!(r && r.active && r.active.state === 'activated');
+    }, { timeout: 20000 });
+    await page.goto(url, { waitUntil: 'load' });
+    await waitStarted(page);
+    await activated();
+    // The new build: game.js with a line more, its hash and cache name made by the page's assembly.
+    fs.appendFileSync(path.join(dir, 'game.js'), '\n// the next build\n');
+    const source = new URL('../../', import.meta.url).pathname;
+    execFileSync('cmake', [`-DSRC=${source}web`, `-DOUT=${dir}`, `-DNODE=${process.execPath}`,
+                           `-DCOMPRESS=${source}scripts/compress-page.mjs`, '-P', `${source}cmake/WebPage.cmake`]);
+    const build = 'satchel-' + fs.readFileSync(path.join(dir, 'build.txt'), 'utf8').trim();
+    await page.reload({ waitUntil: 'load' });
+    await waitStarted(page);
+    await page.waitForFunction(async () => {
+      const r = await navigator.serviceWorker.getRegistration();
+      return !!(r && r.waiting && r.waiting.state === 'installed');
+    }, { timeout: 20000 });
+    const cached = await page.evaluate(async (name) => {
+      const cache = await caches.open(name);
+      const hit = await cache.match('./game.js');
+      return hit ? (await hit.text()).slice(-40) : null;
+    }, build);
+    assert.ok(cached && cached.endsWith('// the next build\n'), `${build} holds game.js ending ${JSON.stringify(cached)}`);
+  } finally {
+    await closeContext(context);
+    second.kill();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+// A request of the page's server, as raw as a client may send it (no path clean-up).
+function get(pathname, headers = {}) {
+  return new Promise((resolve, reject) => {
+    const req = http.request(new URL(base), { path: pathname, headers }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
+    });
+    req.on('error', reject);
+    req.end();
+  });
+}
+
+test('the server sends the precompressed file the browser accepts, with its encoding and type', async () => {
+  const plain = fs.readFileSync(path.join(WEB, 'game.wasm'));
+  const cases = [
+    // [Accept-Encoding, encoding sent, how to decode it]
+    ['br', 'br', zlib.brotliDecompressSync],
+    ['gzip, deflate, br', 'br', zlib.brotliDecompressSync],
+    ['gzip', 'gzip', zlib.gunzipSync],
+    ['br;q=0, gzip', 'gzip', zlib.gunzipSync],
+    ['*', 'br', zlib.brotliDecompressSync],
+    [null, undefined, (b) => b],
+    ['identity', undefined, (b) => b],
+    ['deflate', undefined, (b) => b],
+  ];
+  for (const [accept, encoding, decode] of cases) {
+    const r = await get('/game.wasm', accept === null ? {} : { 'Accept-Encoding': accept });
+    const what = `Accept-Encoding: ${accept}`;
+    assert.equal(r.status, 200, what);
+    assert.equal(r.headers['content-encoding'], encoding, what);
+    assert.equal(r.headers['content-type'], 'application/wasm', what);
+    assert.equal(r.headers.vary, 'Accept-Encoding', what);
+    assert.equal(Number(r.headers['content-length']), r.body.length, what);
+    assert.ok(decode(r.body).equals(plain), `${what}: the body is not game.wasm`);
+  }
+  const index = await get('/', { 'Accept-Encoding': 'gzip' });
+  assert.equal(index.headers['content-type'], 'text/html; charset=utf-8');
+  assert.ok(zlib.gunzipSync(index.body).equals(fs.readFileSync(path.join(WEB, 'index.html'))));
+});
+
+test('the server refuses every path outside the page\'s folder', async () => {
+  // The build folder beside the page has files of its own (CMake's cache) for a way out to find.
+  const outside = path.basename(path.dirname(WEB)) === 'build' ? 'CMakeCache.txt' : path.basename(WEB);
+  fs.writeFileSync(path.join(OUT, 'outside.txt'), 'not the page\n');
+  const link = path.join(WEB, 'web-test-link.txt');
+  fs.rmSync(link, { force: true });
+  fs.symlinkSync(path.join(OUT, 'outside.txt'), link);
+  try {
+    for (const p of ['/../' + outside, '/..%2f' + outside, '/%2e%2e/' + outside, '/./../' + outside, '//etc/passwd',
+                     '/%2fetc%2fpasswd', '/..\\' + outside, '/index.html%00', '/web-test-link.txt', '/missing.js']) {
+      const r = await get(p);
+      assert.equal(r.status, 404, `${p} gave ${r.status}: ${r.body.toString().slice(0, 80)}`);
+    }
+  } finally {
+    fs.rmSync(link, { force: true });
+  }
+  assert.equal((await get('/index.html')).status, 200);
 });
 
 test('a damaged store is set aside with a log line and the game starts afresh', async () => {
@@ -404,7 +539,7 @@ test('a damaged store is set aside with a log line and the game starts afresh', 
   const d = await until(page, 'the start panel', (x) => texts(x).includes('Tap to play'));
   assert.ok(texts(d).includes('Level 1'));
   assert.ok(page.satchelLog.some((l) => /set aside as \/save\/prefs\.sqlite\.damaged-1/.test(l)), page.satchelLog.join('\n'));
-  await context.close();
+  await closeContext(context);
 });
 
 test('storage refused: the game plays with progress for the session and says so once', async () => {
@@ -422,7 +557,7 @@ test('storage refused: the game plays with progress for the session and says so 
   assert.match(shown.notice, /kept until the page closes/);
   await tapOn(page, 'Tap to play');
   await until(page, 'the aim button', (x) => ui(x).some((u) => u.path.endsWith('/AimButton')));
-  await context.close();
+  await closeContext(context);
 });
 
 test('hiding the page pauses the game and showing it again resumes it', async () => {
@@ -442,7 +577,7 @@ test('hiding the page pauses the game and showing it again resumes it', async ()
   await setHidden(false);
   // Back from a pause the game activates the app with the social SDK again, as on a phone.
   await until(page, 'the resume', (x) => x.subsystems.social.activations === before.subsystems.social.activations + 1);
-  await context.close();
+  await closeContext(context);
 });
 
 test('in landscape the canvas keeps the game\'s 9:16, centred, at device resolution', async () => {
@@ -458,5 +593,5 @@ test('in landscape the canvas keeps the game\'s 9:16, centred, at device resolut
   assert.ok(Math.abs(c.left - (844 - c.width) / 2) < 1, JSON.stringify(c));
   assert.deepEqual(c.pixels, [Math.round(c.width * 3), Math.round(c.height * 3)]);
   await page.screenshot({ path: path.join(OUT, 'landscape.png') });
-  await context.close();
+  await closeContext(context);
 });

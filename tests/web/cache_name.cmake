@@ -1,0 +1,75 @@
+# The offline cache's name, made by the page's assembly (cmake/WebPage.cmake) from small stand-in
+# files: the same sources give the same name in another folder, made in another order at another
+# time, with another random id stamped by the packer (a rebuild: returning players keep what they
+# have); a changed file gives a new name; each served file gets its .br and .gz.
+#   cmake -DSOURCE=<repo> -DWORK=<scratch folder> -DNODE=<node> -P cache_name.cmake
+cmake_minimum_required(VERSION 3.20)
+set(files index.html game.js game.wasm game.data manifest.webmanifest icon.svg)
+
+set(module game.js game.wasm game.data)
+
+# The page's own files come from a copy of web/, the module's from stand-ins written in `order`;
+# the files named after it get a line more.
+function(assemble dir order)
+  file(REMOVE_RECURSE ${dir} ${dir}-src)
+  file(MAKE_DIRECTORY ${dir})
+  file(COPY ${SOURCE}/web/ DESTINATION ${dir}-src)
+  foreach(f ${order})
+    if(f STREQUAL "game.js")
+      # As the packer writes it: a new random id of game.data at each link.
+      string(RANDOM LENGTH 12 ALPHABET 0123456789abcdef r)
+      file(WRITE ${dir}/${f} "stand-in ${f} {package_uuid:\"0f3b2a1c-0000-4000-8000-${r}\"}\n")
+    elseif(f IN_LIST module)
+      file(WRITE ${dir}/${f} "stand-in ${f}\n")
+    else()
+      file(TOUCH ${dir}-src/${f})
+    endif()
+  endforeach()
+  foreach(f ${ARGN})
+    if(f IN_LIST module)
+      file(APPEND ${dir}/${f} "changed\n")
+    else()
+      file(APPEND ${dir}-src/${f} "\n")
+    endif()
+  endforeach()
+  execute_process(COMMAND ${CMAKE_COMMAND} -DSRC=${dir}-src -DOUT=${dir} -DNODE=${NODE}
+                    -DCOMPRESS=${SOURCE}/scripts/compress-page.mjs -P ${SOURCE}/cmake/WebPage.cmake
+                  RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "assembling the page in ${dir} failed")
+  endif()
+endfunction()
+
+function(name_of dir out)
+  file(READ ${dir}/sw.js sw)
+  if(NOT sw MATCHES "const CACHE = 'satchel-([0-9a-f]+)'")
+    message(FATAL_ERROR "${dir}/sw.js names no cache")
+  endif()
+  set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
+
+set(reversed ${files})
+list(REVERSE reversed)
+assemble(${WORK}/a "${files}")
+name_of(${WORK}/a a)
+execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 1.1)
+assemble(${WORK}/b "${reversed}")
+name_of(${WORK}/b b)
+if(NOT a STREQUAL b)
+  message(FATAL_ERROR "the same files gave two cache names: ${a} and ${b}")
+endif()
+foreach(f ${files})
+  assemble(${WORK}/c "${files}" ${f})
+  name_of(${WORK}/c c)
+  if(c STREQUAL a)
+    message(FATAL_ERROR "a changed ${f} kept the cache name ${a}")
+  endif()
+endforeach()
+foreach(f ${files} sw.js)
+  foreach(suffix .br .gz)
+    if(NOT EXISTS ${WORK}/a/${f}${suffix})
+      message(FATAL_ERROR "${f}${suffix} was not written")
+    endif()
+  endforeach()
+endforeach()
+message(STATUS "cache name ${a}, a new one for each changed file")
