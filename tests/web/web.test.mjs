@@ -51,13 +51,25 @@ before(async () => {
                 '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
                 '--autoplay-policy=user-gesture-required'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: 'new', args });
+  browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: 'new', args, dumpio: !!process.env.SATCHEL_BROWSER_LOG });
 });
 
 after(async () => {
   if (browser) await browser.close();
   if (server) server.kill();
 });
+
+// Chromium now and then refuses the first context made right after one closed ("Session with given
+// id not found"), a race inside the browser that a second try a moment later does not meet.
+async function newContext() {
+  try {
+    return await browser.createBrowserContext();
+  } catch (e) {
+    if (!/Session with given id not found/.test(String(e && e.message))) throw e;
+    await new Promise((done) => setTimeout(done, 500));
+    return browser.createBrowserContext();
+  }
+}
 
 // Closes a context once the worker its pages registered after their first frame is active: a
 // context closed while its worker installs has now and then left chromium unable to make the next
@@ -222,7 +234,7 @@ async function differingShare(page, pngA, pngB, threshold) {
 }
 
 test('a phone plays level 1 by touch, and after a reload the start panel offers level 2', async () => {
-  const context = await browser.createBrowserContext();
+  const context = await newContext();
   const page = await openPage(context);
   const t0 = Date.now();
   await page.goto(base, { waitUntil: 'load' });
@@ -248,7 +260,7 @@ test('a phone plays level 1 by touch, and after a reload the start panel offers 
 });
 
 test('a page closed on the complete panel after a win starts on the next level when opened again', async () => {
-  const context = await browser.createBrowserContext();
+  const context = await newContext();
   const page = await openPage(context);
   await page.goto(base, { waitUntil: 'load' });
   await waitStarted(page);
@@ -263,13 +275,13 @@ test('a page closed on the complete panel after a win starts on the next level w
   await again.goto(base, { waitUntil: 'load' });
   await waitStarted(again);
   await until(again, '"Level 2" on the start panel', (x) => texts(x).includes('Level 2'));
-  await context.close();
+  await closeContext(context);
 });
 
 // A press the browser takes back (touchcancel, a mouse's pointercancel) or loses without a word (a
 // finger no longer among the touches on the screen) ends the aim with no shot; the next tap shoots.
 test('a cancelled or lost press on the aim button fires nothing, and the next tap shoots', async () => {
-  const context = await browser.createBrowserContext();
+  const context = await newContext();
   const page = await openPage(context);
   await page.goto(base, { waitUntil: 'load' });
   await waitStarted(page);
@@ -327,11 +339,11 @@ test('a cancelled or lost press on the aim button fires nothing, and the next ta
   await page.mouse.up();
   await expectNoShot(3, 'pointercancel');
   await tapShoots(3);
-  await context.close();
+  await closeContext(context);
 });
 
 test('the start panel and a won level look as on the desktop', { skip: !GOLDEN && 'no SATCHEL_GOLDEN_DIR' }, async () => {
-  const context = await browser.createBrowserContext();
+  const context = await newContext();
   const page = await openPage(context, GOLDEN_PHONE);
   await page.goto(base, { waitUntil: 'load' });
   await waitStarted(page);
@@ -358,7 +370,7 @@ test('the start panel and a won level look as on the desktop', { skip: !GOLDEN &
 });
 
 test('a browser without WebGL2 gets the error panel, not a blank page', async () => {
-  const context = await browser.createBrowserContext();
+  const context = await newContext();
   const page = await openPage(context);
   await page.evaluateOnNewDocument(() => {
     const get = HTMLCanvasElement.prototype.getContext;
@@ -375,7 +387,7 @@ test('a browser without WebGL2 gets the error panel, not a blank page', async ()
 });
 
 test('bad content shows its file and place on the error panel', async () => {
-  const context = await browser.createBrowserContext();
+  const context = await newContext();
   const page = await openPage(context);
   // The packed content with Project.json's first brace turned into a letter: the same length, so
   // the package's table of files still holds, and the engine meets malformed JSON.
@@ -397,7 +409,7 @@ test('bad content shows its file and place on the error panel', async () => {
 });
 
 test('the first visit downloads each file once, offline play is set up after the first frame, and the next visit plays offline', async () => {
-  const context = await browser.createBrowserContext();
+  const context = await newContext();
   const page = await openPage(context);
   await page.evaluateOnNewDocument(() => {
     const register = navigator.serviceWorker.register.bind(navigator.serviceWorker);
@@ -432,7 +444,7 @@ test('a new build\'s worker caches the new files, not the ones the browser kept 
     let out = '';
     second.stdout.on('data', (c) => { out += c; const m = /at (http:\S+)/.exec(out); if (m) resolve(m[1]); });
   });
-  const context = await browser.createBrowserContext();
+  const context = await newContext();
   try {
     const page = await openPage(context);
     const activated = () => page.waitForFunction(async () => {
@@ -528,7 +540,7 @@ test('the server refuses every path outside the page\'s folder', async () => {
 });
 
 test('a damaged store is set aside with a log line and the game starts afresh', async () => {
-  const context = await browser.createBrowserContext();
+  const context = await newContext();
   const page = await openPage(context);
   await page.goto(base, { waitUntil: 'load' });
   await waitStarted(page);
@@ -543,7 +555,7 @@ test('a damaged store is set aside with a log line and the game starts afresh', 
 });
 
 test('storage refused: the game plays with progress for the session and says so once', async () => {
-  const context = await browser.createBrowserContext();
+  const context = await newContext();
   const page = await openPage(context);
   await page.evaluateOnNewDocument(() => {
     Object.defineProperty(window, 'indexedDB', { get() { throw new DOMException('refused', 'SecurityError'); } });
@@ -561,7 +573,7 @@ test('storage refused: the game plays with progress for the session and says so 
 });
 
 test('hiding the page pauses the game and showing it again resumes it', async () => {
-  const context = await browser.createBrowserContext();
+  const context = await newContext();
   const page = await openPage(context);
   await page.goto(base, { waitUntil: 'load' });
   await waitStarted(page);
@@ -581,7 +593,7 @@ test('hiding the page pauses the game and showing it again resumes it', async ()
 });
 
 test('in landscape the canvas keeps the game\'s 9:16, centred, at device resolution', async () => {
-  const context = await browser.createBrowserContext();
+  const context = await newContext();
   const page = await openPage(context, { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
   await page.goto(base, { waitUntil: 'load' });
   await waitStarted(page);
