@@ -116,9 +116,12 @@ std::vector<SynthRecipe> readSynthRecipes(const nlohmann::json& doc, const std::
                                                                             {"triangle", SynthLayer::Wave::Triangle},
                                                                             {"saw", SynthLayer::Wave::Saw},
                                                                             {"noise", SynthLayer::Wave::Noise}};
+            // Compared as text only: a wave of another kind is a bad value of this file, like a name
+            // of no wave.
+            const bool named = l.contains("wave") && l["wave"].is_string();
             bool known = false;
             for (auto& [wname, w] : waves)
-                if (l.value("wave", "") == wname) {
+                if (named && l["wave"] == wname) {
                     layer.wave = w;
                     known = true;
                 }

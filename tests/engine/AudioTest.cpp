@@ -353,6 +353,7 @@ TEST(Synth, LayersAreShapedByTheirEnvelopeAndTheSameRecipeGivesTheSameSamples) {
         {R"({"sounds": {"X": {"seconds": 1, "layers": [{"wave": "sine", "gain": 2}]}}})", "/sounds/X/layers/0/gain"},
         {R"({"sounds": {"X": {"seconds": 1, "layers": [{"wave": "sine", "volume": 1}]}}})", "/sounds/X/layers/0/volume"},
         {R"({"sounds": {"X": {"layers": []}}})", "/sounds/X/seconds"},
+        {R"({"sounds": {"X": {"seconds": 1, "layers": [{"wave": 3}]}}})", "/sounds/X/layers/0/wave"},
     };
     for (auto& [doc, place] : bad) {
         try {
