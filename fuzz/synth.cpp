@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 fs::path file;
-// Samples times layers: the shipped recipes need about 2 million; a long recipe is the designer's
+// Samples times layers: the shipped recipes need about 0.6 million; a long recipe is the designer's
 // choice, not a fault, so only those up to a few times that are made.
 constexpr double kWorkBudget = 8e6;
 }  // namespace
