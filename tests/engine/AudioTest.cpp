@@ -365,6 +365,17 @@ TEST(Synth, LayersAreShapedByTheirEnvelopeAndTheSameRecipeGivesTheSameSamples) {
     }
 }
 
+TEST(Synth, ARecipeFileWithANumberTooLargeIsRefusedNamingTheFile) {
+    TempContent dir;
+    dir.writeRaw("t.synth", R"({"rate": 1e999, "sounds": {}})");
+    try {
+        (void)engine::readSynthRecipes(dir.file("t.synth"));
+        ADD_FAILURE() << "read";
+    } catch (const engine::Error& e) {
+        EXPECT_EQ(e.file(), dir.file("t.synth")) << e.what();
+    }
+}
+
 // A NaN or endless step neither hangs the silent device nor poisons the steps after it.
 TEST(AudioDevices, TheSilentDeviceShrugsOffNonFiniteAndHugeSteps) {
     engine::Mixer mixer;
