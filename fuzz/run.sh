@@ -21,6 +21,7 @@ seed() {
 for folder in content tests/content; do
   (cd "$ROOT/$folder" && find . -name '*.json') | while read -r f; do
     seed content "$ROOT/$folder/$f" "$(echo "$folder/${f#./}" | tr '/' '_')"
+    seed check "$ROOT/$folder/$f" "$(echo "$folder/${f#./}" | tr '/' '_')"
   done
 done
 # The readers that have no JSON content of their own are seeded with what the game ships: its
@@ -44,7 +45,7 @@ done
 
 status=0
 for target in content:16384 prefstore:600 datetime:128 translations:8192 wav:131072 haptics:4096 input:8192 font:65536 \
-    project:4096 storedvalues:4096 options:1024 synth:8192 screens:16384; do
+    project:4096 storedvalues:4096 options:1024 synth:8192 screens:16384 check:16384; do
   name=${target%%:*}
   maxlen=${target#*:}
   log="$BUILD/fuzz-$name.log"
