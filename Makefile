@@ -135,7 +135,8 @@ bench: build
 bench-peer: PACKAGES += godot3-server
 bench-peer: deps
 
-# The libFuzzer targets, built by clang in a build of their own, each run for FUZZ_SECONDS (30).
+# The libFuzzer targets, built by clang in a build of their own, each run for FUZZ_SECONDS (30) on
+# the corpus it keeps in $(FUZZ_BUILD)/corpus, every input within FUZZ_TIMEOUT seconds (5).
 fuzz: PACKAGES += $(FUZZ_PACKAGES)
 fuzz: deps
 	@scripts/native-deps.sh $(call NATIVE_DEPS,$(FUZZ_BUILD))

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <unistd.h>
 
+#include "apps/game-tools/Readers.h"
 #include "engine/core/Application.h"
 #include "engine/core/Error.h"
 #include "engine/core/Log.h"
@@ -94,12 +95,6 @@ int inspect(const std::string& typeName, const std::string& content) {
     return 0;
 }
 
-bool parseSize(const std::string& text, int& w, int& h) {
-    char x = 0, rest = 0;
-    return std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) == 3 && (x == 'x' || x == 'X') && w > 0 && h > 0 &&
-           w <= 16384 && h <= 16384;
-}
-
 // The picture a preview draws: half the reference screen, the size of the default window.
 engine::PixelSize pictureSize() {
     const auto& app = engine::Application::settings();
@@ -114,7 +109,7 @@ int preview(const std::string& content, const std::string& templatePath, const s
             const std::string& png, std::optional<int> language) {
     if (!screen.empty()) {
         int w = 0, h = 0;
-        if (!parseSize(screen, w, h)) throw engine::Error("--screen: \"" + screen + "\" is not a size like 1080x1920");
+        if (!tools::parseSize(screen, w, h)) throw engine::Error("--screen: \"" + screen + "\" is not a size like 1080x1920");
         engine::Application::settings().screenWidth = w;
         engine::Application::settings().screenHeight = h;
     }
@@ -228,7 +223,7 @@ int main(int argc, char** argv) {
             }
         }
         cli.parse(argc, argv);
-        if (!screen.empty() && !parseSize(screen, width, height))
+        if (!screen.empty() && !tools::parseSize(screen, width, height))
             throw CLI::ValidationError("--screen: takes a size in pixels like 1080x1920 (each side 1 to 16384), got \"" +
                                        screen + "\"");
     } catch (const CLI::Success& e) {  // --help

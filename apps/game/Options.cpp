@@ -144,6 +144,13 @@ int parseOptions(int argc, const char* const* argv, Options& o) {
     cli.add_option("--record", o.play.record, "Write what the player did as an input timeline --input replays");
     cli.add_option("--frame-times", o.play.frameTimes, "Write each frame's update+draw+GPU time (ms) and draw calls");
     cli.add_option("--render-capture", o.play.renderCapture, "Write every drawn frame's draw data (for bench/render.sh)");
+    // A start with no arguments at all, not even the program's name (execve allows it), is read as
+    // one with the name only: the parser would take the missing name from a null pointer.
+    const char* const nameOnly[] = {"game", nullptr};
+    if (argc < 1 || !argv || !argv[0]) {
+        argc = 1;
+        argv = nameOnly;
+    }
     try {
         cli.parse(argc, argv);
         check(o, frames, seconds, dt, seed, language, at);

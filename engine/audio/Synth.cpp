@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <numbers>
 
 #include "engine/core/Error.h"
+#include "engine/data/FileText.h"
+#include "engine/data/JsonText.h"
 
 namespace engine {
 
@@ -116,9 +117,12 @@ std::vector<SynthRecipe> readSynthRecipes(const nlohmann::json& doc, const std::
                                                                             {"triangle", SynthLayer::Wave::Triangle},
                                                                             {"saw", SynthLayer::Wave::Saw},
                                                                             {"noise", SynthLayer::Wave::Noise}};
+            // Compared as text only: a wave of another kind is a bad value of this file, like a name
+            // of no wave.
+            const bool named = l.contains("wave") && l["wave"].is_string();
             bool known = false;
             for (auto& [wname, w] : waves)
-                if (l.value("wave", "") == wname) {
+                if (named && l["wave"] == wname) {
                     layer.wave = w;
                     known = true;
                 }
@@ -155,15 +159,9 @@ std::vector<SynthRecipe> readSynthRecipes(const nlohmann::json& doc, const std::
 }
 
 std::vector<SynthRecipe> readSynthRecipes(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw Error(file, "", "cannot open the recipe file");
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(in);
-    } catch (const nlohmann::json::parse_error& e) {
-        throw Error(file, "", e.what());
-    }
-    return readSynthRecipes(doc, file);
+    // Read as every content file is, so that a number too large for a double or a key given twice
+    // is an error naming its place, like malformed JSON.
+    return readSynthRecipes(parseJsonText(readFileText(file), file), file);
 }
 
 }  // namespace engine

@@ -353,6 +353,7 @@ TEST(Synth, LayersAreShapedByTheirEnvelopeAndTheSameRecipeGivesTheSameSamples) {
         {R"({"sounds": {"X": {"seconds": 1, "layers": [{"wave": "sine", "gain": 2}]}}})", "/sounds/X/layers/0/gain"},
         {R"({"sounds": {"X": {"seconds": 1, "layers": [{"wave": "sine", "volume": 1}]}}})", "/sounds/X/layers/0/volume"},
         {R"({"sounds": {"X": {"layers": []}}})", "/sounds/X/seconds"},
+        {R"({"sounds": {"X": {"seconds": 1, "layers": [{"wave": 3}]}}})", "/sounds/X/layers/0/wave"},
     };
     for (auto& [doc, place] : bad) {
         try {
@@ -361,6 +362,17 @@ TEST(Synth, LayersAreShapedByTheirEnvelopeAndTheSameRecipeGivesTheSameSamples) {
         } catch (const engine::Error& e) {
             EXPECT_EQ(e.place(), place) << e.what();
         }
+    }
+}
+
+TEST(Synth, ARecipeFileWithANumberTooLargeIsRefusedNamingTheFile) {
+    TempContent dir;
+    dir.writeRaw("t.synth", R"({"rate": 1e999, "sounds": {}})");
+    try {
+        (void)engine::readSynthRecipes(dir.file("t.synth"));
+        ADD_FAILURE() << "read";
+    } catch (const engine::Error& e) {
+        EXPECT_EQ(e.file(), dir.file("t.synth")) << e.what();
     }
 }
 
