@@ -84,6 +84,17 @@ bool DataSaver::GetBool(const std::string& key, bool defaultValue) { return GetI
 
 void DataSaver::SetBool(const std::string& key, bool value) { SetInt(key, value ? 1 : 0); }
 
+bool DataSaver::numbersFitAnInteger(const nlohmann::json& value) {
+    if (value.is_number_float()) {
+        const double d = value.get<double>();
+        return d > -2147483649.0 && d < 2147483648.0;
+    }
+    if (value.is_structured())
+        for (const auto& item : value)
+            if (!numbersFitAnInteger(item)) return false;
+    return true;
+}
+
 bool DataSaver::flush() {
     auto& p = pending();
     for (auto it = p.values.begin(); it != p.values.end();) {

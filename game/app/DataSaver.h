@@ -39,7 +39,13 @@ public:
         std::string text = GetString(key, "");
         if (text.empty()) return T{};
         try {
-            return nlohmann::json::parse(text).get<T>();
+            nlohmann::json parsed = nlohmann::json::parse(text);
+            // The JSON reader turns a fractional number into an integer field with an unchecked
+            // cast, which is undefined past the integer's range; stored text is outside input.
+            if (!numbersFitAnInteger(parsed))
+                throw engine::Error(engine::Prefs::store().path(), key,
+                                    "the stored object does not read back: a number lies beyond ±2^31");
+            return parsed.get<T>();
         } catch (const nlohmann::json::exception& e) {
             throw engine::Error(engine::Prefs::store().path(), key,
                                 std::string("the stored object does not read back: ") + e.what());
@@ -49,6 +55,9 @@ public:
     static void SetObject(const std::string& key, const T& value) {
         SetString(key, nlohmann::json(value).dump());
     }
+
+    // False when a fractional number anywhere in `value` lies outside the range of a 32-bit integer.
+    static bool numbersFitAnInteger(const nlohmann::json& value);
 
     // A write the store refuses (a full disk, a read-only file) does not stop the game: the value is
     // kept in memory and read back from there, one warning names the key and the reason, and the

@@ -335,7 +335,7 @@ TEST_F(AppDataTest, JsonItemsKeepTheirOwnDefaultWhenAbsentAndLearnTheirKey) {
 TEST_F(AppDataTest, AJsonEntryThatNoLongerReadsBackGivesTheDefaultAndStaysStored) {
     Badge fallback;
     fallback.name = "none";
-    for (const char* stored : {"{not json", R"({"name": 3})", "[]"}) {
+    for (const char* stored : {"{not json", R"({"name": 3})", "[]", R"({"name": "gold", "count": 1e10})"}) {
         store().setString("Badge", stored);
         engine::LogCapture capture;
         game::DataItem<Badge> item("Badge", fallback);
