@@ -59,7 +59,9 @@ void storeEntries(std::string_view text) {
 
 template <class T>
 void readsTheSameAgain(const game::DataItem<T>& item) {
-    if (!(game::DataItem<T>(item.Key(), item.DefaultValue()).Value() == item.Value())) __builtin_trap();
+    // What was read, before an item's read hook (the level's, say, which plays level 1 for a stored
+    // value that is no level): a second read must find the same.
+    if (!(game::DataItem<T>(item.Key(), item.DefaultValue()).StoredValue() == item.StoredValue())) __builtin_trap();
 }
 
 }  // namespace
