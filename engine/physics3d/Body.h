@@ -49,7 +49,7 @@ private:
     friend class PhysicsWorld;
     friend class Collider;
     std::unique_ptr<btRigidBody> rigid_;
-    std::unique_ptr<btCollisionShape> empty_;
+    int leavingAt_ = -1;  // its Bullet body's place in the world's leaving list, while there
     Collider* primary_ = nullptr;
     std::size_t entry_ = 0;  // its index in the world's body lists while registered
     Vec3 lastScale_{1};

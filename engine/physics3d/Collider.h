@@ -72,6 +72,7 @@ private:
     bool registered_ = false;
     ContactEars ears_;
     std::uint64_t order_ = 0;  // registration order, so queries answer in a stable order
+    std::size_t listed_ = 0;   // its place in the world's list of colliders, while registered
 };
 
 }  // namespace engine
