@@ -794,10 +794,7 @@ void PhysicsWorld::pullTransforms() {
     // The kinematic movers came from the push, in the bodies' order; the dynamic ones join them
     // here, and the two are put back in that order for the sweeps.
     const std::size_t kinematicMovers = movers_.size();
-    constexpr std::size_t kAhead = 4;  // objects whose pose line is asked for before it is written
-    for (std::size_t k = 0; k < std::min(kAhead, awake_.size()); ++k) bodyPoses_[awake_[k].index].object->expectPoseWrite();
     for (std::size_t k = 0; k < awake_.size(); ++k) {
-        if (k + kAhead < awake_.size()) bodyPoses_[awake_[k + kAhead].index].object->expectPoseWrite();
         const std::size_t index = awake_[k].index;
         const btTransform& t = awake_[k].pose;
         BodyEntry& e = bodyEntries_[index];
