@@ -20,7 +20,7 @@ enum class ColliderShape { Box, Sphere, Capsule };
 // A collision volume on its object, solid or a trigger. Sizes are in the object's local units and
 // follow its world scale; a capsule stands along the object's up axis and its height includes
 // both caps.
-class Collider : public Component {
+class Collider final : public Component {
 public:
     ColliderShape shape = ColliderShape::Box;
     Vec3 center{0};

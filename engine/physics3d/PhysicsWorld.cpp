@@ -412,7 +412,7 @@ void PhysicsWorld::removeBody(Body& b) {
 
 void PhysicsWorld::detach(SceneObject& o) {
     for (auto& comp : o.components()) {
-        if (auto* b = dynamic_cast<Body*>(comp.get())) {
+        if (auto* b = physicsPart<Body>(comp.get())) {
             if (b->inWorld_) {
                 b->storedVelocity_ = vec(b->rigid_->getLinearVelocity());
                 leave(*b->rigid_, nullptr, b);
@@ -424,7 +424,7 @@ void PhysicsWorld::detach(SceneObject& o) {
                 b->rigid_->setUserPointer(nullptr);
             }
             b->primary_ = nullptr;
-        } else if (auto* c = dynamic_cast<Collider*>(comp.get())) {
+        } else if (auto* c = physicsPart<Collider>(comp.get())) {
             if (c->own_ && c->body_) --riders_;
             if (c->own_) unplace(*c);
             if (c->own_ && c->own_->getBroadphaseHandle()) {
@@ -446,8 +446,8 @@ void PhysicsWorld::rebuild(SceneObject& o) {
     Body* body = nullptr;
     std::vector<Collider*> cols;
     for (auto& comp : o.components()) {
-        if (auto* b = dynamic_cast<Body*>(comp.get()); b && b->registered_) body = b;
-        if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->registered_) cols.push_back(c);
+        if (auto* b = physicsPart<Body>(comp.get()); b && b->registered_) body = b;
+        if (auto* c = physicsPart<Collider>(comp.get()); c && c->registered_) cols.push_back(c);
     }
     const Vec3 scale = worldScale(o);
     const Vec3 pos = o.position();
