@@ -311,6 +311,14 @@ PhysicsWorld::PhysicsWorld() {
     world_->setForceUpdateAllAabbs(false);
 }
 
+namespace {
+// The last engine asked and its world: every body and collider asks on joining and leaving, and
+// the engine's search of its subsystems is a cast per subsystem. Only a world found is kept, and
+// a world that goes forgets itself, so no engine made later at the same place finds a stale one.
+const Engine* foundIn = nullptr;
+PhysicsWorld* found = nullptr;
+}  // namespace
+
 PhysicsWorld::~PhysicsWorld() {
     flushLeaving();
     // Components that outlive the world (template copies never in a scene) must not reach it.
@@ -326,9 +334,20 @@ PhysicsWorld::~PhysicsWorld() {
         }
     // Bullet's world removes what is left when it goes, and must not tell the list then.
     broadphase_->getOverlappingPairCache()->setInternalGhostPairCallback(nullptr);
+    if (found == this) {
+        found = nullptr;
+        foundIn = nullptr;
+    }
 }
 
-PhysicsWorld* PhysicsWorld::find() { return Engine::exists() ? Engine::current().subsystem<PhysicsWorld>() : nullptr; }
+PhysicsWorld* PhysicsWorld::find() {
+    if (!Engine::exists()) return nullptr;
+    Engine& engine = Engine::current();
+    if (&engine == foundIn && found) return found;
+    found = engine.subsystem<PhysicsWorld>();
+    foundIn = found ? &engine : nullptr;
+    return found;
+}
 
 void PhysicsWorld::shutdown(Engine&) {
     contacts_.clear();
