@@ -11,6 +11,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -70,14 +71,17 @@ struct Ground {
     }
 };
 
-// The level: one start segment holding the ground, the enemies and the bombs.
-void writeContent(const TempContent& c, int bodies) {
-    c.write("Project", R"({"productName": "SatchelBench", "scenes": ["Game"], "developmentBuild": true})");
-    c.write("Resources/SatchelStorage", R"({"type": "Storage", "fields": {"_assets": [{"asset": "AppConfig"}, {"asset": "LevelManager"}]}})");
+// The level: one start segment holding the ground, the enemies and the bombs. `inScene`: the
+// segment is the scene file's one object instead, and no level manager builds it (so that
+// loading another scene builds nothing again).
+void writeContent(const TempContent& c, int bodies, bool inScene = false) {
+    c.write("Project", R"({"productName": "SatchelBench", "scenes": ["Game", "Empty"], "developmentBuild": true})");
+    c.write("Resources/SatchelStorage", inScene ? R"({"type": "Storage", "fields": {"_assets": [{"asset": "AppConfig"}]}})"
+                                                : R"({"type": "Storage", "fields": {"_assets": [{"asset": "AppConfig"}, {"asset": "LevelManager"}]}})");
     c.write("AppConfig", R"({"type": "AppConfig", "fields": {"logType": 6}})");
     c.write("AppData", R"({"type": "AppData"})");
     c.write("LevelManager", R"({"type": "LevelManager"})");
-    c.write("Scenes/Game", R"({"objects": []})");
+    c.write("Scenes/Empty", R"({"objects": []})");
     c.write("Playing", R"({"type": "SharedBool", "fields": {"initialValue": true}})");
     c.write("Speed", R"({"type": "SharedFloat", "fields": {"initialValue": 1}})");
     c.write("Delay", R"({"type": "SharedFloat", "fields": {"initialValue": 1}})");
@@ -119,7 +123,9 @@ void writeContent(const TempContent& c, int bodies) {
             {"type": "ObservableTrigger", "fields": {"tagToCheck": "Bullet",
               "onEvent": [{"target": {"object": ")" + id + R"(", "component": "Bomb"}, "method": "ExplodeObject"}]}}]})";
     }
-    c.write("Horde", R"({"name": "Horde", "children": [)" + children + "]}");
+    const std::string horde = R"({"name": "Horde", "children": [)" + children + "]}";
+    c.write("Horde", horde);
+    c.write("Scenes/Game", inScene ? R"({"objects": [)" + horde + "]}" : std::string(R"({"objects": []})"));
 }
 
 // The same scene written straight against Bullet, set up the way its fastest users set it up:
@@ -276,10 +282,46 @@ void bareFrame(benchmark::State& state, int bodies) {
     state.counters["bodies"] = bodies;
 }
 
+// The three moments of a big scene's life that grow with its size: the boot that loads it, its
+// first frame (every body enters Bullet's world), and its unload: the load of an empty scene and
+// the frame after it, in which the bodies leave Bullet's world. Each run times one of them, on a
+// fresh engine, by the wall clock (a large scene takes tens to hundreds of milliseconds, far
+// above the noise of a shared machine).
+enum class Moment { Load, FirstFrame, Unload };
+void sceneMoment(benchmark::State& state, int bodies, Moment moment) {
+    engine::Log::setEcho(false);
+    engine::Prefs::use(engine::PrefStore::openInMemory());
+    game::registerGameModule();
+    TempContent content;
+    writeContent(content, bodies, true);
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); };
+    for (auto _ : state) {
+        engine::Engine eng(engine::EngineOptions{content.dir(), kStep});
+        const auto t0 = Clock::now();
+        eng.boot("Game");
+        const auto t1 = Clock::now();
+        eng.step(kStep);
+        const auto t2 = Clock::now();
+        eng.loadSceneNow("Empty");
+        eng.step(kStep);
+        const auto t3 = Clock::now();
+        state.SetIterationTime(moment == Moment::Load ? seconds(t0, t1) : moment == Moment::FirstFrame ? seconds(t1, t2) : seconds(t2, t3));
+    }
+    state.counters["bodies"] = bodies;
+    engine::Prefs::use(nullptr);
+}
+
 // About two seconds of timed frames at each size.
 const bool registered = [] {
+    for (int bodies : {1000, 5000, 20000})
+        for (auto [name, moment] : {std::pair{"Load", Moment::Load}, std::pair{"FirstFrame", Moment::FirstFrame},
+                                    std::pair{"Unload", Moment::Unload}})
+            benchmark::RegisterBenchmark(("BM_PhysicsScene" + std::string(name) + "/" + std::to_string(bodies)).c_str(), sceneMoment,
+                                         bodies, moment)
+                ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
     const char* override = std::getenv("PHYSICS_BENCH_FRAMES");
-    for (auto [bodies, frames] : {std::pair{200, 3000}, std::pair{1000, 800}, std::pair{5000, 150}}) {
+    for (auto [bodies, frames] : {std::pair{200, 3000}, std::pair{1000, 800}, std::pair{5000, 150}, std::pair{20000, 30}}) {
         const int n = override ? std::max(1, std::atoi(override)) : frames;
         const std::string size = "/" + std::to_string(bodies);
         benchmark::RegisterBenchmark(("BM_PhysicsGameFrame" + size).c_str(), gameFrame, bodies)

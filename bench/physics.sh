@@ -1,18 +1,18 @@
 #!/bin/sh
 # The physics scene (capsules walking on a static box, one sphere trigger per ten bodies, one
-# 0.02 s step per frame) at 200, 1,000 and 5,000 bodies: the game's frame, the best hand-written
+# 0.02 s step per frame) at 200, 1,000, 5,000 and 20,000 bodies: the game's frame, the best hand-written
 # Bullet setup of it (bench/PhysicsBench.cpp) and, when godot3-server is installed
 # (`make bench-peer`), Godot 3 running bench/peer/. Each program runs alone, pinned to one core,
 # in alternating rounds; a row shows the median of the rounds. The figures are CPU time per frame:
 # on a shared machine the wall clock also counts the waits for a core. Builds nothing.
 #
-#   bench/physics.sh [BUILD]     ROUNDS (5), CORE (the last one), SIZES ("200 1000 5000")
+#   bench/physics.sh [BUILD]     ROUNDS (5), CORE (the last one), SIZES ("200 1000 5000 20000")
 set -eu
 BUILD=${1:-build}
 ROUNDS=${ROUNDS:-5}
 # The machine's last core by default (`nproc --all`: inside a pinned process plain nproc says 1).
 CORE=${CORE:-$(($(nproc --all) - 1))}
-SIZES=${SIZES:-"200 1000 5000"}
+SIZES=${SIZES:-"200 1000 5000 20000"}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BENCH="$BUILD/bin/benchmarks"
 GODOT=$(command -v godot3-server || true)

@@ -5,6 +5,7 @@
 # is shown. Rows:
 #   - the physics scene, game frame against bare Bullet (bench/physics.sh, when present; its own
 #     PHYSICS_ROUNDS, default 21);
+#   - the physics scene's load, first frame and unload at 1,000, 5,000 and 20,000 bodies;
 #   - level 10's frame: the shipped game playing its timeline, headless;
 #   - a pointer event's hit test (a micro-benchmark);
 #   - text layout of 200 characters against bare HarfBuzz shaping, and the shipped fonts' bytes;
@@ -63,6 +64,16 @@ row "----------------------------------------------" "---------------" "--------
 # run to the next (bare Bullet alone reads 4.0-7.6 ms), so these rows take more rounds.
 if [ -x "$ROOT/bench/physics.sh" ]; then
   CORE="$CORE" ROUNDS="${PHYSICS_ROUNDS:-21}" "$ROOT/bench/physics.sh" "$BUILD"
+fi
+
+# A big scene's load (the boot), its first frame and its unload (the load of an empty scene), by
+# the wall clock: each moment grows with the scene, and these rows show whether it grows linearly.
+if [ -x "$BUILD/bin/benchmarks" ]; then
+  "$BUILD/bin/benchmarks" --benchmark_filter='^BM_PhysicsScene' --benchmark_format=csv 2>/dev/null |
+    awk -F, '/^"BM_PhysicsScene/ {
+      gsub(/"/, "", $1); split($1, a, "/"); sub(/^BM_PhysicsScene/, "", a[1])
+      what = a[1] == "Load" ? "load (boot)" : a[1] == "FirstFrame" ? "first frame" : "unload"
+      printf "| %-46s | %15s | %15s | %7s |\n", "physics scene " what ", " a[2] " bodies", sprintf("%.1f ms", $3), "", "" }'
 fi
 
 # Level 10: the whole run less a run of one frame, over the frames between.

@@ -164,27 +164,43 @@ void Animator::onDisabled() {
 }
 
 AnimationSubsystem::~AnimationSubsystem() {
-    for (Animator* a : animators_) a->clock_ = nullptr;
+    for (Animator* a : animators_)
+        if (a) a->clock_ = nullptr;
 }
 
 void AnimationSubsystem::add(Animator* a) {
     if (a->clock_ == this) return;
     if (a->clock_) a->clock_->remove(a);
+    a->listed_ = animators_.size();
     animators_.push_back(a);
     a->clock_ = this;
     a->seen_ = frames_;
 }
 
 void AnimationSubsystem::remove(Animator* a) {
-    const auto at = std::find(animators_.begin(), animators_.end(), a);
-    if (at == animators_.end()) return;
+    if (a->clock_ != this || a->listed_ >= animators_.size() || animators_[a->listed_] != a) return;
     // What the round has not reached yet stays ahead of it.
-    if (static_cast<std::size_t>(at - animators_.begin()) < cursor_) --cursor_;
-    animators_.erase(at);
+    if (a->listed_ < cursor_) ++holesBeforeCursor_;
+    animators_[a->listed_] = nullptr;
+    ++holes_;
     a->clock_ = nullptr;
 }
 
+void AnimationSubsystem::compact() {
+    if (holes_ == 0) return;
+    std::size_t to = 0;
+    for (Animator* a : animators_)
+        if (a) {
+            a->listed_ = to;
+            animators_[to++] = a;
+        }
+    animators_.resize(to);
+    cursor_ -= holesBeforeCursor_;
+    holes_ = holesBeforeCursor_ = 0;
+}
+
 void AnimationSubsystem::update(Engine&) {
+    compact();
     steps_.push_back(Time::deltaTime());
     ++frames_;
     if (animators_.empty()) {

@@ -72,6 +72,7 @@ private:
     mutable std::vector<std::string> triggers_;  // sorted, each once
     mutable std::uint64_t seen_ = 0;              // the subsystem's frames taken so far
     AnimationSubsystem* clock_ = nullptr;         // while enabled
+    std::size_t listed_ = 0;                      // its place in the subsystem's list, while there
 };
 
 // Keeps the frames' times for the enabled animators, and brings a share of them up to date each
@@ -94,8 +95,12 @@ public:
 
 private:
     // The enabled ones: an animator leaves the list when it is disabled, which a destroyed one
-    // is first, so every entry is live.
+    // is first. It leaves a hole (null), so that a scene of thousands going costs no search and
+    // no shift per animator; the holes are closed in one ordered pass before the next round.
+    void compact();
     std::vector<Animator*> animators_;
+    std::size_t holes_ = 0;
+    std::size_t holesBeforeCursor_ = 0;
     std::uint64_t frames_ = 0;
     std::vector<double> steps_;          // the times of frames firstStep_ on
     std::uint64_t firstStep_ = 0;

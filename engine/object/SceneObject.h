@@ -25,7 +25,7 @@ inline bool hasFlag(HideFlags set, HideFlags f) { return (static_cast<int>(set) 
 // A node of a scene: name, tag, active flag, transform, components and ordered children.
 // A scene object owns its components and its children; scenes own their roots, and the asset
 // database owns the roots of templates.
-class alignas(64) SceneObject final : public Object {
+class SceneObject final : public Object {
 public:
     explicit SceneObject(std::string name = "Object");
     ~SceneObject() override;
@@ -84,9 +84,6 @@ public:
         for (const SceneObject* o = this; o; o = o->parent_) newest = std::max(newest, o->poseTick_);
         return newest;
     }
-    // Asks for the line that holds the local pose ahead of writing it: a walk that poses
-    // thousands of objects scattered over the heap need not wait for each in turn.
-    void expectPoseWrite() const { __builtin_prefetch(&localPosition_, 1); }
     Mat4 localMatrix() const;
     Mat4 worldMatrix() const;
     Vec3 position() const;
@@ -159,9 +156,6 @@ private:
     bool activeInHierarchy_ = true;
     bool destroyPending_ = false;
     Scene* scene_ = nullptr;
-    // The object's second cache line holds all that the physics touch of an awake body's
-    // object on every step: the local pose it writes back, the parent and pose tick it checks,
-    // the watch slot its ticks go to, and whether there are children.
     Vec3 localPosition_{0};
     Quat localRotation_{1, 0, 0, 0};
     std::uint32_t watch_ = 0;  // its slot in watchTicks_; 0: not watched

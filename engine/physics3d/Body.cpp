@@ -18,8 +18,10 @@ Vec3 vec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 Body::Body() = default;
 
 Body::~Body() {
-    if (registered_)
-        if (auto* w = PhysicsWorld::find()) w->removeBody(*this);
+    auto* w = PhysicsWorld::find();
+    if (!w) return;
+    if (registered_) w->removeBody(*this);
+    if (leavingAt_ >= 0) w->orphan(*this);
 }
 
 void Body::onEnabled() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <typeinfo>
 
 #include "engine/core/Math.h"
 #include "engine/object/Component.h"
@@ -14,10 +15,18 @@ class PhysicsWorld;
 
 enum class ForceMode { Force, Impulse, VelocityChange, Acceleration };
 
+// The component as a `T` (Body or Collider, which nothing derives from), or null: the physics
+// look at every component of an object that joins or leaves, and a type compare costs a small
+// part of a dynamic_cast.
+template <class T>
+T* physicsPart(Component* c) {
+    return c && typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+}
+
 // A rigid body on its object: dynamic (moved by the physics step) or kinematic (moved by its
 // transform, pushing dynamic bodies and seen by triggers). Its shape is the first enabled
 // collider of its object.
-class Body : public Component {
+class Body final : public Component {
 public:
     float mass = 1;              // kilograms; 0 counts as a very light body
     bool isKinematic = false;
@@ -49,7 +58,7 @@ private:
     friend class PhysicsWorld;
     friend class Collider;
     std::unique_ptr<btRigidBody> rigid_;
-    std::unique_ptr<btCollisionShape> empty_;
+    int leavingAt_ = -1;  // its Bullet body's place in the world's leaving list, while there
     Collider* primary_ = nullptr;
     std::size_t entry_ = 0;  // its index in the world's body lists while registered
     Vec3 lastScale_{1};

@@ -49,7 +49,7 @@ Collider::~Collider() {
 Body* Collider::attachedBody() const {
     if (!objectPtr()) return nullptr;
     for (auto& c : object().components())
-        if (auto* b = dynamic_cast<Body*>(c.get()); b && b->registered_) return b;
+        if (auto* b = physicsPart<Body>(c.get()); b && b->registered_) return b;
     return nullptr;
 }
 

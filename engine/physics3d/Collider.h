@@ -20,7 +20,7 @@ enum class ColliderShape { Box, Sphere, Capsule };
 // A collision volume on its object, solid or a trigger. Sizes are in the object's local units and
 // follow its world scale; a capsule stands along the object's up axis and its height includes
 // both caps.
-class Collider : public Component {
+class Collider final : public Component {
 public:
     ColliderShape shape = ColliderShape::Box;
     Vec3 center{0};
@@ -72,6 +72,7 @@ private:
     bool registered_ = false;
     ContactEars ears_;
     std::uint64_t order_ = 0;  // registration order, so queries answer in a stable order
+    std::size_t listed_ = 0;   // its place in the world's list of colliders, while registered
 };
 
 }  // namespace engine

@@ -110,6 +110,8 @@ constexpr int kAll = -1;
 
 using Kind = PhysicsWorld::Kind;
 constexpr int kContactPool = 128;
+// Up to this many Bullet objects leave by Bullet's own search of its body list.
+constexpr int kFewLeaving = 8;
 
 // The pair rules by kind: solid contacts need a dynamic body on one side, trigger contacts a body
 // of any kind on one side.
@@ -139,19 +141,24 @@ const int kQueryGroup = groupOf(Kind::Dynamic, false);
 constexpr int kTriggerMark = 1;
 
 // Wakes every sleeping body whose box meets `o`'s, grown a little: Bullet leaves a body asleep
-// when what it rests on moves or goes.
-void wakeAround(btBroadphaseInterface& broadphase, const btCollisionObject& o) {
+// when what it rests on moves or goes. `gone`: objects still in the broad phase that count as
+// removed already (see PhysicsWorld::flushLeaving).
+void wakeAround(btBroadphaseInterface& broadphase, const btCollisionObject& o, int gone = -1) {
     const btBroadphaseProxy* h = o.getBroadphaseHandle();
     if (!h) return;
     struct Wake : btBroadphaseAabbCallback {
         const btCollisionObject* self = nullptr;
+        int gone = -1;
         bool process(const btBroadphaseProxy* p) override {
             auto* other = static_cast<btCollisionObject*>(p->m_clientObject);
-            if (other != self && !other->isStaticOrKinematicObject() && !other->isActive()) other->activate(true);
+            if (other == self || other->isStaticOrKinematicObject() || other->isActive()) return true;
+            if (const int at = other->getUserIndex3(); at >= 0 && at < gone) return true;
+            other->activate(true);
             return true;
         }
     } wake;
     wake.self = &o;
+    wake.gone = gone;
     const btVector3 grow(0.1f, 0.1f, 0.1f);
     broadphase.aabbTest(h->m_aabbMin - grow, h->m_aabbMax + grow, wake);
 }
@@ -285,6 +292,7 @@ struct PhysicsWorld::Awake {
 
 PhysicsWorld::PhysicsWorld() {
     PhysicsHeap::install();
+    emptyShape_ = std::make_unique<btEmptyShape>();
     // Bullet's default pools hold 4,096 manifolds and 4,096 pair algorithms, 4.4 MB written
     // through at every start; a level has a few dozen contacts at a time. A bigger scene outgrows
     // the pools and Bullet allocates the rest one by one, once per pair that starts touching.
@@ -303,13 +311,21 @@ PhysicsWorld::PhysicsWorld() {
     world_->setForceUpdateAllAabbs(false);
 }
 
+namespace {
+// The last engine asked and its world: every body and collider asks on joining and leaving, and
+// the engine's search of its subsystems is a cast per subsystem. Only a world found is kept, and
+// a world that goes forgets itself, so no engine made later at the same place finds a stale one.
+const Engine* foundIn = nullptr;
+PhysicsWorld* found = nullptr;
+}  // namespace
+
 PhysicsWorld::~PhysicsWorld() {
+    flushLeaving();
     // Components that outlive the world (template copies never in a scene) must not reach it.
-    for (auto& r : colliders_)
-        if (Collider* c = r.get()) {
-            if (c->bulletObject_ && c->bulletObject_->getBroadphaseHandle()) world_->removeCollisionObject(c->bulletObject_);
-            c->registered_ = false;
-        }
+    for (Collider* c : colliders_) {
+        if (c->bulletObject_ && c->bulletObject_->getBroadphaseHandle()) world_->removeCollisionObject(c->bulletObject_);
+        c->registered_ = false;
+    }
     for (auto& r : bodies_)
         if (Body* b = r.get()) {
             if (b->inWorld_) world_->removeRigidBody(b->rigid_.get());
@@ -318,9 +334,20 @@ PhysicsWorld::~PhysicsWorld() {
         }
     // Bullet's world removes what is left when it goes, and must not tell the list then.
     broadphase_->getOverlappingPairCache()->setInternalGhostPairCallback(nullptr);
+    if (found == this) {
+        found = nullptr;
+        foundIn = nullptr;
+    }
 }
 
-PhysicsWorld* PhysicsWorld::find() { return Engine::exists() ? Engine::current().subsystem<PhysicsWorld>() : nullptr; }
+PhysicsWorld* PhysicsWorld::find() {
+    if (!Engine::exists()) return nullptr;
+    Engine& engine = Engine::current();
+    if (&engine == foundIn && found) return found;
+    found = engine.subsystem<PhysicsWorld>();
+    foundIn = found ? &engine : nullptr;
+    return found;
+}
 
 void PhysicsWorld::shutdown(Engine&) {
     contacts_.clear();
@@ -345,7 +372,8 @@ void PhysicsWorld::addCollider(Collider& c) {
     if (c.registered_) return;
     c.registered_ = true;
     c.order_ = nextOrder_++;
-    colliders_.emplace_back(&c);
+    c.listed_ = colliders_.size();
+    colliders_.push_back(&c);
     dirty_.emplace_back(c.objectPtr());
 }
 
@@ -355,9 +383,11 @@ void PhysicsWorld::removeCollider(Collider& c) {
     unplace(c);  // in case its object no longer lists it
     c.registered_ = false;
     c.dropShape();
-    std::erase_if(colliders_, [&](const Ref<Collider>& r) { return r.get() == &c || !r; });
-    if (std::erase_if(contacts_, [&](const auto& kv) { return kv.second.a.get() == &c || kv.second.b.get() == &c; }) > 0) indexed_ = false;
-    if (delivering_) removedWhileDelivering_ = true;
+    Collider* last = colliders_.back();
+    colliders_[c.listed_] = last;
+    last->listed_ = c.listed_;
+    colliders_.pop_back();
+    contactsStale_ = true;
     dirty_.emplace_back(c.objectPtr());
 }
 
@@ -391,38 +421,37 @@ void PhysicsWorld::removeBody(Body& b) {
     detach(b.object());
     b.registered_ = false;
     b.primary_ = nullptr;
-    const auto at = static_cast<std::ptrdiff_t>(b.entry_);
     b.object().unwatchPose();
-    bodies_.erase(bodies_.begin() + at);
-    bodyEntries_.erase(bodyEntries_.begin() + at);
-    bodyPoses_.erase(bodyPoses_.begin() + at);
-    for (std::size_t i = b.entry_; i < bodyPoses_.size(); ++i) bodyPoses_[i].body->entry_ = i;
+    bodies_[b.entry_] = nullptr;
+    bodyEntries_[b.entry_] = BodyEntry{};
+    bodyPoses_[b.entry_] = BodyPose{};
+    ++holes_;
     dirty_.emplace_back(b.objectPtr());
 }
 
 void PhysicsWorld::detach(SceneObject& o) {
     for (auto& comp : o.components()) {
-        if (auto* b = dynamic_cast<Body*>(comp.get())) {
+        if (auto* b = physicsPart<Body>(comp.get())) {
             if (b->inWorld_) {
                 b->storedVelocity_ = vec(b->rigid_->getLinearVelocity());
-                wakeAround(*broadphase_, *b->rigid_);
-                world_->removeRigidBody(b->rigid_.get());
+                leave(*b->rigid_, nullptr, b);
                 b->inWorld_ = false;
                 if (b->registered_) bodyEntries_[b->entry_].rigid = nullptr;
             }
             if (b->rigid_) {
-                if (!b->empty_) b->empty_ = std::make_unique<btEmptyShape>();
-                b->rigid_->setCollisionShape(b->empty_.get());
+                b->rigid_->setCollisionShape(emptyShape_.get());
                 b->rigid_->setUserPointer(nullptr);
             }
             b->primary_ = nullptr;
-        } else if (auto* c = dynamic_cast<Collider*>(comp.get())) {
-            if (c->own_ && c->own_->getBroadphaseHandle()) {
-                wakeAround(*broadphase_, *c->own_);
-                world_->removeCollisionObject(c->own_.get());
-            }
+        } else if (auto* c = physicsPart<Collider>(comp.get())) {
             if (c->own_ && c->body_) --riders_;
             if (c->own_) unplace(*c);
+            if (c->own_ && c->own_->getBroadphaseHandle()) {
+                c->own_->setCollisionShape(emptyShape_.get());
+                c->own_->setUserPointer(nullptr);
+                btCollisionObject& own = *c->own_;
+                leave(own, std::move(c->own_), nullptr);
+            }
             c->own_.reset();
             c->bulletObject_ = nullptr;
             c->body_ = nullptr;
@@ -432,11 +461,12 @@ void PhysicsWorld::detach(SceneObject& o) {
 
 void PhysicsWorld::rebuild(SceneObject& o) {
     detach(o);
+    flushLeaving();  // what is built again may be what just left
     Body* body = nullptr;
     std::vector<Collider*> cols;
     for (auto& comp : o.components()) {
-        if (auto* b = dynamic_cast<Body*>(comp.get()); b && b->registered_) body = b;
-        if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->registered_) cols.push_back(c);
+        if (auto* b = physicsPart<Body>(comp.get()); b && b->registered_) body = b;
+        if (auto* c = physicsPart<Collider>(comp.get()); c && c->registered_) cols.push_back(c);
     }
     const Vec3 scale = worldScale(o);
     const Vec3 pos = o.position();
@@ -469,8 +499,7 @@ void PhysicsWorld::rebuild(SceneObject& o) {
 
     Collider* primary = cols.empty() ? nullptr : cols.front();
     body->primary_ = primary;
-    if (!body->empty_) body->empty_ = std::make_unique<btEmptyShape>();
-    btCollisionShape* shape = primary ? primary->bulletShape() : body->empty_.get();
+    btCollisionShape* shape = primary ? primary->bulletShape() : emptyShape_.get();
     const bool kinematic = body->isKinematic;
     const btScalar mass = kinematic ? 0 : std::max(body->mass, 1e-4f);
     btVector3 inertia(0, 0, 0);
@@ -533,17 +562,120 @@ void PhysicsWorld::rebuild(SceneObject& o) {
     }
 }
 
+void PhysicsWorld::leave(btCollisionObject& o, std::unique_ptr<btCollisionObject> owned, Body* body) {
+    o.setUserIndex3(static_cast<int>(leaving_.size()));
+    if (body) body->leavingAt_ = static_cast<int>(leaving_.size());
+    leaving_.push_back({&o, std::move(owned), body});
+}
+
+void PhysicsWorld::orphan(Body& b) {
+    const auto at = static_cast<std::size_t>(b.leavingAt_);
+    b.leavingAt_ = -1;
+    if (at >= leaving_.size() || leaving_[at].body != &b) return;
+    leaving_[at].owned = std::move(b.rigid_);
+    leaving_[at].body = nullptr;
+}
+
+void PhysicsWorld::flushLeaving() {
+    if (leaving_.empty()) return;
+    std::vector<Leaving> list = std::move(leaving_);
+    leaving_.clear();
+    const int count = static_cast<int>(list.size());
+    // Each wakes what lies around it, as it would have on leaving, among what had not left by
+    // then. When all of Bullet's world goes and no Bullet body of it stays with a body of the
+    // scene, whom that wakes is lost with them.
+    const bool everything = count == world_->getNumCollisionObjects();
+    const bool kept = std::any_of(list.begin(), list.end(), [](const Leaving& l) { return l.body != nullptr; });
+    if (!everything || kept)
+        for (int i = 0; i < count; ++i) wakeAround(*broadphase_, *list[static_cast<std::size_t>(i)].object, i);
+    // When every pair of the broad phase has a leaving side, all go in one walk: in any order, the
+    // pair list ends empty. Otherwise each object's removal walks the pairs, as Bullet does.
+    btOverlappingPairCache& pairs = *broadphase_->getOverlappingPairCache();
+    btBroadphasePairArray& pairList = pairs.getOverlappingPairArray();
+    bool allPairsGo = pairList.size() > 0;
+    for (int i = 0; allPairsGo && i < pairList.size(); ++i) {
+        const auto* a = static_cast<const btCollisionObject*>(pairList[i].m_pProxy0->m_clientObject);
+        const auto* b = static_cast<const btCollisionObject*>(pairList[i].m_pProxy1->m_clientObject);
+        allPairsGo = a->getUserIndex3() >= 0 || b->getUserIndex3() >= 0;
+    }
+    if (allPairsGo) {
+        struct Every : btOverlapCallback {
+            bool processOverlap(btBroadphasePair&) override { return true; }
+        } every;
+        pairs.setInternalGhostPairCallback(nullptr);
+        triggerPairs_.clear();
+        pairs.processAllOverlappingPairs(&every, dispatcher_.get());
+        pairs.setInternalGhostPairCallback(triggerPairsCallback_.get());
+    }
+    // Out of the dynamics world's list of bodies as its own removal takes them out (each swapped
+    // with the last); more than a few are found by their place instead of a search from the front.
+    btAlignedObjectArray<btRigidBody*>& movable = world_->getNonStaticRigidBodies();
+    if (count <= kFewLeaving) {
+        for (const Leaving& l : list)
+            if (auto* rb = btRigidBody::upcast(l.object)) movable.remove(rb);
+    } else {
+        std::vector<int> place(list.size(), -1);
+        for (int i = 0; i < movable.size(); ++i)
+            if (const int at = movable[i]->getUserIndex3(); at >= 0) place[static_cast<std::size_t>(at)] = i;
+        for (const int i : place) {
+            if (i < 0) continue;
+            const int lastAt = movable.size() - 1;
+            movable.swap(i, lastAt);
+            movable.pop_back();
+            if (i < lastAt)
+                if (const int moved = movable[i]->getUserIndex3(); moved >= 0) place[static_cast<std::size_t>(moved)] = i;
+        }
+    }
+    for (Leaving& l : list) {
+        world_->btCollisionWorld::removeCollisionObject(l.object);
+        l.object->setUserIndex3(-1);
+        if (l.body) l.body->leavingAt_ = -1;
+    }
+}
+
+void PhysicsWorld::compactBodies() {
+    if (holes_ == 0) return;
+    std::size_t to = 0;
+    for (std::size_t from = 0; from < bodyPoses_.size(); ++from) {
+        Body* b = bodyPoses_[from].body;
+        if (!b) continue;
+        if (to != from) {
+            bodies_[to] = bodies_[from];
+            bodyEntries_[to] = bodyEntries_[from];
+            bodyPoses_[to] = bodyPoses_[from];
+            b->entry_ = to;
+        }
+        ++to;
+    }
+    bodies_.resize(to);
+    bodyEntries_.resize(to);
+    bodyPoses_.resize(to);
+    holes_ = 0;
+}
+
+bool PhysicsWorld::stale(const Contacts::value_type& kv) {
+    const Collider* a = kv.second.a.get();
+    const Collider* b = kv.second.b.get();
+    return !a || !b || !a->registered_ || !b->registered_ || keyOf(*a, *b) != kv.first;
+}
+
+void PhysicsWorld::settleContacts() {
+    if (!contactsStale_ || delivering_) return;
+    contactsStale_ = false;
+    if (std::erase_if(contacts_, stale) > 0) indexed_ = false;
+}
+
 // --- the step ---------------------------------------------------------------------------------
 
 bool PhysicsWorld::syncFromScene(bool stepStarts) {
+    flushLeaving();
+    compactBodies();
+    settleContacts();
     auto dirty = std::move(dirty_);
     dirty_.clear();
-    std::vector<SceneObject*> done;
+    rebuilt_.clear();
     for (auto& r : dirty)
-        if (SceneObject* o = r.get(); o && std::find(done.begin(), done.end(), o) == done.end()) {
-            done.push_back(o);
-            rebuild(*o);
-        }
+        if (SceneObject* o = r.get(); o && rebuilt_.insert(o).second) rebuild(*o);
     return pushTransforms(stepStarts);
 }
 
@@ -681,10 +813,7 @@ void PhysicsWorld::pullTransforms() {
     // The kinematic movers came from the push, in the bodies' order; the dynamic ones join them
     // here, and the two are put back in that order for the sweeps.
     const std::size_t kinematicMovers = movers_.size();
-    constexpr std::size_t kAhead = 4;  // objects whose pose line is asked for before it is written
-    for (std::size_t k = 0; k < std::min(kAhead, awake_.size()); ++k) bodyPoses_[awake_[k].index].object->expectPoseWrite();
     for (std::size_t k = 0; k < awake_.size(); ++k) {
-        if (k + kAhead < awake_.size()) bodyPoses_[awake_[k + kAhead].index].object->expectPoseWrite();
         const std::size_t index = awake_[k].index;
         const btTransform& t = awake_[k].pose;
         BodyEntry& e = bodyEntries_[index];
@@ -816,6 +945,7 @@ void PhysicsWorld::noteTested(btPersistentManifold& m, bool shared) {
 PhysicsWorld::Contacts PhysicsWorld::gatherContacts(bool& samePairs) {
     // The lists keep their room from step to step (a big scene's list would otherwise be fresh
     // memory, page by page, twice a step).
+    settleContacts();
     Contacts& now = fresh_;
     now.clear();
     samePairs = false;
@@ -1105,7 +1235,6 @@ void PhysicsWorld::deliver(Contacts now, bool same) {
     Contacts was = std::move(contacts_);
     contacts_.clear();
     ++delivering_;
-    removedWhileDelivering_ = false;
     auto w = was.begin();
     for (const auto& [k, c] : now) {
         for (; w != was.end() && w->first < k; ++w) both(Phase::Exit, w->second);
@@ -1121,12 +1250,7 @@ void PhysicsWorld::deliver(Contacts now, bool same) {
         was.clear();
         spare_ = std::move(was);  // its room serves the next step's list
     }
-    if (removedWhileDelivering_ && std::erase_if(contacts_, [](const auto& kv) {
-            const Collider* a = kv.second.a.get();
-            const Collider* b = kv.second.b.get();
-            return !a || !b || !a->registered_ || !b->registered_ || keyOf(*a, *b) != kv.first;
-        }) > 0)
-        indexed_ = false;
+    settleContacts();
 }
 
 // --- queries ----------------------------------------------------------------------------------
@@ -1195,7 +1319,10 @@ void PhysicsWorld::setGravity(const Vec3& g) {
 }
 
 nlohmann::json PhysicsWorld::dump() const {
-    return {{"steps", steps_}, {"bodies", bodies_.size()}, {"colliders", colliders_.size()}, {"contacts", contacts_.size()}};
+    const std::size_t contacts =
+        contactsStale_ ? static_cast<std::size_t>(std::count_if(contacts_.begin(), contacts_.end(), [](const auto& kv) { return !stale(kv); }))
+                       : contacts_.size();
+    return {{"steps", steps_}, {"bodies", bodies_.size() - holes_}, {"colliders", colliders_.size()}, {"contacts", contacts}};
 }
 
 // --- facade -----------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -16,6 +17,7 @@ class btDiscreteDynamicsWorld;
 class btCollisionObject;
 class btRigidBody;
 class btPersistentManifold;
+class btCollisionShape;
 
 namespace engine {
 
@@ -49,7 +51,10 @@ public:
     Vec3 gravity() const;
     void setGravity(const Vec3& g);
 
-    btDiscreteDynamicsWorld& world() { return *world_; }
+    btDiscreteDynamicsWorld& world() {
+        flushLeaving();
+        return *world_;
+    }
     std::uint64_t stepCount() const { return steps_; }
     // The bodies in the world (enabled, on active objects), in the order they joined; an entry
     // may read as missing for a body destroyed since.
@@ -62,6 +67,8 @@ public:
     void removeBody(Body& b);
     // Rebuilds what changed and pushes moved transforms in, so queries see the scene as it is.
     void syncFromScene() { syncFromScene(false); }
+    // A body that goes while its Bullet body still waits to leave Bullet's world hands it over.
+    void orphan(Body& b);
 
 private:
     struct Contact {
@@ -94,6 +101,30 @@ private:
 
     void rebuild(SceneObject& o);
     void detach(SceneObject& o);
+    // Bullet objects taken out of the scene leave Bullet's world together, at the next sync:
+    // Bullet's broad phase cleans a removed object's pairs by walking every pair, so a scene of
+    // thousands that goes one object at a time costs the square of its size. The flush leaves
+    // Bullet's world as removing them one by one, in the same order, would have left it.
+    struct Leaving {
+        btCollisionObject* object = nullptr;
+        std::unique_ptr<btCollisionObject> owned;  // once nothing else holds it
+        Body* body = nullptr;                      // the body whose Bullet body it is, while that body lives
+    };
+    void leave(btCollisionObject& o, std::unique_ptr<btCollisionObject> owned, Body* body);
+    void flushLeaving();
+    std::vector<Leaving> leaving_;
+    std::unique_ptr<btCollisionShape> emptyShape_;  // what a shapeless or leaving Bullet body holds
+    // Contacts of colliders removed since the list was last looked at are dropped in one pass
+    // before the next look (removing each one's at once walked the list per collider).
+    void settleContacts();
+    // A contact whose collider left (or left and came back, with a new order and so a new key).
+    static bool stale(const Contacts::value_type& kv);
+    bool contactsStale_ = false;
+    // Bodies that leave leave a hole in the body lists (so that no entry moves and removal costs
+    // nothing); the holes are closed in one pass, in order, at the next sync.
+    void compactBodies();
+    std::size_t holes_ = 0;
+    std::unordered_set<const SceneObject*> rebuilt_;  // the sync's scratch: objects rebuilt so far
     // `stepStarts`: also note each dynamic body's pose as its sweep start, in the same walk.
     // False when something was rebuilt meanwhile, and the sweep starts are then left to the caller.
     bool syncFromScene(bool stepStarts);
@@ -146,7 +177,8 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
     std::unique_ptr<TriggerPairs> triggerPairsCallback_;
     std::vector<TriggerPair> triggerPairs_;
-    std::vector<Ref<Collider>> colliders_;
+    // Registered colliders, in no order (each knows its place, so that leaving costs nothing).
+    std::vector<Collider*> colliders_;
     // The colliders with a Bullet object of their own (no body carries them: statics, triggers,
     // riders), in registration order: the push and the riders' follow walk these, not the
     // thousands a body carries.
@@ -187,7 +219,6 @@ private:
     std::vector<Awake> awake_;
     std::uint64_t earsAt_ = ~std::uint64_t(0);  // Component::liveChanges() when the step's contacts were gathered
     int delivering_ = 0;  // deliver() is telling the step's contacts to their hooks
-    bool removedWhileDelivering_ = false;
     Contacts contacts_;
     // Every solid contact's manifold knows its place in contacts_ (in its first companion id,
     // which Bullet's rigid bodies leave unused), and looseEntries_ counts the contacts that have

@@ -34,6 +34,7 @@ Engine::~Engine() {
     for (auto& r : routines_)
         if (r.handle) r.handle.destroy();
     routines_.clear();
+    routinesByOwnerStale_ = true;
     delayed_.clear();
     for (auto it = subsystems_.rbegin(); it != subsystems_.rend(); ++it) (*it)->shutdown(*this);
     Startup::run(StartupStage::Shutdown);

@@ -168,6 +168,11 @@ private:
     bool shuttingDown_ = false;
     std::vector<RoutineEntry> routines_;
     bool routineEnded_ = false;  // one finished or was stopped since the list was last swept
+    // The live routines' places by owner, sorted, so that stopping one owner's is no walk of the
+    // whole list (a scene of thousands of walkers going stopped each one's that way); made again
+    // on the first stop after the list changed.
+    std::vector<std::pair<const Component*, std::size_t>> routinesByOwner_;
+    bool routinesByOwnerStale_ = true;
     // The soonest wake-up of the waiting routines, by frame and by time: on a frame before both
     // (most frames of a crowd of walkers) the list is not walked at all. Never later than the
     // true soonest; a routine stopped meanwhile can only make it early.

@@ -1,5 +1,6 @@
 // Timed work: routines and delayed continuations, and the waits that routines await.
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 #include "engine/core/Log.h"
@@ -12,6 +13,7 @@ using detail::takeDue;
 
 void Engine::addRoutine(Component* owner, Routine::Handle h) {
     routines_.push_back({Ref<Component>(owner), h, false});
+    routinesByOwnerStale_ = true;
     resumeRoutineAt(routines_.size() - 1);
 }
 
@@ -36,8 +38,18 @@ void Engine::awaits(const RoutineEntry& r) {
 }
 
 void Engine::stopRoutines(const Component* owner) {
-    for (auto& r : routines_)
-        if (r.owner.get() == owner) {
+    if (routinesByOwnerStale_) {
+        routinesByOwner_.clear();
+        for (std::size_t i = 0; i < routines_.size(); ++i)
+            if (const Component* o = routines_[i].owner.get()) routinesByOwner_.emplace_back(o, i);
+        std::sort(routinesByOwner_.begin(), routinesByOwner_.end());
+        routinesByOwnerStale_ = false;
+    }
+    // An owner gone since the places were taken reads as missing, as the walk found it.
+    auto byOwner = [](const std::pair<const Component*, std::size_t>& e, const Component* o) { return std::less<>()(e.first, o); };
+    for (auto it = std::lower_bound(routinesByOwner_.begin(), routinesByOwner_.end(), owner, byOwner);
+         it != routinesByOwner_.end() && it->first == owner; ++it)
+        if (RoutineEntry& r = routines_[it->second]; r.owner.get() == owner) {
             r.stopped = true;
             routineEnded_ = true;
         }
@@ -82,6 +94,7 @@ void Engine::runRoutines() {
     // Most frames of a big scene end no routine: the list is then not walked a second time.
     if (!routineEnded_) return;
     routineEnded_ = false;
+    routinesByOwnerStale_ = true;
     std::erase_if(routines_, [](RoutineEntry& r) {
         if (r.stopped || r.finished) {
             r.handle.destroy();
