@@ -315,8 +315,8 @@ namespace {
 // The last engine asked and its world: every body and collider asks on joining and leaving, and
 // the engine's search of its subsystems is a cast per subsystem. Only a world found is kept, and
 // a world that goes forgets itself, so no engine made later at the same place finds a stale one.
-const Engine* foundIn = nullptr;
-PhysicsWorld* found = nullptr;
+const Engine* lastEngine = nullptr;
+PhysicsWorld* lastWorld = nullptr;
 }  // namespace
 
 PhysicsWorld::~PhysicsWorld() {
@@ -334,19 +334,19 @@ PhysicsWorld::~PhysicsWorld() {
         }
     // Bullet's world removes what is left when it goes, and must not tell the list then.
     broadphase_->getOverlappingPairCache()->setInternalGhostPairCallback(nullptr);
-    if (found == this) {
-        found = nullptr;
-        foundIn = nullptr;
+    if (lastWorld == this) {
+        lastWorld = nullptr;
+        lastEngine = nullptr;
     }
 }
 
 PhysicsWorld* PhysicsWorld::find() {
     if (!Engine::exists()) return nullptr;
     Engine& engine = Engine::current();
-    if (&engine == foundIn && found) return found;
-    found = engine.subsystem<PhysicsWorld>();
-    foundIn = found ? &engine : nullptr;
-    return found;
+    if (&engine == lastEngine && lastWorld) return lastWorld;
+    lastWorld = engine.subsystem<PhysicsWorld>();
+    lastEngine = lastWorld ? &engine : nullptr;
+    return lastWorld;
 }
 
 void PhysicsWorld::shutdown(Engine&) {
