@@ -51,13 +51,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     tzset();
     engine::WallClock::setFixed(engine::DateTime::fromCivil(2026, 1, 2, 3, 4, 5));
     // The test content gives the input assets, events and a registry to refer to.
-    contentDir = fuzz::scratchFolder() / ("satchel-fuzz-content-" + std::to_string(getpid()));
-    fs::remove_all(contentDir);
-    std::atexit([] {
-        std::error_code ec;
-        fs::remove_all(contentDir, ec);
-    });
-    fs::copy(FUZZ_CONTENT_DIR, contentDir, fs::copy_options::recursive);
+    contentDir = fuzz::scratchContent("content", FUZZ_CONTENT_DIR);
     fs::create_directories(contentDir / "Templates");
     game::registerGameModule();
     return 0;

@@ -29,13 +29,7 @@ fs::path contentDir;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     engine::Log::setEcho(false);
     engine::WallClock::setFixed(engine::DateTime::fromCivil(2026, 1, 2, 3, 4, 5));
-    contentDir = fuzz::scratchFolder() / ("satchel-fuzz-project-" + std::to_string(getpid()));
-    fs::remove_all(contentDir);
-    std::atexit([] {
-        std::error_code ec;
-        fs::remove_all(contentDir, ec);
-    });
-    fs::copy(FUZZ_CONTENT_DIR, contentDir, fs::copy_options::recursive);
+    contentDir = fuzz::scratchContent("project", FUZZ_CONTENT_DIR);
     game::registerGameModule();
     return 0;
 }
