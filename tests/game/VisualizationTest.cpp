@@ -162,7 +162,7 @@ TEST_F(VisualizationTest, TheSameDragTurnsTheSameAngleAtAnyFrameRate) {
                  {"120 fps", std::vector<double>(32, 1.0 / 120)},
                  {"uneven", {0.004, 0.05, 1.0 / 60, 0.1, 0.008, 0.033, 0.002, 0.02}}};
     // The shipped look's sensitivity: at 0.1 axis units per pixel a 200 px drag is 20 axis units,
-    // which at 60 fps turned 20 * 50 / 60 degrees, and must still.
+    // 20 * 50 / 60 degrees at every step, what it is at 60 fps.
     var<engine::SharedFloat>("Sensitivity")->SetValue(50);
     for (const char* limit : {"MinX", "MinY"}) var<engine::SharedFloat>(limit)->SetValue(-60);
     for (const char* limit : {"MaxX", "MaxY"}) var<engine::SharedFloat>(limit)->SetValue(60);  // out of the way
