@@ -395,7 +395,7 @@ void Autoplay::aimStep(const Scan& s) {
         float yaw = 0, pitch = 0;
         anglesTo(glm::normalize(point - eye), yaw, pitch);
         const float degreesPerPixel = engine::InputSubsystem::kAxisPerPixel * s.look->RotationSensitivity->Value() *
-                                      static_cast<float>(engine_.clock().deltaTime);
+                                      Visualization::kReferenceFrameTime;
         if (degreesPerPixel > 0 && (std::abs(yaw - yawNow) > kAngleTolerance || std::abs(pitch - pitchNow) > kAngleTolerance)) {
             // A drag to the right turns right; a drag down tilts down.
             Vec2 to = pointer_ + Vec2((yaw - yawNow) / degreesPerPixel, -(pitch - pitchNow) / degreesPerPixel);

@@ -40,7 +40,9 @@ void Visualization::TurnCamera() {
     if (!isPlaying->Value() || camera->Priority != 1 || !engine::Input::GetMouseButton(0)) return;
 
     object().setRotation(engine::eulerToQuat({yRotate, xRotate, 0}));
-    const float step = sensitivity->Value() * static_cast<float>(engine::Time::deltaTime());
+    // A stopped clock holds the view as it holds everything else in the level.
+    if (engine::Time::timeScale() <= 0) return;
+    const float step = sensitivity->Value() * kReferenceFrameTime;
     xRotate = clamp(xRotate + engine::Input::GetAxis("Mouse X") * step, minX->Value(), maxX->Value());
     yRotate = clamp(yRotate - engine::Input::GetAxis("Mouse Y") * step, minY->Value(), maxY->Value());
 }
@@ -50,8 +52,9 @@ nlohmann::json Visualization::dumpState() const { return {{"xRotate", xRotate}, 
 void registerVisualizationTypes() {
     engine::reflect<Visualization>("Visualization")
         .base<engine::Component>()
-        .field("RotationSensitivity", &Visualization::RotationSensitivity).unit("degrees per second per axis unit")
-        .tooltip("Turning speed per unit of the pointer axes.")
+        .field("RotationSensitivity", &Visualization::RotationSensitivity).unit("degrees per 60 axis units")
+        .tooltip("How far a drag turns the view, whatever the frame rate: a drag of 60 axis units (600 px) turns "
+                 "this many degrees; the scale of a degrees-per-second speed at 60 fps.")
         .field("minAngleX", &Visualization::minAngleX).unit("degrees").tooltip("Lowest yaw (about y).")
         .field("maxAngleX", &Visualization::maxAngleX).unit("degrees").tooltip("Highest yaw (about y).")
         .field("minAngleY", &Visualization::minAngleY).unit("degrees").tooltip("Lowest pitch (about x).")

@@ -13,7 +13,12 @@ namespace game {
 // pointer by one frame.
 class Visualization : public engine::Component {
 public:
-    engine::Ref<engine::SharedFloat> RotationSensitivity;  // degrees per second per unit of pointer axis
+    // The view turns by the drag alone, whatever the frame rate: a drag turns axis units x
+    // RotationSensitivity x this degrees, so the sensitivity keeps the scale of a turning speed
+    // (degrees per second per axis unit) at 60 fps.
+    static constexpr float kReferenceFrameTime = 1.0f / 60;
+
+    engine::Ref<engine::SharedFloat> RotationSensitivity;  // degrees per 60 axis units of pointer movement
     engine::Ref<engine::SharedFloat> minAngleX;            // yaw limits, degrees
     engine::Ref<engine::SharedFloat> maxAngleX;
     engine::Ref<engine::SharedFloat> minAngleY;            // pitch limits, degrees

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <vector>
+
 #include "engine/camera/Camera.h"
 #include "engine/input/Input.h"
 #include "engine/runtime/Engine.h"
@@ -22,8 +25,8 @@ protected:
     engine::Scene& scene = engine.createScene("Test");
 
     void writeVariables() const {
-        // 10 degrees per second per axis unit; yaw within [-30, 30], pitch within [-10, 20].
-        for (auto [name, value] : {std::pair{"Sensitivity", 10.0}, {"MinX", -30.0}, {"MaxX", 30.0}, {"MinY", -10.0},
+        // A degree per axis unit (60 per 60 units); yaw within [-30, 30], pitch within [-10, 20].
+        for (auto [name, value] : {std::pair{"Sensitivity", 60.0}, {"MinX", -30.0}, {"MaxX", 30.0}, {"MinY", -10.0},
                                    {"MaxY", 20.0}})
             content.write(std::string("Vars/") + name,
                           R"({"type": "SharedFloat", "fields": {"initialValue": )" + std::to_string(value) + "}}");
@@ -146,4 +149,42 @@ TEST_F(VisualizationTest, WithTheTimeScaleAtZeroTheAnglesHold) {
     EXPECT_FLOAT_EQ(v->xRotateValue(), 5);
     EXPECT_FLOAT_EQ(v->yRotateValue(), 2);
     engine::Time::setTimeScale(1);
+}
+
+// One drag of 200 px right and 200 px down, cut into equal moves over frames of the given steps,
+// must end at the same angles whatever the frame rate: the view turns by the drag's length.
+TEST_F(VisualizationTest, TheSameDragTurnsTheSameAngleAtAnyFrameRate) {
+    struct Case {
+        const char* name;
+        std::vector<double> steps;
+    } cases[] = {{"30 fps", std::vector<double>(8, 1.0 / 30)},
+                 {"60 fps", std::vector<double>(16, 1.0 / 60)},
+                 {"120 fps", std::vector<double>(32, 1.0 / 120)},
+                 {"uneven", {0.004, 0.05, 1.0 / 60, 0.1, 0.008, 0.033, 0.002, 0.02}}};
+    // The shipped look's sensitivity: at 0.1 axis units per pixel a 200 px drag is 20 axis units,
+    // 20 * 50 / 60 degrees at every step, what it is at 60 fps.
+    var<engine::SharedFloat>("Sensitivity")->SetValue(50);
+    for (const char* limit : {"MinX", "MinY"}) var<engine::SharedFloat>(limit)->SetValue(-60);
+    for (const char* limit : {"MaxX", "MaxY"}) var<engine::SharedFloat>(limit)->SetValue(60);  // out of the way
+    const float expected = 200 * engine::InputSubsystem::kAxisPerPixel * 50 / 60.0f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Visualization* v = make(1, 0, 0);
+        engine.step(c.steps[0]);  // start
+        pointer(PointerEvent::Kind::Down, 100, 500);
+        engine.step(c.steps[0]);
+        const float n = static_cast<float>(c.steps.size());
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const float done = static_cast<float>(i + 1) / n;
+            pointer(PointerEvent::Kind::Move, 100 + 200 * done, 500 - 200 * done);
+            engine.step(c.steps[i]);
+        }
+        std::printf("a 200 px drag at %s turns the yaw %.2f and the pitch %.2f degrees\n", c.name,
+                    v->xRotateValue(), v->yRotateValue());
+        EXPECT_NEAR(v->xRotateValue(), expected, 1e-3f);
+        EXPECT_NEAR(v->yRotateValue(), expected, 1e-3f) << "a drag down tilts down";
+        pointer(PointerEvent::Kind::Up, 300, 300);
+        engine.step(c.steps[0]);
+        engine.destroy(&v->object());
+    }
 }

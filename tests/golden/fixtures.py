@@ -7,8 +7,8 @@ release. No entry raises a game event.
 
 Where the buttons are comes from a headless dump's UI rectangles, so a moved button moves the taps.
 The drags come from the winning timelines of tests/levels (aim.py): there the look starts at the
-press and a drag of 10 px turns it 1 degree, which holds from wherever the press is. Every run
-steps by 0.02 s, the step aim.py computed its drags for. Each timeline is checked by playing it:
+press and a drag of 12 px turns it 1 degree, which holds from wherever the press is. Every run
+steps by 0.02 s, the step aim.py played its levels at. Each timeline is checked by playing it:
 the won and bomb runs must complete their level, the missed run must fail it.
 """
 import json, os, shutil, subprocess, sys, tempfile
@@ -111,7 +111,7 @@ for name, level, want in (("won.json", 1, "Completed"), ("bomb.json", 2, "Comple
 tap, aim = buttons(1)
 tl = list(tap)
 for k in range(4):
-    tl += shoot(aim, PLAYING_FROM + k * 1.0, [300, 300], 0.16)
+    tl += shoot(aim, PLAYING_FROM + k * 1.0, [360, 360], 0.16)
 d = run(1, tl, tl[-1]["t"] + 3.0)
 ok = raised(d, "Events/Failed") == 1 and raised(d, "Events/Completed") == 0
 print(f"miss.json: level 1 {'failed as meant' if ok else 'NOT failed'}")

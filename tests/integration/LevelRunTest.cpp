@@ -98,8 +98,8 @@ TEST_F(LevelRun, AnEmptyLevelsFolderStopsStartUpNamingTheFolder) {
 }
 
 // A drag of 100 px right and 50 px up over the aim camera: Mouse X 10 and Mouse Y 5 in one
-// frame; at 10 degrees per second per unit and 0.1 s frames, the yaw gains 10 and the pitch
-// loses 5 (from 5), each within its limits; the next drag is clamped at the yaw's 30.
+// frame; at a degree per unit (a sensitivity of 60), the yaw gains 10 and the pitch loses 5
+// (from 5), each within its limits; the next drag is clamped at the yaw's 30.
 TEST_F(LevelRun, AScriptedDragTurnsTheAimCameraOnlyWhilePlayingWithPriorityOneAndThePointerHeld) {
     const std::string drag = R"(
         {"t": 0.15, "pointer": "down", "at": [500, 800]},

@@ -5,8 +5,8 @@
 
 It plays the level headless with the real game, reads from the dump where each target stands on
 the frame before the shot is released, and scripts the drag that turns the aim camera onto it:
-at the look sensitivity of 50 degrees per second per axis unit, 0.1 axis units per pixel and
-0.02 s frames, a drag of 10 px turns the view 1 degree. Shots go segment by segment, nearest
+at the look sensitivity of 50 degrees per 60 axis units and 0.1 axis units per pixel, a drag of
+12 px turns the view 1 degree at any frame step. Shots go segment by segment, nearest
 first. Run it again after changing a level, a segment, the cameras or anything that draws from
 the shared random generator before the level is built (levels 8 to 10 pick segments at random).
 With AIM_DEBUG=1 it prints each aim point and keeps each level's last dump in BUILD/aim-levelN.json.
@@ -23,7 +23,7 @@ DT = 0.02
 CAMERA = (0.0, 2.2, 0.0)            # the aim camera's position in Scenes/Game
 START_YAW, START_PITCH = 0.0, 8.0   # its Visualization defaults
 YAW_LIMITS, PITCH_LIMITS = (-40, 40), (-15, 45)
-PX_PER_DEGREE = 10.0
+PX_PER_DEGREE = 12.0
 WORK = tempfile.mkdtemp(prefix="aim-")
 
 
