@@ -197,8 +197,8 @@ async function shoot(page) {
     const now = await dump(page);
     const off = aimAt(now);
     if (!off || (Math.abs(off.yaw) < 0.3 && Math.abs(off.pitch) < 0.3)) break;
-    // 50 degrees per second per axis unit, 0.1 axis units per screen pixel: 5 * step degrees a pixel.
-    const perPixel = 5 * (now.time / Math.max(1, now.frames));
+    // 50 degrees per 60 axis units, 0.1 axis units per screen pixel, whatever the frame rate.
+    const perPixel = 5 / 60;
     x += (off.yaw / perPixel) * c.scale;
     y += (off.pitch / perPixel) * c.scale;  // looking down is a drag down
     await page.touchscreen.touchMove(x, y);
@@ -286,7 +286,9 @@ test('a cancelled or lost press on the aim button fires nothing, and the next ta
   await page.goto(base, { waitUntil: 'load' });
   await waitStarted(page);
   await tapOn(page, 'Tap to play');
-  const start = await until(page, 'the aim button', (x) => ui(x).some((u) => u.path.endsWith('/AimButton')));
+  const shown = await until(page, 'the aim button', (x) => ui(x).some((u) => u.path.endsWith('/AimButton')));
+  // The playing panel slides in (0.3 s of game time): the button is aimed at where it comes to rest.
+  const start = await until(page, 'the playing panel to settle', (x) => x.time >= shown.time + 0.5);
   const b = ui(start).find((u) => u.path.endsWith('/AimButton'));
   const c = await toCss(page, start, [b.rect[0] + b.rect[2] / 2, b.rect[1] + b.rect[3] / 2]);
   const raised = (d, e) => d.assets[e].state.raised;
