@@ -1,7 +1,9 @@
 // The display going away under a window (the X server closes the game's connection): the run ends
-// with one line and exit 1, not with a crash in whatever exit() would tear down. Skipped when
+// with one line and exit 1, not with a crash in whatever exit() would tear down, and what the run
+// stored is still in the store. Skipped when
 // Xvfb or xdotool is missing (the Makefile installs both).
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -56,6 +58,33 @@ struct VirtualDisplay {
     }
 };
 
+// The stored level as another program reads it while the game runs (0 when none), and whether
+// the store is whole.
+struct Stored {
+    int level = 0;
+    bool whole = false;
+};
+Stored readStore(const std::string& file) {
+    Stored s;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 2000);
+        auto one = [db](const char* sql) {
+            std::string out;
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+                if (const unsigned char* t = sqlite3_column_text(st, 0)) out = reinterpret_cast<const char*>(t);
+            sqlite3_finalize(st);
+            return out;
+        };
+        s.whole = one("PRAGMA integrity_check") == "ok";
+        const std::string level = one("SELECT value FROM prefs WHERE key = 'User_Level'");
+        s.level = level.empty() ? 0 : std::atoi(level.c_str());
+    }
+    sqlite3_close(db);
+    return s;
+}
+
 }  // namespace
 
 TEST(LostDisplay, TheRunEndsWithOneLineAndExitOne) {
@@ -66,15 +95,22 @@ TEST(LostDisplay, TheRunEndsWithOneLineAndExitOne) {
     TempContent work;
     ProgramResult r;
     std::thread run([&] {
-        r = runProgram(kGame, {"--content", kContent, "--prefs", work.file("p.sqlite"), "--quiet", "--seconds", "60"});
+        r = runProgram(kGame, {"--content", kContent, "--prefs", work.file("p.sqlite"), "--quiet", "--autoplay",
+                               "--seconds", "120"});
     });
-    // Once the window is up and drawing, the server lets go of the game's connection.
+    // Once the window is up and the autoplayer has won level 1 in it, the server lets go of the
+    // game's connection.
     const int found = std::system("xdotool search --sync --name Satchel >/dev/null 2>&1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    int before = 0;
+    for (int i = 0; i < 900 && before < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        before = readStore(work.file("p.sqlite")).level;
+    }
     const int killed = std::system("xdotool search --name Satchel windowkill >/dev/null 2>&1");
     run.join();
     unsetenv("DISPLAY");
     ASSERT_EQ(found, 0);
+    ASSERT_GE(before, 2) << "the autoplayer never won level 1 in the window";
     ASSERT_EQ(killed, 0);
     ASSERT_TRUE(r.exited) << "signal " << r.signal << "\n" << r.err;
     EXPECT_EQ(r.exitCode, 1) << r.err;
@@ -86,4 +122,7 @@ TEST(LostDisplay, TheRunEndsWithOneLineAndExitOne) {
     }
     EXPECT_EQ(lines, 1u) << r.err;
     EXPECT_NE(r.err.find("error: the display was lost"), std::string::npos) << r.err;
+    const Stored after = readStore(work.file("p.sqlite"));
+    EXPECT_TRUE(after.whole);
+    EXPECT_GE(after.level, before);
 }
