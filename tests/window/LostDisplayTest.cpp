@@ -11,9 +11,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
+#include "engine/prefs/PrefStore.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempContent.h"
 
@@ -125,4 +129,61 @@ TEST(LostDisplay, TheRunEndsWithOneLineAndExitOne) {
     const Stored after = readStore(work.file("p.sqlite"));
     EXPECT_TRUE(after.whole);
     EXPECT_GE(after.level, before);
+}
+
+// A value the store refused during the run (a full disk: the level just won) is written when the
+// display goes, once there is room again, instead of going with the process.
+TEST(LostDisplay, AValueTheStoreRefusedDuringTheRunIsWrittenWhenTheDisplayGoes) {
+    if (!onPath("Xvfb") || !onPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
+    FullDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small file system";
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    const std::string prefs = disk.file("p.sqlite");
+    // Held open, so that the store's side files are there before the disk fills; its log emptied,
+    // so that the game's store has nothing to free.
+    auto held = engine::PrefStore::open(prefs);
+    held->setString("Held", "open");
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(prefs.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    disk.fill();
+    setenv("DISPLAY", display.name.c_str(), 1);
+    // Not quiet: its warnings go to a file on another disk, read while it runs.
+    TempContent work;
+    const std::string errFile = work.file("err.txt");
+    ProgramResult r;
+    std::thread run([&] {
+        r = runProgram("/bin/sh", {"-c", "f=$1; shift; exec \"$@\" 2>\"$f\"", "sh", errFile, kGame, "--content", kContent,
+                                   "--prefs", prefs, "--autoplay", "--seconds", "120"});
+    });
+    const int found = std::system("xdotool search --sync --name Satchel >/dev/null 2>&1");
+    auto err = [&] {
+        std::ifstream in(errFile);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    bool refused = false;
+    for (int i = 0; i < 300 && !refused; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        refused = err().find("could not save \"User_Level\"") != std::string::npos;
+    }
+    disk.makeRoom();
+    const int killed = std::system("xdotool search --name Satchel windowkill >/dev/null 2>&1");
+    run.join();
+    unsetenv("DISPLAY");
+    ASSERT_EQ(found, 0);
+    ASSERT_TRUE(refused) << "the store never refused the won level\n" << err();
+    ASSERT_EQ(killed, 0);
+    ASSERT_TRUE(r.exited) << "signal " << r.signal << "\n" << err();
+    EXPECT_EQ(r.exitCode, 1) << err();
+    EXPECT_NE(err().find("error: the display was lost"), std::string::npos) << err();
+    held.reset();
+    const Stored after = readStore(prefs);
+    EXPECT_TRUE(after.whole);
+    EXPECT_EQ(after.level, 2) << err();
 }
