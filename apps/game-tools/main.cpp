@@ -11,6 +11,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Error.h"
 #include "engine/core/Log.h"
+#include "engine/core/OutputFile.h"
 #include "engine/data/ContentCheck.h"
 #include "engine/data/Reflection.h"
 #include "engine/data/Schema.h"
@@ -67,7 +68,10 @@ int synth(const std::string& recipes, const std::string& outDir) {
     std::filesystem::create_directories(outDir);
     for (const auto& recipe : engine::readSynthRecipes(recipes)) {
         const std::string file = (std::filesystem::path(outDir) / (recipe.name + ".wav")).string();
-        engine::writeWav(file, engine::synthesize(recipe));
+        // Through the shared writer: a failed write leaves the old file, or none, never a cut-off one.
+        const auto bytes = engine::encodeWav(engine::synthesize(recipe));
+        engine::OutputFile::write(file, "the sound",
+                                  std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         std::printf("wrote %s\n", file.c_str());
     }
     return 0;

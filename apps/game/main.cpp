@@ -11,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/OutputFile.h"
 #include "engine/input/InputTimeline.h"
+#include "engine/platform/EndSignals.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/runtime/Dump.h"
 #include "engine/runtime/Engine.h"
@@ -104,6 +105,9 @@ int main(int argc, char** argv) {
     Options o;
     if (const int rc = parseOptions(argc, argv, o); rc >= 0) return rc;
     if (o.quiet) engine::Log::setEcho(false);
+    // From here a signal is noted rather than fatal: one during boot (content loading) ends the
+    // run as a quit does once the loop starts, with stored values written.
+    const engine::EndSignals signals;
     try {
         return run(o);
     } catch (const engine::Error& e) {

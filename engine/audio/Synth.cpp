@@ -96,6 +96,9 @@ std::vector<SynthRecipe> readSynthRecipes(const nlohmann::json& doc, const std::
     std::vector<SynthRecipe> out;
     for (auto& [name, s] : doc["sounds"].items()) {
         const std::string at = "/sounds/" + name;
+        // The name becomes the WAV's file name in the output folder: a path would write outside it.
+        if (name.empty() || name == "." || name == ".." || name.find_first_of(std::string("/\\\0", 3)) != std::string::npos)
+            fail(at, "the sound's name \"" + name + "\" is not a plain file name (it names the WAV file: no / or \\, not . or ..)");
         if (!s.is_object()) fail(at, "expected an object");
         for (auto& [key, value] : s.items())
             if (key != "seconds" && key != "seed" && key != "gain" && key != "layers") fail(at + "/" + key, "unknown key");

@@ -8,6 +8,9 @@ namespace {
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 volatile sig_atomic_t g_received = 0;
 struct sigaction g_before[3];
+// Only the outermost one installs and restores: the platform's, inside the one main holds from
+// before boot, keeps a signal that came during boot.
+int g_depth = 0;
 
 void onSignal(int sig) {
     if (g_received != 0) {
@@ -22,6 +25,7 @@ void onSignal(int sig) {
 }  // namespace
 
 EndSignals::EndSignals() {
+    if (g_depth++ > 0) return;
     g_received = 0;
     struct sigaction sa {};
     sa.sa_handler = onSignal;
@@ -31,6 +35,7 @@ EndSignals::EndSignals() {
 }
 
 EndSignals::~EndSignals() {
+    if (--g_depth > 0) return;
     for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &g_before[i], nullptr);
 }
 

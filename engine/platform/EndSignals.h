@@ -4,7 +4,9 @@ namespace engine {
 
 // While one exists, SIGTERM, SIGINT and SIGHUP do not kill the process: they are noted, and the
 // platform's loop ends the run between frames as a quit does. A second one ends the process at
-// once, for a run stuck in a frame. The handlers before it come back when it goes.
+// once, for a run stuck in a frame. The handlers before it come back when it goes. One made inside
+// another changes nothing: the game's main holds one from before boot, so that a signal during
+// boot ends the run once its loop starts, as a quit does.
 class EndSignals {
 public:
     EndSignals();

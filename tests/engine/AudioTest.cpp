@@ -376,6 +376,30 @@ TEST(Synth, ARecipeFileWithANumberTooLargeIsRefusedNamingTheFile) {
     }
 }
 
+// A sound's name is its WAV's file name in the output folder: one that is a path is refused,
+// naming the recipe file and the name, so that nothing is written outside the folder.
+TEST(Synth, ASoundWhoseNameIsNotAPlainFileNameIsRefused) {
+    const std::string layers = R"({"seconds": 0.01, "layers": [{"wave": "sine"}]})";
+    const std::pair<std::string, bool> names[] = {
+        {"Pop", true},      {"Pop.v2", true}, {"..Pop", true}, {"a/b", false}, {"../Pop", false},
+        {"/tmp/Pop", false}, {"..", false},   {".", false},    {"", false},     {"a\\b", false},
+    };
+    for (const auto& [name, plain] : names) {
+        SCOPED_TRACE(name);
+        const auto doc = nlohmann::json::parse(R"({"rate": 8000, "sounds": {)" + nlohmann::json(name).dump() + ": " + layers + "}}");
+        try {
+            const auto recipes = engine::readSynthRecipes(doc, "t.synth");
+            EXPECT_TRUE(plain);
+            ASSERT_EQ(recipes.size(), 1u);
+            EXPECT_EQ(recipes[0].name, name);
+        } catch (const engine::Error& e) {
+            EXPECT_FALSE(plain) << e.what();
+            EXPECT_EQ(e.file(), "t.synth");
+            EXPECT_NE(std::string(e.what()).find("\"" + name + "\" is not a plain file name"), std::string::npos) << e.what();
+        }
+    }
+}
+
 // A NaN or endless step neither hangs the silent device nor poisons the steps after it.
 TEST(AudioDevices, TheSilentDeviceShrugsOffNonFiniteAndHugeSteps) {
     engine::Mixer mixer;

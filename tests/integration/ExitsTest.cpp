@@ -4,18 +4,22 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "engine/prefs/PrefStore.h"
@@ -65,6 +69,41 @@ std::vector<std::string> leftOver(const TempContent& work) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The running game whose command line holds `marker`, or 0.
+pid_t runWith(const std::string& marker) {
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (readFile(e.path() / "cmdline").find(marker) != std::string::npos) return std::stoi(name);
+    }
+    return 0;
+}
+
+// Whether the process has `file` open.
+bool holdsOpen(pid_t pid, const std::string& file) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+        if (fs::read_symlink(e.path(), ec) == file) return true;
+    return false;
+}
+
+// Hands `text` to the next reader of the FIFO, calling `opened` once one has opened it (and is held
+// reading it): false when none comes before `gone` or 30 s.
+bool feedFifo(const std::string& fifo, const std::string& text, const std::atomic<bool>& gone,
+              const std::function<void()>& opened = {}) {
+    int fd = -1;
+    for (int i = 0; i < 3000 && fd < 0 && !gone; ++i) {
+        fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);  // ENXIO: no reader yet
+        if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (fd < 0) return false;
+    if (opened) opened();
+    ::fcntl(fd, F_SETFL, 0);
+    const bool whole = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return whole;
 }
 
 }  // namespace
@@ -164,19 +203,15 @@ TEST(Exits, AnEndingSignalEndsTheRunAsAQuitDoes) {
         bool ready = false;
         for (int i = 0; i < 300 && !ready; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            for (const auto& e : fs::directory_iterator("/proc")) {
-                const std::string name = e.path().filename().string();
-                if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-                if (readFile(e.path() / "cmdline").find(work.file("d.json")) == std::string::npos) continue;
-                pid = std::stoi(name);
-                std::istringstream status(readFile(e.path() / "status"));
-                for (std::string line; std::getline(status, line);)
-                    if (line.rfind("SigCgt:", 0) == 0) {
-                        const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
-                        const unsigned long long want = 1ull << (SIGTERM - 1) | 1ull << (SIGINT - 1) | 1ull << (SIGHUP - 1);
-                        ready = (caught & want) == want;
-                    }
-            }
+            pid = runWith(work.file("d.json"));
+            if (pid == 0) continue;
+            std::istringstream status(readFile("/proc/" + std::to_string(pid) + "/status"));
+            for (std::string line; std::getline(status, line);)
+                if (line.rfind("SigCgt:", 0) == 0) {
+                    const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+                    const unsigned long long want = 1ull << (SIGTERM - 1) | 1ull << (SIGINT - 1) | 1ull << (SIGHUP - 1);
+                    ready = (caught & want) == want;
+                }
         }
         // A run that never catches them is not left playing its hundred million frames.
         if (pid != 0) kill(pid, ready ? c.sig : SIGKILL);
@@ -213,4 +248,55 @@ TEST(Exits, AValueTheStoreStillRefusesAtTheEndIsNamedAndTheExitIsOne) {
     ASSERT_NE(end, std::string::npos) << r.err;
     const auto line = r.err.rfind('\n', end) + 1;
     EXPECT_NE(r.err.substr(line, r.err.find('\n', line) - line).find("\"User_Level\""), std::string::npos) << r.err;
+}
+
+// A signal that comes during boot, before the run's loop starts, is held until it does: the run
+// then ends as a quit does (the dump written, 128 + n) instead of dying the default way. The
+// timeline given as a FIFO holds the boot where the test knows it is: reading that file.
+TEST(Exits, AnEndingSignalDuringBootEndsTheRunOnceItsLoopStarts) {
+    struct Case {
+        int sig;
+        const char* mode;
+    };
+    // The test writes into a FIFO whose reader may be gone (a run killed by the signal).
+    const auto pipeBefore = ::signal(SIGPIPE, SIG_IGN);
+    for (const Case c : {Case{SIGTERM, "--headless"}, Case{SIGINT, "--headless"}, Case{SIGHUP, "--offscreen"}}) {
+        SCOPED_TRACE(std::string(strsignal(c.sig)) + " " + c.mode);
+        TempContent work;
+        const std::string fifo = work.file("input.json");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+        const std::string timeline = R"([{"t": 0.001, "raise": "Events/StartPlaying"}])";
+        ProgramResult r;
+        std::atomic<bool> gone{false};
+        const std::vector<std::string> args =
+            gameArgs(work, {c.mode, "--frames", "5", "--input", fifo, "--dump", work.file("d.json")});
+        std::thread run([&] {
+            r = runProgram(kGame, args);
+            gone = true;
+        });
+        // Opened for writing only once the boot opens it for reading: the boot is held there. A run
+        // that died of the signal never reads the timeline's steps, which are read once more after boot.
+        pid_t pid = 0;
+        auto waitUntil = [&](bool open) {
+            for (int i = 0; i < 3000 && pid != 0 && !gone && holdsOpen(pid, fifo) != open; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        };
+        const bool held = feedFifo(fifo, timeline, gone, [&] {
+            // Its open may not have returned yet; it cannot read on before the timeline is written.
+            pid = runWith(work.file("d.json"));
+            waitUntil(true);
+            if (pid != 0) kill(pid, c.sig);
+        });
+        // The second reader is a new open, once the first has read its end and closed.
+        waitUntil(false);
+        if (held) feedFifo(fifo, timeline, gone);
+        run.join();
+        ASSERT_TRUE(held) << "the boot never read the timeline\n" << r.err;
+        ASSERT_TRUE(r.exited) << "signal " << r.signal << "\n" << r.err;
+        EXPECT_EQ(r.exitCode, 128 + c.sig) << r.err;
+        EXPECT_NE(readFile(work.file("d.json")).find("\"scenes\""), std::string::npos);
+        EXPECT_EQ(errorLines(r.err), 0) << r.err;
+        EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+    }
+    ::signal(SIGPIPE, pipeBefore);
 }

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/FullDisk.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempContent.h"
 
@@ -90,4 +91,46 @@ TEST(ToolsRun, CheckReportsEveryPlantedFaultOnce) {
               }),
               5)
         << r.err;
+}
+
+// synth writes each sound whole into its folder or not at all: a name that is a path is refused
+// naming the recipe file, and a write the disk refuses leaves no cut-off WAV.
+TEST(ToolsRun, SynthWritesEachSoundWholeIntoItsFolderOrNotAtAll) {
+    struct Case {
+        const char* name;
+        const char* sound;
+        bool fullDisk;
+        const char* message;  // after "error: "
+    };
+    const Case cases[] = {
+        {"a name that leaves the folder", "../Escape", false, "@recipes: /sounds/../Escape: the sound's name \"../Escape\" is not a plain file name"},
+        {"a name that is a path inside it", "Sub/Pop", false, "@recipes: /sounds/Sub/Pop: the sound's name \"Sub/Pop\" is not a plain file name"},
+        {"a full disk", "Pop", true, "@out/Pop.wav: cannot write the sound: No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempContent work;
+        FullDisk disk;
+        if (c.fullDisk && !disk.mounted()) continue;
+        const std::string out = c.fullDisk ? disk.file("out") : work.file("out");
+        std::filesystem::create_directories(out);
+        std::filesystem::create_directories(work.file("out/Sub"));
+        const std::string recipes = work.file("t.synth");
+        work.writeRaw("t.synth", std::string(R"({"rate": 8000, "sounds": {")") + c.sound +
+                                     R"(": {"seconds": 2, "layers": [{"wave": "sine"}]}}})");
+        if (c.fullDisk) disk.fill();
+        const auto r = runProgram(kTools, {"synth", "--recipes", recipes, "--out", out});
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        std::string message = c.message;
+        if (message.rfind("@recipes", 0) == 0) message.replace(0, 8, recipes);
+        if (message.rfind("@out", 0) == 0) message.replace(0, 4, out);
+        EXPECT_NE(r.err.find("error: " + message), std::string::npos) << r.err;
+        std::vector<std::string> left;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(c.fullDisk ? disk.file("") : work.dir()))
+            left.push_back(std::filesystem::relative(e.path(), c.fullDisk ? disk.file("") : work.dir()).string());
+        std::sort(left.begin(), left.end());
+        const std::vector<std::string> expected = c.fullDisk ? std::vector<std::string>{"filler", "out"}
+                                                             : std::vector<std::string>{"out", "out/Sub", "t.synth"};
+        EXPECT_EQ(left, expected);
+    }
 }
