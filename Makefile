@@ -78,7 +78,7 @@ deps:
 
 # Bullet, HarfBuzz and Box2D as static archives built from Debian's sources, cached outside the
 # clone (scripts/native-deps.sh): only the first configure on a machine builds them. Without
-# network the script says so and the build links Debian's shared libraries.
+# network and without them in the cache, the script stops and says how to get them.
 NATIVE_DEPS = $(abspath $(1))/native-deps.cmake
 
 configure: deps

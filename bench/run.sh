@@ -60,8 +60,8 @@ echo "satchel benchmarks: $ROUNDS alternating rounds on core $CORE, medians"
 row "measurement" "this game" "reference" "ratio"
 row "----------------------------------------------" "---------------" "---------------" "-------"
 
-# The physics rows on the same core; a host's neighbours move a 5,000-body frame by 20 % from one
-# run to the next (bare Bullet alone reads 4.0-7.6 ms), so these rows take more rounds.
+# The physics rows on the same core; a host's neighbours move a big physics frame from one run to
+# the next far more than the other rows, so these rows take more rounds.
 if [ -x "$ROOT/bench/physics.sh" ]; then
   CORE="$CORE" ROUNDS="${PHYSICS_ROUNDS:-21}" "$ROOT/bench/physics.sh" "$BUILD"
 fi

@@ -6,21 +6,24 @@
 #
 # Sources come from the same Debian release as the machine's own apt sources, through a sources
 # list of our own (deb-src lines made from the machine's deb lines), so nothing in /etc/apt changes.
+# SATCHEL_APT_ETC names another folder to read the deb lines from (its sources.list and
+# sources.list.d/), for a test that stands in for a machine without sources or network.
 
 # --- the sources list ----------------------------------------------------------------------------
 apt_dir=$cache/apt
+apt_etc=${SATCHEL_APT_ETC:-/etc/apt}
 mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
 apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/none"
           -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache" -o "APT::Sandbox::User=root")
 
 deb_src_lines() {
     # One-line sources: "deb [opts] uri suite comps" -> "deb-src ...".
-    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    for f in "$apt_etc/sources.list" "$apt_etc"/sources.list.d/*.list; do
         [ -f "$f" ] || continue
         sed -n 's/^[[:space:]]*deb[[:space:]]\+/deb-src /p' "$f"
     done
     # deb822 sources: every stanza whose Types has "deb".
-    for f in /etc/apt/sources.list.d/*.sources; do
+    for f in "$apt_etc"/sources.list.d/*.sources; do
         [ -f "$f" ] || continue
         awk 'function flush() {
                  if (types ~ /(^| )deb( |$)/ && uris != "" && suites != "") {
@@ -49,7 +52,7 @@ update_lists() {
 sources_ready() {
     local wanted
     wanted=$(deb_src_lines | sort -u)
-    [ -n "$wanted" ] || { log "no Debian sources found in /etc/apt"; return 1; }
+    [ -n "$wanted" ] || { log "no Debian sources found in $apt_etc"; return 1; }
     if [ "$(cat "$apt_dir/sources.list" 2>/dev/null)" != "$wanted" ] || ! lists_ready; then
         printf '%s\n' "$wanted" >"$apt_dir/sources.list"
         update_lists || return 1
@@ -58,7 +61,8 @@ sources_ready() {
 }
 
 # "bullet" -> "3.24+dfsg-2": the version apt-get source would fetch. Remembered until the lists
-# change: asking apt takes a fifth of a second a package, and the native build asks at every make.
+# change: the native build asks at every make, and starting apt for each package would be most of
+# a make that has nothing to build.
 source_version() {
     local memo=$apt_dir/versions v
     if [ -f "$memo" ] && [ -n "$(find "$apt_dir/lists" -newer "$memo" -print -quit)" ]; then rm -f "$memo"; fi

@@ -11,8 +11,11 @@
 #
 # Usage: scripts/native-deps.sh OUT.cmake   (writes the prefixes for CMake to read)
 #
-# When a source cannot be had (no network, the archive does not serve it), the package is left
-# out of OUT.cmake with a message, and CMake links Debian's shared library instead.
+# A commit links the same libraries on every machine: when a package is neither in the cache nor
+# to be had (no network, the archive does not serve it), the script stops and names what is
+# missing, and CMake never falls back to Debian's shared libraries on its own. Distribution
+# packagers who want the shared ones ask for them: cmake -DSATCHEL_SYSTEM_LIBS=ON, without this
+# script.
 set -euo pipefail
 
 out=${1:?usage: scripts/native-deps.sh OUT.cmake}
@@ -26,8 +29,7 @@ log() { echo "native-deps: $*" >&2; }
 declare -A found=()
 write_out() {
     {
-        echo "# Made by scripts/native-deps.sh: static builds of the libraries, one prefix each;"
-        echo "# a package not named here is linked from Debian's shared library."
+        echo "# Made by scripts/native-deps.sh: static builds of the libraries, one prefix each."
         for p in "${packages[@]}"; do
             [ -n "${found[$p]:-}" ] && echo "set(SATCHEL_NATIVE_${p^^} \"${found[$p]}\")"
         done
@@ -36,10 +38,16 @@ write_out() {
     # Rewritten only when it changes: CMake re-configures when a file it read is newer.
     if cmp -s "$out.tmp" "$out"; then rm -f "$out.tmp"; else mv "$out.tmp" "$out"; fi
 }
-fall_back() {
-    log "$*: Bullet, HarfBuzz and Box2D are linked from Debian's shared libraries (a slower start)"
-    write_out
-    exit 0
+missing() {  # REASON PACKAGE...
+    local reason=$1
+    shift
+    log "cannot build the static archives of $* ($reason)."
+    log "  The desktop build links them, built from Debian's source packages, from $cache."
+    log "  Run the configure once with network, or set SATCHEL_NATIVE_CACHE to a folder that holds"
+    log "  them (a copy of ~/.cache/satchel-native from a machine that built them)."
+    log "  To link Debian's shared libraries instead: cmake -DSATCHEL_SYSTEM_LIBS=ON, without this script."
+    rm -f "$out"  # a file from an earlier run would name prefixes that were not checked now
+    exit 1
 }
 
 # Two configures at once (two build folders, two clones) build each package once.
@@ -47,11 +55,12 @@ exec 9>"$cache/.lock"
 flock 9
 
 . "$(dirname "${BASH_SOURCE[0]}")/debian-source.sh"
-sources_ready || fall_back "the Debian source lists cannot be had"
+sources_ready || missing "the Debian source lists cannot be had" "${packages[@]}"
 
 # --- building -------------------------------------------------------------------------------------
 # Debian's own flags (its packages build with hardening=+all), less what does not change the code:
-# -g (debug information, a third of the compile time) and the prefix map of the build folder.
+# -g (debug information: compile time for no change in the code) and the prefix map of the build
+# folder.
 eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh | grep -E '^export (CPP|C|CXX)FLAGS=')"
 debian_flags() { tr ' ' '\n' <<<"$1" | grep -v -e '^-g$' -e '^-ffile-prefix-map=' -e '^$' | tr '\n' ' '; }
 cflags="$(debian_flags "$CPPFLAGS")$(debian_flags "$CFLAGS")"
@@ -109,11 +118,12 @@ build_box2d() {  # SRC PREFIX VERSION
 # Sources are fetched one after the other (the archive is quick), the builds run side by side.
 declare -A pending=()
 pids=()
+unavailable=()
 started=$SECONDS
 for p in "${packages[@]}"; do
-    source_prefix "$p" "$recipe_key" || { log "$p: Debian's shared library instead"; continue; }
+    source_prefix "$p" "$recipe_key" || { unavailable+=("$p"); continue; }
     if [ -f "$prefix/.built" ]; then found[$p]=$prefix; continue; fi
-    source_fetch "$p" || { log "$p: Debian's shared library instead"; continue; }
+    source_fetch "$p" || { unavailable+=("$p"); continue; }
     log "$p $version: building into $prefix"
     mkdir -p "$cache/logs"
     ( source_build "$p" "$src" "$prefix" "$version" ) >"$cache/logs/$p-$version.log" 2>&1 &
@@ -133,6 +143,7 @@ for pid in "${pids[@]}"; do
     fi
 done
 [ ${#pids[@]} -eq 0 ] || log "built in $((SECONDS - started)) s"
+[ ${#unavailable[@]} -eq 0 ] || missing "their sources cannot be had" "${unavailable[@]}"
 # A recipe that fails is a fault to mend, not a machine without network: it stops the configure.
 [ "$failed" = 0 ] || exit 1
 write_out

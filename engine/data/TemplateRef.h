@@ -10,7 +10,7 @@ namespace engine {
 // A template reference, {"template": "Folder/Name"}, whose tree is built the first time it is
 // asked for rather than when the file naming it is read. The levels name a dozen segment
 // templates between them and a run plays one level or a few, so building them all while the
-// level list loads was most of start-up. A path to no file still fails when the reference is
+// level list loads would be most of start-up. A path to no file still fails when the reference is
 // read; a fault inside the template is the same error, naming the template's file and the place
 // in it, raised by the first get() instead of the load.
 //

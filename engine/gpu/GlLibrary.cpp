@@ -1,6 +1,6 @@
 // libepoxy is opened when a GL device is first made (a window, an offscreen context), not by the
-// dynamic loader at every start: its thousands of relocations cost some three million
-// instructions at each headless run, which draws nothing. The engine does not link libepoxy; it
+// dynamic loader at every start: its thousands of relocations would be resolved at each
+// headless run, which draws nothing. The engine does not link libepoxy; it
 // defines here the entry-point variables <epoxy/gl.h> names and, when a device is made, copies
 // epoxy's own into them (epoxy then resolves each function against the current context on its
 // first call, as it does when linked).

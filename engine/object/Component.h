@@ -62,26 +62,26 @@ public:
         TriggerEnter, TriggerStay, TriggerExit, CollisionEnter, CollisionStay, CollisionExit,
         TriggerEnter2D, TriggerStay2D, TriggerExit2D, CollisionEnter2D, CollisionStay2D, CollisionExit2D
     };
-    bool listensTo(ContactHook h) const { return !(deafTo_ & (1u << h)); }
-    std::uint16_t contactHooksHeard() const { return static_cast<std::uint16_t>(~deafTo_); }
-    virtual void onCollisionEnter(const Collision&) { deaf(CollisionEnter); }
-    virtual void onCollisionStay(const Collision&) { deaf(CollisionStay); }
-    virtual void onCollisionExit(const Collision&) { deaf(CollisionExit); }
-    virtual void onTriggerEnter(Collider&) { deaf(TriggerEnter); }
-    virtual void onTriggerStay(Collider&) { deaf(TriggerStay); }
-    virtual void onTriggerExit(Collider&) { deaf(TriggerExit); }
-    virtual void onCollisionEnter2D(const Collision2D&) { deaf(CollisionEnter2D); }
-    virtual void onCollisionStay2D(const Collision2D&) { deaf(CollisionStay2D); }
-    virtual void onCollisionExit2D(const Collision2D&) { deaf(CollisionExit2D); }
-    virtual void onTriggerEnter2D(Collider2D&) { deaf(TriggerEnter2D); }
-    virtual void onTriggerStay2D(Collider2D&) { deaf(TriggerStay2D); }
-    virtual void onTriggerExit2D(Collider2D&) { deaf(TriggerExit2D); }
+    bool listensTo(ContactHook h) const { return !(ignoredHooks_ & (1u << h)); }
+    std::uint16_t contactHooksHeard() const { return static_cast<std::uint16_t>(~ignoredHooks_); }
+    virtual void onCollisionEnter(const Collision&) { ignoreHook(CollisionEnter); }
+    virtual void onCollisionStay(const Collision&) { ignoreHook(CollisionStay); }
+    virtual void onCollisionExit(const Collision&) { ignoreHook(CollisionExit); }
+    virtual void onTriggerEnter(Collider&) { ignoreHook(TriggerEnter); }
+    virtual void onTriggerStay(Collider&) { ignoreHook(TriggerStay); }
+    virtual void onTriggerExit(Collider&) { ignoreHook(TriggerExit); }
+    virtual void onCollisionEnter2D(const Collision2D&) { ignoreHook(CollisionEnter2D); }
+    virtual void onCollisionStay2D(const Collision2D&) { ignoreHook(CollisionStay2D); }
+    virtual void onCollisionExit2D(const Collision2D&) { ignoreHook(CollisionExit2D); }
+    virtual void onTriggerEnter2D(Collider2D&) { ignoreHook(TriggerEnter2D); }
+    virtual void onTriggerStay2D(Collider2D&) { ignoreHook(TriggerStay2D); }
+    virtual void onTriggerExit2D(Collider2D&) { ignoreHook(TriggerExit2D); }
 
 protected:
     // For a component that overrides a contact hook but heeds it only in some settings (an
     // observer of one phase): whether the physics call the hook at all.
     void setListening(ContactHook h, bool on) {
-        deafTo_ = static_cast<std::uint16_t>(on ? deafTo_ & ~(1u << h) : deafTo_ | (1u << h));
+        ignoredHooks_ = static_cast<std::uint16_t>(on ? ignoredHooks_ & ~(1u << h) : ignoredHooks_ | (1u << h));
         noteLiveChange();  // the physics keep who listens while the live components stand
     }
 
@@ -114,7 +114,7 @@ private:
 
     SceneObject* object_ = nullptr;
     // The flags come last, so that a derived component's first fields share their cache line
-    // (the compiler packs them into the tail after deafTo_).
+    // (the compiler packs them into the tail after ignoredHooks_).
     std::vector<Subscription> subscriptions_;
     bool enabled_ = true;
     bool created_ = false;
@@ -126,8 +126,8 @@ private:
     bool skipsFixedUpdate_ = false;  // onFixedUpdate likewise
     bool ranRoutines_ = false;       // started a routine once: stopping looks through the engine's list
     static inline std::uint64_t frameHookSkips_ = 0;
-    std::uint16_t deafTo_ = 0;  // contact hooks found not to be overridden, one bit each
-    void deaf(ContactHook h) { deafTo_ = static_cast<std::uint16_t>(deafTo_ | (1u << h)); }
+    std::uint16_t ignoredHooks_ = 0;  // contact hooks found not to be overridden, one bit each
+    void ignoreHook(ContactHook h) { ignoredHooks_ = static_cast<std::uint16_t>(ignoredHooks_ | (1u << h)); }
     static inline std::uint64_t liveChanges_ = 0;
 };
 

@@ -22,22 +22,22 @@ struct ContactHooks {
     Component::ContactHook first;
 };
 
-// Which live components of `receiver` listen to `hook`, from `ears` while the live components
+// Which live components of `receiver` listen to `hook`, from `known` while the live components
 // stand.
-inline std::uint32_t listeners(ContactEars& ears, const SceneObject& receiver, Component::ContactHook hook) {
-    if (ears.seenAt != Component::liveChanges()) {
-        for (auto& w : ears.who) w = 0;
+inline std::uint32_t listeners(ContactEars& known, const SceneObject& receiver, Component::ContactHook hook) {
+    if (known.seenAt != Component::liveChanges()) {
+        for (auto& w : known.who) w = 0;
         const auto& list = receiver.components();
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (!list[i]->isActiveAndEnabled()) continue;
             const std::uint32_t bit = 1u << std::min<std::size_t>(i, 31);
             const std::uint16_t heard = list[i]->contactHooksHeard();
             for (int h = 0; h < ContactEars::kHooks; ++h)
-                if (heard & (1u << h)) ears.who[h] |= bit;
+                if (heard & (1u << h)) known.who[h] |= bit;
         }
-        ears.seenAt = Component::liveChanges();
+        known.seenAt = Component::liveChanges();
     }
-    return ears.who[hook];
+    return known.who[hook];
 }
 
 // Hands one phase of a contact to every live component of `receiver` that listens to it (see
@@ -48,14 +48,14 @@ inline std::uint32_t listeners(ContactEars& ears, const SceneObject& receiver, C
 // contact arrived: one a hook adds hears the next contact. Removals wait for the end of the
 // frame, so the list does not shrink meanwhile.
 template <class Other, class Hit, class MakeHit, class StillThere>
-void deliverContact(SceneObject& receiver, ContactEars& ears, ContactPhase phase, bool trigger, Other& other,
+void deliverContact(SceneObject& receiver, ContactEars& known, ContactPhase phase, bool trigger, Other& other,
                     MakeHit&& makeHit, const ContactHooks<Other, Hit>& hooks, StillThere&& stillThere) {
     const auto p = static_cast<std::size_t>(phase);
     const auto hook = static_cast<Component::ContactHook>(hooks.first + (trigger ? 0 : 3) + p);
-    const std::uint32_t who = listeners(ears, receiver, hook);
+    const std::uint32_t who = listeners(known, receiver, hook);
     if (!who) return;
     std::optional<Hit> hit;
-    bool deafened = false;
+    bool stoppedListening = false;
     const std::size_t count = receiver.components().size();
     for (std::size_t i = 0; i < count && i < receiver.components().size(); ++i) {
         if (!(who & (1u << std::min<std::size_t>(i, 31)))) continue;
@@ -67,10 +67,10 @@ void deliverContact(SceneObject& receiver, ContactEars& ears, ContactPhase phase
             if (!hit) hit.emplace(makeHit());
             (k->*hooks.collision[p])(*hit);
         }
-        deafened = deafened || !k->listensTo(hook);
+        stoppedListening = stoppedListening || !k->listensTo(hook);
     }
-    // One that seemed to listen left the hook as it is: work the ears out again next time.
-    if (deafened) ears.seenAt = ~std::uint64_t(0);
+    // One that seemed to listen left the hook as it is: work out who listens again next time.
+    if (stoppedListening) known.seenAt = ~std::uint64_t(0);
 }
 
 }  // namespace engine

@@ -269,7 +269,7 @@ void PhysicsWorld2D::deliver(const std::map<PairKey, Contact>& now) {
             {&Component::onTriggerEnter2D, &Component::onTriggerStay2D, &Component::onTriggerExit2D},
             {&Component::onCollisionEnter2D, &Component::onCollisionStay2D, &Component::onCollisionExit2D},
             Component::TriggerEnter2D};
-        deliverContact(self.object(), self.ears_, phase, c.trigger, other, hit, hooks, [&] { return other.registered_; });
+        deliverContact(self.object(), self.listening_, phase, c.trigger, other, hit, hooks, [&] { return other.registered_; });
     };
     for (auto& [phase, c] : events) {
         Collider2D* a = c.a.get();

@@ -63,7 +63,7 @@ protected:
 private:
     friend class PhysicsWorld2D;
     bool registered_ = false;
-    ContactEars ears_;
+    ContactEars listening_;
     std::uint64_t order_ = 0;
 };
 

@@ -1,8 +1,8 @@
 // SDL2 is opened when something first asks for it (a window, a speaker, a game pad), not by the
 // dynamic loader at every start: the library pulls in some forty others (X11, Wayland, PulseAudio,
-// ALSA, D-Bus ...) that a headless run never touches, and loading them was a third of a headless
-// start. The engine does not link SDL2; these definitions stand in for the entry points it calls.
-// The first call opens libSDL2-2.0.so.0, each entry point looks its function up once. Without the
+// ALSA, D-Bus ...) that a headless run never touches, and loading them would be a large part of a
+// headless start. The engine does not link SDL2; these definitions stand in for the entry points
+// it calls. The first call opens libSDL2-2.0.so.0, each entry point looks its function up once. Without the
 // library, initialising fails with a message saying so, as SDL itself fails without a device.
 //
 // Code that calls an SDL function not listed here fails to link: add a line for it below.

@@ -144,8 +144,8 @@ std::shared_ptr<const FontFace> FontFace::open(const std::string& file) {
     static std::map<std::string, std::shared_ptr<const FontFace>> cache;
     std::lock_guard lock(mutex);
     if (auto it = cache.find(file); it != cache.end()) return it->second;
-    // In one block: read a byte at a time through a stream iterator, a font cost millions of
-    // instructions at start-up.
+    // In one block, not a byte at a time through a stream iterator: fonts are read at start-up,
+    // and a call per byte over a whole font is start-up time for nothing.
     std::string text;
     try {
         text = readFileText(file);

@@ -26,9 +26,9 @@ template <class T>
 class DataItem {
 public:
     // What readers see, given the cached value.
-    using _GetValue = std::function<T(T)>;
+    using ValueFilter = std::function<T(T)>;
 
-    DataItem(std::string key, T defaultValue, _GetValue getValue = nullptr)
+    DataItem(std::string key, T defaultValue, ValueFilter getValue = nullptr)
         : key_(std::move(key)), value_(defaultValue), DefaultValue_(std::move(defaultValue)),
           _getValue(std::move(getValue)) {
         UpdateValue();
@@ -75,7 +75,7 @@ private:
     std::string key_;
     T value_;
     T DefaultValue_;
-    _GetValue _getValue;
+    ValueFilter _getValue;
 };
 
 }  // namespace game

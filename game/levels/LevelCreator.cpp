@@ -33,10 +33,10 @@ SceneObject* LevelCreator::GetNextItem() {
 }
 
 SceneObject* LevelCreator::_getStart() {
-    return _Instantiate(getOrRandom(UseRandomStart, StartObject_, StartObjects_).get());
+    return _instantiate(getOrRandom(UseRandomStart, StartObject_, StartObjects_).get());
 }
 
-SceneObject* LevelCreator::_getEnd() { return _Instantiate(getOrRandom(UseRandomEnd, EndObject_, EndObjects_).get()); }
+SceneObject* LevelCreator::_getEnd() { return _instantiate(getOrRandom(UseRandomEnd, EndObject_, EndObjects_).get()); }
 
 SceneObject* LevelCreator::_getMiddle() {
     int offset = 1;
@@ -45,8 +45,8 @@ SceneObject* LevelCreator::_getMiddle() {
         if (count < 1) continue;
         if (offset <= _index && _index < offset + count) {
             static const TemplateRef none;
-            if (list.UseRandomMiddle) return _Instantiate(getOrRandom(true, none, list.MiddleObjects_).get());
-            return _Instantiate(list.MiddleObjects_[static_cast<std::size_t>(_index - offset)].get());
+            if (list.UseRandomMiddle) return _instantiate(getOrRandom(true, none, list.MiddleObjects_).get());
+            return _instantiate(list.MiddleObjects_[static_cast<std::size_t>(_index - offset)].get());
         }
         offset += count;
     }
@@ -55,7 +55,7 @@ SceneObject* LevelCreator::_getMiddle() {
     return nullptr;
 }
 
-SceneObject* LevelCreator::_Instantiate(SceneObject* templ) {
+SceneObject* LevelCreator::_instantiate(SceneObject* templ) {
     SceneObject* copy = nullptr;
     _placed.emplace_back(templ ? templ->name() : std::string(), _startZ);
     if (templ) {

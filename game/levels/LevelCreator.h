@@ -65,7 +65,7 @@ private:
     engine::SceneObject* _getStart();
     engine::SceneObject* _getMiddle();
     engine::SceneObject* _getEnd();
-    engine::SceneObject* _Instantiate(engine::SceneObject* templ);
+    engine::SceneObject* _instantiate(engine::SceneObject* templ);
 
     static const engine::TemplateRef& getOrRandom(bool useRandom, const engine::TemplateRef& defaultObj,
                                                   const std::vector<engine::TemplateRef>& list);
