@@ -64,6 +64,7 @@ struct World {
             auto* b = o->addComponent<Body>();
             b->isKinematic = kind == Kind::Kinematic;
             b->useGravity = gravity;
+            b->drag = 3;
         }
         auto* c = o->addComponent<Collider>();
         c->shape = sphere ? ColliderShape::Sphere : ColliderShape::Box;
@@ -179,8 +180,18 @@ Drive drive(std::uint32_t seed, bool fullGather, int stepCount) {
 
         // The changes before the next step, heard as they happen.
         log.clear();
+        // Busy stretches, then calm ones where the pairs stand and the shortcuts have their turn.
+        // A kinematic body counts as a mover in every step it is in the world, which sends the
+        // step the long way: the movers sit the calm stretches out.
+        const bool busy = step % 60 < 20 || step % 60 == 59;
+        if (step % 60 == 19 || step % 60 == 59)
+            for (SceneObject* o : w.all)
+                if (auto* b = o ? o->getComponent<Body>() : nullptr; b && b->isKinematic) {
+                    if (o->activeSelf()) gone.insert(o->name());
+                    o->setActive(step % 60 == 59);
+                }
         for (SceneObject* o : w.all) {
-            if (!live(o)) continue;  // switched off, or destroyed
+            if (!busy || !live(o)) continue;  // switched off, or destroyed
             auto* b = o->getComponent<Body>();
             if (!b || !b->inWorld()) continue;
             if (b->isKinematic) {
@@ -194,7 +205,9 @@ Drive drive(std::uint32_t seed, bool fullGather, int stepCount) {
             SceneObject*& o = w.all[pick(w.all.size())];
             auto* b = o && live(o) ? o->getComponent<Body>() : nullptr;
             btRigidBody* rb = b && b->inWorld() && !b->isKinematic ? b->rigidBody() : nullptr;
-            const std::size_t what = pick(9);
+            // Calm: now and then a sleep, a wake, a move by hand or a push.
+            static constexpr std::size_t calm[] = {0, 1, 2, 3};
+            const std::size_t what = busy ? pick(9) : pick(4) == 0 ? calm[pick(4)] : 8;
             if (what <= 6 && o) log.push_back("change " + std::to_string(what) + " " + o->name());
             switch (what) {
             case 0:
