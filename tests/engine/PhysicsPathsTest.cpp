@@ -277,3 +277,97 @@ TEST(PhysicsPaths, EveryContactPathTellsTheSameEventsAsTheLongWay) {
 }
 
 }  // namespace
+
+// Everything a later step can tell of the world: each object's pose, speed and wakefulness, and
+// the order in which Bullet holds its objects and moving bodies, which the solver follows.
+std::vector<std::string> snapshot(World& w) {
+    std::vector<std::string> out;
+    char line[256];
+    for (SceneObject* o : w.all) {
+        const Vec3 p = o->position();
+        const Quat q = o->rotation();
+        auto* b = o->getComponent<Body>();
+        const Vec3 v = b ? b->velocity() : Vec3(0);
+        std::snprintf(line, sizeof line, "%s %a %a %a | %a %a %a %a | %a %a %a | %d", o->name().c_str(), static_cast<double>(p.x),
+                      static_cast<double>(p.y), static_cast<double>(p.z), static_cast<double>(q.w), static_cast<double>(q.x),
+                      static_cast<double>(q.y), static_cast<double>(q.z), static_cast<double>(v.x), static_cast<double>(v.y),
+                      static_cast<double>(v.z), b && b->rigidBody() ? b->rigidBody()->getActivationState() : -1);
+        out.emplace_back(line);
+    }
+    btDiscreteDynamicsWorld& bw = w.physics().world();
+    auto nameOf = [](const btCollisionObject* c) {
+        auto* collider = static_cast<Collider*>(c->getUserPointer());
+        return collider ? collider->object().name() : std::string("-");
+    };
+    std::string objects = "objects", moving = "moving";
+    for (int i = 0; i < bw.getNumCollisionObjects(); ++i) objects += " " + nameOf(bw.getCollisionObjectArray()[i]);
+    for (int i = 0; i < bw.getNonStaticRigidBodies().size(); ++i) moving += " " + nameOf(bw.getNonStaticRigidBodies()[i]);
+    out.push_back(objects);
+    out.push_back(moving);
+    out.push_back("pairs " + std::to_string(bw.getPairCache()->getNumOverlappingPairs()) + " manifolds " +
+                  std::to_string(bw.getDispatcher()->getNumManifolds()));
+    return out;
+}
+
+// A settled pile loses the objects picked, switched off in one frame, and gets them back later.
+// `oneByOne`: each leaves Bullet before the next is switched off (a query between them makes the
+// world let it go at once), as removal one at a time always did.
+std::vector<std::string> leaveAndReturn(const std::vector<int>& picked, bool oneByOne) {
+    World w;
+    std::vector<std::string> log;
+    Recorder::sink = &log;
+    w.make(World::Kind::Static, Vec3(0, -0.5f, 0), Vec3(30, 1, 30));
+    w.make(World::Kind::Static, Vec3(-6, 1, 0), Vec3(1, 3, 12));
+    w.make(World::Kind::Trigger, Vec3(2, 1, 0), Vec3(3, 2, 3));
+    for (int layer = 0; layer < 2; ++layer)
+        for (int i = 0; i < 15; ++i)
+            w.make(World::Kind::Dynamic, Vec3(-5.4f + 1.02f * static_cast<float>(i % 5) + 0.3f * static_cast<float>(layer), 0.5f + 1.05f * static_cast<float>(layer),
+                                              -1.1f + 1.1f * static_cast<float>(i / 5)),
+                   Vec3(1), i % 4 == 3, true);
+    w.make(World::Kind::Dynamic, Vec3(12, 0.5f, 12), Vec3(1), false, true);  // alone, far from the pile
+    w.make(World::Kind::Kinematic, Vec3(-1, 0.6f, 3), Vec3(1));
+    auto steps = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            if (SceneObject* mover = w.all.back(); mover->activeSelf()) mover->setPosition(mover->position() + Vec3(0, 0, -0.04f));
+            w.engine.step(0.02);
+            for (auto& s : snapshot(w)) log.push_back(std::move(s));
+        }
+    };
+    steps(150);  // long enough for the far body to fall asleep
+    for (const int i : picked) {
+        w.all[static_cast<std::size_t>(i)]->setActive(false);
+        if (oneByOne) w.physics().world();
+    }
+    steps(30);
+    for (const int i : picked) w.all[static_cast<std::size_t>(i)]->setActive(true);
+    steps(40);
+    Recorder::sink = nullptr;
+    return log;
+}
+
+// Taking many objects out of Bullet together leaves Bullet's world as taking them out one by one
+// would: the same poses, speeds, sleep, contacts and order of Bullet's lists, step after step.
+TEST(PhysicsPaths, ObjectsLeavingTogetherLeaveBulletAsLeavingOneByOneWould) {
+    std::vector<int> everyOther, pile, everything;
+    for (int i = 3; i < 33; i += 2) everyOther.push_back(i);
+    pile = {0, 1, 2};  // every pair of the broad phase has a leaving side: the far body's has none
+    for (int i = 3; i < 33; ++i) pile.push_back(i);
+    pile.push_back(34);
+    for (int i = 34; i >= 0; --i) everything.push_back(i);
+    const struct {
+        const char* what;
+        std::vector<int> picked;
+    } cases[] = {
+        {"a few bodies", {7, 20, 4}},
+        {"many bodies, every other one", everyOther},
+        {"statics, a trigger and bodies", {1, 5, 2, 30, 0, 11, 12, 13, 14, 25, 26, 9}},
+        {"all but the far body", pile},
+        {"everything, last made first", everything},
+    };
+    for (const auto& c : cases) {
+        const auto together = leaveAndReturn(c.picked, false);
+        const auto oneByOne = leaveAndReturn(c.picked, true);
+        ASSERT_EQ(together.size(), oneByOne.size()) << c.what;
+        for (std::size_t i = 0; i < together.size(); ++i) ASSERT_EQ(together[i], oneByOne[i]) << c.what << ", line " << i;
+    }
+}
