@@ -187,8 +187,9 @@ Drive drive(std::uint32_t seed, bool fullGather, int stepCount) {
         if (step % 60 == 19 || step % 60 == 59)
             for (SceneObject* o : w.all)
                 if (auto* b = o ? o->getComponent<Body>() : nullptr; b && b->isKinematic) {
-                    if (o->activeSelf()) gone.insert(o->name());
-                    o->setActive(step % 60 == 59);
+                    const bool on = step % 60 == 59;
+                    if (o->activeSelf() && !on) gone.insert(o->name());
+                    o->setActive(on);
                 }
         for (SceneObject* o : w.all) {
             if (!busy || !live(o)) continue;  // switched off, or destroyed
