@@ -116,6 +116,7 @@ std::multiset<std::string> expectedSolid(const std::set<std::string>& before, co
 
 struct Drive {
     std::vector<std::vector<std::string>> steps;  // each step's events, then those of the changes after it
+    std::vector<std::string> labels;              // which step each entry is of
     std::string truthBroken;                      // the first step whose solid events the manifolds do not call for
 };
 
@@ -177,6 +178,7 @@ Drive drive(std::uint32_t seed, bool fullGather, int stepCount) {
         }
         touching = now;
         run.steps.push_back(log);
+        run.labels.push_back("step " + std::to_string(step));
 
         // The changes before the next step, heard as they happen.
         log.clear();
@@ -253,7 +255,10 @@ Drive drive(std::uint32_t seed, bool fullGather, int stepCount) {
                 break;
             }
         }
-        if (!log.empty()) run.steps.push_back(log);
+        if (!log.empty()) {
+            run.steps.push_back(log);
+            run.labels.push_back("the changes after step " + std::to_string(step));
+        }
     }
     Recorder::sink = nullptr;
     return run;
@@ -270,7 +275,7 @@ TEST(PhysicsPaths, EveryContactPathTellsTheSameEventsAsTheLongWay) {
         ASSERT_EQ(quick.steps.size(), full.steps.size()) << "seed " << seed;
         std::size_t heard = 0;
         for (std::size_t i = 0; i < quick.steps.size(); ++i) {
-            ASSERT_EQ(quick.steps[i], full.steps[i]) << "seed " << seed << ", entry " << i;
+            ASSERT_EQ(quick.steps[i], full.steps[i]) << "seed " << seed << ", " << quick.labels[i];
             heard += quick.steps[i].size();
         }
         EXPECT_GT(heard, 1000u) << "seed " << seed << ": the scene must be busy to test anything";
