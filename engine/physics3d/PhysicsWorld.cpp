@@ -960,7 +960,7 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts(bool& samePairs) {
         contacts_.clear();
         return all;
     };
-    if (earsStood && movers_.empty() && updateIndexed()) return asItStands();
+    if (!fullGather_ && earsStood && movers_.empty() && updateIndexed()) return asItStands();
     for (const TriggerPair& t : triggerPairs_) {
         if (!t.touching) continue;
         Collider* ca = colliderOf(t.a);
@@ -1003,7 +1003,7 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts(bool& samePairs) {
     if (!std::is_sorted(now.begin(), now.end(), byKey)) std::sort(now.begin(), now.end(), byKey);
     std::sort(apart.begin(), apart.end());
     std::sort(released_.begin(), released_.end());
-    if (movers_.empty() && updateInPlace(now, apart, earsStood)) {
+    if (!fullGather_ && movers_.empty() && updateInPlace(now, apart, earsStood)) {
         if (!indexed_) index(contacts_);
         return asItStands();
     }

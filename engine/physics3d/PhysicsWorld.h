@@ -69,6 +69,9 @@ public:
     void syncFromScene() { syncFromScene(false); }
     // A body that goes while its Bullet body still waits to leave Bullet's world hands it over.
     void orphan(Body& b);
+    // For tests: every step builds its contact list from what Bullet tested and what it left
+    // alone, never updating the last step's in place, so that the shortcuts can be held to it.
+    void setFullGather(bool on) { fullGather_ = on; }
 
 private:
     struct Contact {
@@ -226,6 +229,7 @@ private:
     bool indexed_ = false;
     std::size_t looseEntries_ = 0;
     Contacts fresh_, spare_;  // the gather's lists, kept for their room
+    bool fullGather_ = false;
     int riders_ = 0;  // colliders riding along with a body they are not the shape of
     std::uint64_t nextOrder_ = 1;
     std::uint64_t steps_ = 0;
