@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/object/Scene.h"
 #include "engine/runtime/Engine.h"
-#include "engine/scene/Scene.h"
 #include "game/GameModule.h"
 
 namespace {

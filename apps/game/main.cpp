@@ -17,7 +17,7 @@
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/Project.h"
 #include "engine/runtime/Time.h"
-#include "engine/scene/Scene.h"
+#include "engine/object/Scene.h"
 #include "apps/game/Runner.h"
 #include "game/GameModule.h"
 #include "game/autoplay/Autoplay.h"

@@ -145,6 +145,8 @@ std::vector<const MethodInfo*> TypeInfo::allMethods() const {
 
 TypeInfo& TypeRegistry::add(const std::type_info& cpp, const std::string& name) {
     auto& r = registry();
+    Object::setTypeLookup({[](const std::type_info& t) { return find(t); },
+                           [](const TypeInfo& t) -> const std::string& { return t.name; }});
     auto byName = r.byName.find(name);
     auto existing = r.types.find(std::type_index(cpp));
     if (byName != r.byName.end() && (existing == r.types.end() || existing->second.get() != byName->second))

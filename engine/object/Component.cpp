@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Error.h"
 #include "engine/object/SceneObject.h"
-#include "engine/runtime/Engine.h"
 
 namespace engine {
 
@@ -58,13 +58,14 @@ void Component::runDestroy() {
 void Component::startRoutine(Routine routine) {
     if (!object_ || !object_->scene_ || !object_->activeInHierarchy_ || destroyed_) return;
     ranRoutines_ = true;
-    Engine::current().addRoutine(this, routine.release());
+    if (!routineHost_) throw Error("no engine is running");
+    routineHost_->addRoutine(this, routine.release());
 }
 
 void Component::stopAllRoutines() {
     // Most components never start one: taking a big scene down would otherwise look through
     // every routine once per component.
-    if (ranRoutines_ && Engine::exists()) Engine::current().stopRoutines(this);
+    if (ranRoutines_ && routineHost_) routineHost_->stopRoutines(this);
 }
 
 }  // namespace engine

@@ -4,9 +4,9 @@
 #include <nlohmann/json_fwd.hpp>
 #include <vector>
 
+#include "engine/core/Subscription.h"
 #include "engine/object/Object.h"
 #include "engine/time/Routine.h"
-#include "engine/vars/Subscription.h"
 
 namespace engine {
 
@@ -15,6 +15,18 @@ struct Collision;
 class Collider;
 struct Collision2D;
 class Collider2D;
+class Component;
+
+// Where components' routines run. The frame loop sits above objects and hands itself in while it
+// runs; with none handed in, no engine is running.
+class RoutineHost {
+public:
+    virtual void addRoutine(Component* owner, Routine::Handle h) = 0;
+    virtual void stopRoutines(const Component* owner) = 0;
+
+protected:
+    ~RoutineHost() = default;
+};
 
 // A part of a scene object. The hooks run only while the object is in a scene (a template's
 // components stay dormant), in this order: created, enabled, start, then frame and physics-step
@@ -39,6 +51,7 @@ public:
     // any start on an inactive object, when the object is not active in a scene.
     void startRoutine(Routine routine);
     void stopAllRoutines();
+    static void setRoutineHost(RoutineHost* host) { routineHost_ = host; }
 
     // Keeps a subscription alive exactly as long as this component.
     void keep(Subscription subscription) { subscriptions_.push_back(std::move(subscription)); }
@@ -129,6 +142,7 @@ private:
     std::uint16_t ignoredHooks_ = 0;  // contact hooks found not to be overridden, one bit each
     void ignoreHook(ContactHook h) { ignoredHooks_ = static_cast<std::uint16_t>(ignoredHooks_ | (1u << h)); }
     static inline std::uint64_t liveChanges_ = 0;
+    static inline RoutineHost* routineHost_ = nullptr;
 };
 
 }  // namespace engine

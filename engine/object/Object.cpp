@@ -7,8 +7,6 @@
 #include <typeinfo>
 #include <vector>
 
-#include "engine/data/Reflection.h"
-
 namespace engine {
 
 struct Object::Table {
@@ -48,10 +46,8 @@ void Object::retire() {
     slot_ = 0;
 }
 
-const TypeInfo* Object::typeInfo() const { return TypeRegistry::find(typeid(*this)); }
-
 std::string Object::typeName() const {
-    if (auto* t = typeInfo()) return t->name;
+    if (auto* t = typeInfo()) return typeLookup_.name(*t);
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> d(abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status),
                                              std::free);

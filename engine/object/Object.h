@@ -1,10 +1,17 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <typeinfo>
 
 namespace engine {
 
 class TypeInfo;
+
+// How an object finds its reflected type, from the reflection above it.
+struct TypeLookup {
+    const TypeInfo* (*find)(const std::type_info& cpp) = nullptr;
+    const std::string& (*name)(const TypeInfo& type) = nullptr;
+};
 
 // Base of everything the engine hands out references to: scene objects, components and assets.
 // Each object owns a slot in one table; a Ref keeps the slot and the slot's generation, so a
@@ -23,7 +30,7 @@ public:
     void setName(std::string name) { name_ = std::move(name); }
 
     // The reflected type, or null for a class that was never registered.
-    const TypeInfo* typeInfo() const;
+    const TypeInfo* typeInfo() const { return typeLookup_.find ? typeLookup_.find(typeid(*this)) : nullptr; }
     // The reflected type name, or the C++ name when unregistered.
     std::string typeName() const;
 
@@ -35,7 +42,12 @@ public:
         return s.generation == generation ? s.object : nullptr;
     }
 
+    // Reflection lives above objects (engine/data): its registry hands itself in here when it
+    // registers its first type, since before then no type has reflected information.
+    static void setTypeLookup(TypeLookup lookup) { typeLookup_ = lookup; }
+
 private:
+    static inline TypeLookup typeLookup_{};
     struct Slot {
         Object* object = nullptr;
         std::uint32_t generation = 1;

@@ -4,7 +4,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/Error.h"
-#include "engine/scene/Scene.h"
+#include "engine/object/Scene.h"
 
 namespace engine {
 

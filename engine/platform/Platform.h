@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/Math.h"
+#include "engine/core/PixelSize.h"
 
 namespace engine {
 
@@ -13,14 +14,6 @@ class Mixer;
 namespace gpu {
 class Device;
 }
-
-// A size in pixels. Zero in either axis means there is nothing to draw into (a minimized window).
-struct PixelSize {
-    int width = 0;
-    int height = 0;
-    bool empty() const { return width <= 0 || height <= 0; }
-    bool operator==(const PixelSize&) const = default;
-};
 
 // Keys the engine itself reacts to; everything else a platform sees is dropped.
 enum class PlatformKey { Other, F3, Escape };

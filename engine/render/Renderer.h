@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/core/PixelSize.h"
 #include "engine/gpu/Device.h"
-#include "engine/platform/Platform.h"
 #include "engine/render/GlyphAtlas.h"
 #include "engine/runtime/Subsystem.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <functional>
 
-#include "engine/vars/Subscription.h"
+#include "engine/core/Subscription.h"
 
 namespace engine {
 

@@ -15,6 +15,7 @@ Engine* g_current = nullptr;
 Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     if (g_current) throw Error("an engine is already running");
     g_current = this;
+    Component::setRoutineHost(this);
     assets_ = std::make_unique<AssetDatabase>(options_.contentDir);
     surviving_ = std::make_unique<Scene>("DontDestroyOnLoad", 0);
     clock_.fixedDeltaTime = options_.fixedDeltaTime;
@@ -40,6 +41,7 @@ Engine::~Engine() {
     Startup::run(StartupStage::Shutdown);
     assets_.reset();
     subsystems_.clear();  // after the assets: template components may still reach their subsystem
+    Component::setRoutineHost(nullptr);
     g_current = nullptr;
 }
 

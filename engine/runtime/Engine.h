@@ -9,8 +9,9 @@
 
 #include "engine/core/Application.h"
 #include "engine/data/AssetDatabase.h"
+#include "engine/object/Component.h"
+#include "engine/object/Scene.h"
 #include "engine/runtime/Subsystem.h"
-#include "engine/scene/Scene.h"
 #include "engine/time/Routine.h"
 
 namespace engine {
@@ -23,7 +24,7 @@ struct EngineOptions {
 
 // The running engine: scenes, clocks, the frame loop and the deferred work of a frame. One exists
 // at a time; the static facades (Time, Delay, Scenes, destroy, instantiate) reach it.
-class Engine {
+class Engine final : public RoutineHost {
 public:
     explicit Engine(EngineOptions options = {});
     ~Engine();
@@ -96,8 +97,8 @@ public:
         bool inFixedStep = false;
     };
     Clock& clock() { return clock_; }
-    void addRoutine(Component* owner, Routine::Handle h);
-    void stopRoutines(const Component* owner);
+    void addRoutine(Component* owner, Routine::Handle h) override;
+    void stopRoutines(const Component* owner) override;
     void addDelayed(double dueTime, std::function<void()> fn);
     // The routine being resumed right now, so that waits can record their wake-up.
     Routine::Handle currentRoutine() const { return currentRoutine_; }

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "engine/core/NestingGuard.h"
+#include "engine/core/Subscription.h"
 #include "engine/data/Asset.h"
 #include "engine/data/Reflection.h"
-#include "engine/vars/Subscription.h"
 
 namespace engine {
 

@@ -5,7 +5,7 @@
 #include "engine/core/Compat.h"
 #include "engine/data/Asset.h"
 #include "engine/object/Object.h"
-#include "engine/scene/Scene.h"
+#include "engine/object/Scene.h"
 #include "game/loader/Loadable.h"
 
 namespace game {

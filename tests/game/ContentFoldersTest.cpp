@@ -1,8 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/data/ContentCheck.h"
 #include "engine/data/Schema.h"
+#include "engine/runtime/ContentCheck.h"
 #include "engine/runtime/Engine.h"
 #include "game/GameModule.h"
 #include "tests/support/TempContent.h"

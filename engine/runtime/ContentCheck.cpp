@@ -1,4 +1,4 @@
-#include "engine/data/ContentCheck.h"
+#include "engine/runtime/ContentCheck.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,0 +1,3 @@
+#pragma once
+#include "engine/low/Low.h"
+struct High : Low {};
