@@ -158,6 +158,29 @@ INSTANTIATE_TEST_SUITE_P(
                       LanguageCase{"NoDocumentFallsBackToEnglish", {"--language", "15"}, "Level 7", "Tap to play"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+TEST_F(Screens, ATapAnywhereOnTheStartScreenPlaysButTheOtherControlsKeepTheirTaps) {
+    struct TapCase {
+        const char* where;
+        int at[2];
+        bool plays;
+    };
+    const TapCase cases[] = {
+        {"the play button", {kPlay[0], kPlay[1]}, true},
+        {"the title", {540, 1498}, true},
+        {"the empty middle", {540, 1000}, true},
+        {"a top corner", {30, 1890}, true},
+        {"a bottom corner", {1050, 30}, true},
+        {"the vibration toggle", {kVibration[0], kVibration[1]}, false},
+    };
+    for (const TapCase& c : cases) {
+        ScreenRun r = run("[" + tap(0.5, c.at) + "]", 1.0);
+        EXPECT_EQ(r.raised("Events/StartPlaying"), c.plays ? 1 : 0) << c.where;
+        EXPECT_EQ(r.visible("PlayingLevel"), c.plays) << c.where;
+        EXPECT_EQ(r.visible("StartLevel"), !c.plays) << c.where;
+        EXPECT_EQ(r.state("StartLevel(Clone)/Content/VibrationButton", "TertiaryButton")["state"], c.plays) << c.where;
+    }
+}
+
 TEST_F(Screens, ATapOnTheVibrationToggleFlipsItsStateAndItsStateWord) {
     const std::string button = "StartLevel(Clone)/Content/VibrationButton";
     ScreenRun before = run("", 0.5);
