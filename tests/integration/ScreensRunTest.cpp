@@ -181,6 +181,17 @@ TEST_F(Screens, ATapAnywhereOnTheStartScreenPlaysButTheOtherControlsKeepTheirTap
     }
 }
 
+TEST_F(Screens, TheHudShowsTheStoredLevelInTheDeviceLanguageWhilePlaying) {
+    storeLevel(7);
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, "Level 7"}, {{"--language", "28"}, "N\xC3\xADvel 7"}, {{"--language", "22"}, "\xE3\x83\xAC\xE3\x83\x99\xE3\x83\xAB 7"}};
+    for (const auto& [flags, shown] : cases) {
+        ScreenRun r = run("[" + tap(0.5, kPlay) + "]", 1.2, flags);
+        EXPECT_TRUE(r.visible("PlayingLevel"));
+        EXPECT_EQ(r.text("PlayingLevel(Clone)/Content/LevelNumber"), shown);
+    }
+}
+
 TEST_F(Screens, ATapOnTheVibrationToggleFlipsItsStateAndItsStateWord) {
     const std::string button = "StartLevel(Clone)/Content/VibrationButton";
     ScreenRun before = run("", 0.5);
