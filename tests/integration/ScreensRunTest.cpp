@@ -221,6 +221,12 @@ TEST_F(Screens, TheAimButtonRaisesOnAimOnPressAndReleaseAimOnRelease) {
     EXPECT_EQ(released.raised("Events/OnAim"), 1);
     EXPECT_EQ(released.raised("Events/ReleaseAim"), 1);
     EXPECT_FALSE(released.object("PlayingLevel(Clone)/Content/Crosshair")["activeSelf"]);
+    // The face sinks while held (its last step may pass the drop of 12) and is back up after the release.
+    const std::string face = "PlayingLevel(Clone)/Content/AimButton/Face";
+    const float heldY = held.state(face, "UiRect")["screenRect"][1], restY = released.state(face, "UiRect")["screenRect"][1];
+    EXPECT_GE(restY - heldY, 12.f);
+    EXPECT_LE(restY - heldY, 12.f * 1.2f + 0.01f);
+    EXPECT_FLOAT_EQ(restY, run("[" + tap(0.4, kPlay) + "]", 1.6).state(face, "UiRect")["screenRect"][1].get<float>());
 
     // A press the window lost (focus gone, the system took the finger): the aim ends unfired, and
     // the next press and release shoot as ever.
