@@ -428,20 +428,26 @@ void RenderSubsystem::drawUi(Engine& engine) {
                 const float toPixels = std::abs(space.scale.y) * toDrawable;
                 const MeshInfo& mesh = info.meshInfo[0];
                 // Each quad names its glyph: the shaped glyph of the face that has it, at its run's size.
-                for (std::size_t q = 0; q < mesh.glyphs.size() && 4 * q + 3 < mesh.vertices.size(); ++q) {
-                    const GlyphQuad& gq = mesh.glyphs[q];
-                    if (!gq.face) continue;
-                    const int bake = std::clamp(static_cast<int>(std::lround(gq.size * toPixels)), 4, 256);
-                    const auto& e = atlas_.glyph(*gq.face, gq.glyph, bake);
-                    if (!e.valid) continue;
-                    const Vec2 uv[4] = {{e.uvMin.x, e.uvMin.y}, {e.uvMin.x, e.uvMax.y}, {e.uvMax.x, e.uvMax.y},
-                                        {e.uvMax.x, e.uvMin.y}};
-                    for (std::size_t k = 0; k < 4; ++k) {
-                        const std::size_t vi = 4 * q + k;
-                        const Vec2 p = space.toScreen(Vec2(mesh.vertices[vi]));
-                        const Color vc = vi < mesh.colors.size() ? mesh.colors[vi] : c;
-                        g.quads.push_back({p.x, p.y, uv[k].x, uv[k].y, vc.r, vc.g, vc.b, vc.a,
-                                           0, 0, 0, 0});
+                // The shadow goes first, so that every glyph covers every shadow.
+                const Color shade = text->shadowColor;
+                const bool shadowed = shade.a > 0.001f;
+                for (int pass = shadowed ? 0 : 1; pass < 2; ++pass) {
+                    const Vec2 shift = pass == 0 ? text->shadowOffset : Vec2(0);
+                    for (std::size_t q = 0; q < mesh.glyphs.size() && 4 * q + 3 < mesh.vertices.size(); ++q) {
+                        const GlyphQuad& gq = mesh.glyphs[q];
+                        if (!gq.face) continue;
+                        const int bake = std::clamp(static_cast<int>(std::lround(gq.size * toPixels)), 4, 256);
+                        const auto& e = atlas_.glyph(*gq.face, gq.glyph, bake);
+                        if (!e.valid) continue;
+                        const Vec2 uv[4] = {{e.uvMin.x, e.uvMin.y}, {e.uvMin.x, e.uvMax.y}, {e.uvMax.x, e.uvMax.y},
+                                            {e.uvMax.x, e.uvMin.y}};
+                        for (std::size_t k = 0; k < 4; ++k) {
+                            const std::size_t vi = 4 * q + k;
+                            const Vec2 p = space.toScreen(Vec2(mesh.vertices[vi]) + shift);
+                            Color vc = vi < mesh.colors.size() ? mesh.colors[vi] : c;
+                            if (pass == 0) vc = {shade.r, shade.g, shade.b, shade.a * vc.a};
+                            g.quads.push_back({p.x, p.y, uv[k].x, uv[k].y, vc.r, vc.g, vc.b, vc.a, 0, 0, 0, 0});
+                        }
                     }
                 }
             }

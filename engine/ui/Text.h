@@ -83,6 +83,11 @@ public:
     bool enableAutoSizing = false;
     float fontSizeMin = 18;
     float fontSizeMax = 72;
+    // A drop shadow keeps a light text readable over a light scene: the glyphs are drawn once more
+    // before themselves, `shadowOffset` UI units away, in `shadowColor` (times each glyph's alpha).
+    // The default, a transparent colour, draws none.
+    Color shadowColor{0, 0, 0, 0};
+    Vec2 shadowOffset{3, -3};
 
     const std::string& getText() const { return text; }
     void setText(const std::string& value);

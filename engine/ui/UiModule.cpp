@@ -111,6 +111,11 @@ void registerUiTypes() {
         .tooltip("Largest size auto-sizing may choose.")
         .min(0)
         .unit("UI units")
+        .field("shadowColor", &Text::shadowColor)
+        .tooltip("Colour of a drop shadow drawn behind the glyphs; transparent (the default) for none.")
+        .field("shadowOffset", &Text::shadowOffset)
+        .tooltip("Where the shadow sits from the glyphs (y up).")
+        .unit("UI units")
         .method("SetText", &Text::SetText);
 
     Subsystems::add("ui", 20, [] { return std::make_unique<UiSubsystem>(); });

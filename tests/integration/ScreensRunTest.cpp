@@ -158,6 +158,40 @@ INSTANTIATE_TEST_SUITE_P(
                       LanguageCase{"NoDocumentFallsBackToEnglish", {"--language", "15"}, "Level 7", "Tap to play"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+TEST_F(Screens, ATapAnywhereOnTheStartScreenPlaysButTheOtherControlsKeepTheirTaps) {
+    struct TapCase {
+        const char* where;
+        int at[2];
+        bool plays;
+    };
+    const TapCase cases[] = {
+        {"the play button", {kPlay[0], kPlay[1]}, true},
+        {"the title", {540, 1498}, true},
+        {"the empty middle", {540, 1000}, true},
+        {"a top corner", {30, 1890}, true},
+        {"a bottom corner", {1050, 30}, true},
+        {"the vibration toggle", {kVibration[0], kVibration[1]}, false},
+    };
+    for (const TapCase& c : cases) {
+        ScreenRun r = run("[" + tap(0.5, c.at) + "]", 1.0);
+        EXPECT_EQ(r.raised("Events/StartPlaying"), c.plays ? 1 : 0) << c.where;
+        EXPECT_EQ(r.visible("PlayingLevel"), c.plays) << c.where;
+        EXPECT_EQ(r.visible("StartLevel"), !c.plays) << c.where;
+        EXPECT_EQ(r.state("StartLevel(Clone)/Content/VibrationButton", "TertiaryButton")["state"], c.plays) << c.where;
+    }
+}
+
+TEST_F(Screens, TheHudShowsTheStoredLevelInTheDeviceLanguageWhilePlaying) {
+    storeLevel(7);
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, "Level 7"}, {{"--language", "28"}, "N\xC3\xADvel 7"}, {{"--language", "22"}, "\xE3\x83\xAC\xE3\x83\x99\xE3\x83\xAB 7"}};
+    for (const auto& [flags, shown] : cases) {
+        ScreenRun r = run("[" + tap(0.5, kPlay) + "]", 1.2, flags);
+        EXPECT_TRUE(r.visible("PlayingLevel"));
+        EXPECT_EQ(r.text("PlayingLevel(Clone)/Content/LevelNumber"), shown);
+    }
+}
+
 TEST_F(Screens, ATapOnTheVibrationToggleFlipsItsStateAndItsStateWord) {
     const std::string button = "StartLevel(Clone)/Content/VibrationButton";
     ScreenRun before = run("", 0.5);
@@ -187,6 +221,12 @@ TEST_F(Screens, TheAimButtonRaisesOnAimOnPressAndReleaseAimOnRelease) {
     EXPECT_EQ(released.raised("Events/OnAim"), 1);
     EXPECT_EQ(released.raised("Events/ReleaseAim"), 1);
     EXPECT_FALSE(released.object("PlayingLevel(Clone)/Content/Crosshair")["activeSelf"]);
+    // The face sinks while held (its last step may pass the drop of 12) and is back up after the release.
+    const std::string face = "PlayingLevel(Clone)/Content/AimButton/Face";
+    const float heldY = held.state(face, "UiRect")["screenRect"][1], restY = released.state(face, "UiRect")["screenRect"][1];
+    EXPECT_GE(restY - heldY, 12.f);
+    EXPECT_LE(restY - heldY, 12.f * 1.2f + 0.01f);
+    EXPECT_FLOAT_EQ(restY, run("[" + tap(0.4, kPlay) + "]", 1.6).state(face, "UiRect")["screenRect"][1].get<float>());
 
     // A press the window lost (focus gone, the system took the finger): the aim ends unfired, and
     // the next press and release shoot as ever.
