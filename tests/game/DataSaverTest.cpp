@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <map>
 #include <optional>
@@ -164,12 +163,7 @@ TEST(DataSaverFullDisk, AFailedWriteIsKeptWarnedOnceAndRetriedAtTheNextWrite) {
     DataSaver::SetInt("User_Level", 1);
     // The store empties its own log when the disk is full; with the log empty beforehand nothing
     // is left to free and the disk stays full.
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-    }
+    ASSERT_TRUE(FullDisk::emptyLog(path));
     disk.fill();
     engine::LogCapture log;
     for (int level = 2; level <= 3; ++level) {
@@ -210,12 +204,7 @@ TEST(DataSaverSmallDisk, FlushWritesWhatFitsAndNamesWhatTheDiskStillRefuses) {
     EXPECT_EQ(DataSaver::unsavedCount(), 2u);
 
     // Room for the level's page, not for the long text's ten.
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-    }
+    ASSERT_TRUE(FullDisk::emptyLog(path));
     disk.setFull(false);
     disk.setBudget(disk.used() + 3 * 4096);
     engine::LogCapture log;

@@ -2,7 +2,6 @@
 // ends in one order (under the sanitizer build a wrong one is a use after free), with the exit code
 // it promises, and an output is written as its path says or refused with one line.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <signal.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -234,12 +233,7 @@ TEST(Exits, AValueTheStoreStillRefusesAtTheEndIsNamedAndTheExitIsOne) {
     auto store = engine::PrefStore::open(prefs);
     store->setString("Held", "open");
     // The store empties its log when the disk is full; emptied beforehand, nothing is left to free.
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(prefs.c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-    }
+    ASSERT_TRUE(FullDisk::emptyLog(prefs));
     disk.fill();
     const auto r = runProgram(kGame, {"--headless", "--content", kContent, "--prefs", prefs, "--autoplay", "--seconds", "8"});
     ASSERT_TRUE(r.exited) << "signal " << r.signal << "\n" << r.err;

@@ -1,4 +1,5 @@
 #pragma once
+#include <sqlite3.h>
 #include <sys/mount.h>
 
 #include <cerrno>
@@ -28,6 +29,15 @@ public:
         while (out.write(block.data(), static_cast<std::streamsize>(block.size()))) out.flush();
     }
     void makeRoom() const { std::remove(file("filler").c_str()); }
+    // The store empties its write-ahead log when the disk is full; a log emptied before the disk
+    // fills leaves the store nothing to free, so that its writes stay refused.
+    static bool emptyLog(const std::string& store) {
+        sqlite3* db = nullptr;
+        const bool ok = sqlite3_open(store.c_str(), &db) == SQLITE_OK &&
+                        sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+        return ok;
+    }
 
 private:
     TempContent dir_;

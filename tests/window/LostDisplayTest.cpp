@@ -144,12 +144,7 @@ TEST(LostDisplay, AValueTheStoreRefusedDuringTheRunIsWrittenWhenTheDisplayGoes) 
     // so that the game's store has nothing to free.
     auto held = engine::PrefStore::open(prefs);
     held->setString("Held", "open");
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(prefs.c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-    }
+    ASSERT_TRUE(FullDisk::emptyLog(prefs));
     disk.fill();
     setenv("DISPLAY", display.name.c_str(), 1);
     // Not quiet: its warnings go to a file on another disk, read while it runs.
