@@ -3,10 +3,13 @@
 // device, with no engine, scene or UI walk behind them. bench/render.sh sets the game's frame
 // times beside these.
 //
-//     bare_render CAPTURE      prints: median ms per frame (the first ten left out), draw calls per frame
+//     bare_render CAPTURE [TIMES]   prints: median ms per frame (the first ten left out), draw calls
+//                                   per frame; TIMES gets every frame's ms and draw calls, one line
+//                                   each, as the game's --frame-times writes them
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,7 +26,7 @@ namespace {
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
-int run(const std::string& file) {
+int run(const std::string& file, const std::string& timesFile) {
     const std::vector<FrameCapture> captured = FrameCapture::readAll(file);
     SdlPlatformOptions po;
     po.window = {captured.front().width, captured.front().height};
@@ -141,6 +144,11 @@ int run(const std::string& file) {
         times.push_back((now() - start) * 1000);
         drawCalls.push_back(d.stats().drawCalls);
     }
+    if (!timesFile.empty()) {
+        std::ofstream out(timesFile);
+        for (std::size_t i = 0; i < times.size(); ++i) out << times[i] << ' ' << drawCalls[i] << '\n';
+        if (!out) throw Error("cannot write the frame times to " + timesFile);
+    }
     // The first frames compile shaders' variants and fill caches: leave them out, as render.sh does for the game.
     const std::size_t skip = std::min<std::size_t>(10, times.size() / 2);
     std::vector<double> kept(times.begin() + static_cast<std::ptrdiff_t>(skip), times.end());
@@ -155,11 +163,11 @@ int run(const std::string& file) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s CAPTURE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s CAPTURE [TIMES]\n", argv[0]);
         return 2;
     }
     try {
-        return run(argv[1]);
+        return run(argv[1], argc > 2 ? argv[2] : "");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bare_render: %s\n", e.what());
         return 1;

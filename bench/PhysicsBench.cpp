@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -71,6 +72,27 @@ struct Ground {
     }
 };
 
+// JSON text with the blanks outside its strings taken out.
+std::string withoutBlanks(const std::string& json) {
+    std::string out;
+    out.reserve(json.size());
+    bool inString = false;
+    for (std::size_t i = 0; i < json.size(); ++i) {
+        const char ch = json[i];
+        if (inString) {
+            out += ch;
+            if (ch == '\\' && i + 1 < json.size()) out += json[++i];
+            else if (ch == '"') inString = false;
+        } else if (ch == '"') {
+            inString = true;
+            out += ch;
+        } else if (ch != ' ' && ch != '\n' && ch != '\t' && ch != '\r') {
+            out += ch;
+        }
+    }
+    return out;
+}
+
 // The level: one start segment holding the ground, the enemies and the bombs. `inScene`: the
 // segment is the scene file's one object instead, and no level manager builds it (so that
 // loading another scene builds nothing again).
@@ -92,7 +114,11 @@ void writeContent(const TempContent& c, int bodies, bool inScene = false) {
     c.write("Resources/Levels/Horde", R"({"type": "LevelCreator", "fields": {"_StartDistance": 0,
         "_StartObject": {"template": "Horde"}}})");
     const Ground g(bodies);
-    auto num = [](float v) { return std::to_string(v); };
+    auto num = [](float v) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%g", static_cast<double>(v));
+        return std::string(b);
+    };
     // Built as text: a nested initializer list of this depth is harder to read than the JSON.
     std::string children = R"({"name": "Ground", "transform": {"position": [)" + num(g.cx) + ", -0.5, " + num(g.cz) +
                            R"(]}, "components": [{"type": "Collider", "fields": {"size": [)" + num(2 * g.halfX) + ", 1, " +
@@ -107,7 +133,7 @@ void writeContent(const TempContent& c, int bodies, bool inScene = false) {
             {"type": "Collider", "fields": {"shape": "Capsule"}},
             {"type": "EnemyHealth", "fields": {"timeToDisableAfterExplosion": {"asset": "Delay"}}},
             {"type": "EnemyAnimation", "fields": {"Skins": {"object": ")" + id + R"(s"}}},
-            {"type": "EnemyMovement", "fields": {"speedToWalk": {"asset": "Speed"}, "timeToCycleWalk": 1,
+            {"type": "EnemyMovement", "fields": {"speedToWalk": {"asset": "Speed"},
               "playing": {"asset": "Playing"}, "TimeToTurnAround": 0.5, "movement": ")" + (p.walks ? "Walk" : "Stand") + R"("}},
             {"type": "ObservableCollision", "fields": {"tagToCheck": "Bullet",
               "onEvent": [{"target": {"object": ")" + id + R"(", "component": "EnemyHealth"}, "method": "DisableWithDelay"}]}}],
@@ -123,7 +149,8 @@ void writeContent(const TempContent& c, int bodies, bool inScene = false) {
             {"type": "ObservableTrigger", "fields": {"tagToCheck": "Bullet",
               "onEvent": [{"target": {"object": ")" + id + R"(", "component": "Bomb"}, "method": "ExplodeObject"}]}}]})";
     }
-    const std::string horde = R"({"name": "Horde", "children": [)" + children + "]}";
+    // Without the layout's blanks, so that 20,000 bodies stay within a content file's size limit.
+    const std::string horde = withoutBlanks(R"({"name": "Horde", "children": [)" + children + "]}");
     c.write("Horde", horde);
     c.write("Scenes/Game", inScene ? R"({"objects": [)" + horde + "]}" : std::string(R"({"objects": []})"));
 }

@@ -133,7 +133,7 @@ row "start-up peak memory (max resident set)" "$(awk -v k="$game_kib" 'BEGIN { p
 row "shared libraries loaded at start-up" "$(ldd "$GAME" | wc -l)" "$(ldd "$BARE" | wc -l)" ""
 
 if [ -x "$ROOT/bench/render.sh" ]; then
-  "$ROOT/bench/render.sh" "$BUILD"
+  CORE="$CORE" "$ROOT/bench/render.sh" "$BUILD"
 fi
 
 if [ "${CALLGRIND:-1}" != 0 ] && command -v valgrind >/dev/null; then

@@ -11,6 +11,7 @@ const WALK_SPEED = 1.0
 const WALK_TIME = 1.0
 const TURN_TIME = 0.5
 const SETTLE_FRAMES = 120
+const FRICTION = 0.5
 # Collision layers: bodies meet everything, the ground and the triggers only bodies.
 const BODY = 1
 const STATIC = 2
@@ -39,6 +40,10 @@ func _ready():
 	var width = columns * SPACING
 	var depth = rows * SPACING
 
+	# Bullet's friction, which the game's bodies and ground keep (Godot's own default is 1.0).
+	var material = PhysicsMaterial.new()
+	material.friction = FRICTION
+
 	var ground = StaticBody.new()
 	ground.collision_layer = STATIC
 	ground.collision_mask = BODY
@@ -48,6 +53,7 @@ func _ready():
 	gs.shape = box
 	ground.add_child(gs)
 	ground.translation = Vector3(width / 2, -0.5, depth / 2)
+	ground.physics_material_override = material
 	add_child(ground)
 
 	var capsule = CapsuleShape.new()
@@ -61,11 +67,13 @@ func _ready():
 		b.mass = 1.0
 		b.collision_layer = BODY
 		b.collision_mask = BODY | STATIC | SENSOR
+		b.physics_material_override = material
 		var s = CollisionShape.new()
 		s.shape = capsule
-		s.rotation_degrees = Vector3(90, 0, 0)  # the capsule's axis is z; stand it up
 		b.add_child(s)
-		b.translation = Vector3(c * SPACING, 1, r * SPACING)
+		# The capsule's axis is z: the body, not its shape, is turned to stand it up, so that Godot
+		# keeps the capsule as the body's own shape instead of wrapping it in a compound.
+		b.transform = Transform(Basis(Vector3(1, 0, 0), PI / 2), Vector3(c * SPACING, 1, r * SPACING))
 		add_child(b)
 		if (r + c) % 2 == 0:
 			walkers.append(b)
