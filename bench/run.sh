@@ -54,7 +54,13 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else
 "$BUILD/bin/bench-set-pref" "$TMP/level.sqlite" User_Level 10
 "$GAME" --headless --quiet --content "$CONTENT" --prefs "$TMP/start.sqlite" --frames 1 >/dev/null
 LEVEL_FRAMES=540  # the timeline's 8.8 s and 2 s for the last shot to land, at 0.02 s a frame
-play() { "$GAME" --headless --quiet --content "$CONTENT" --prefs "$TMP/level.sqlite" --input "$LEVEL10" --dt 0.02 "$@"; }
+# A won level is stored at once, so every run starts from a copy of the store made before any win.
+cp "$TMP/level.sqlite" "$TMP/level-10.sqlite"
+play() {
+  rm -f "$TMP/level.sqlite-wal" "$TMP/level.sqlite-shm"
+  cp "$TMP/level-10.sqlite" "$TMP/level.sqlite"
+  "$GAME" --headless --quiet --content "$CONTENT" --prefs "$TMP/level.sqlite" --input "$LEVEL10" --dt 0.02 "$@"
+}
 
 echo "satchel benchmarks: $ROUNDS alternating rounds on core $CORE, medians"
 row "measurement" "this game" "reference" "ratio"
