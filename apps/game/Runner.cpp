@@ -15,8 +15,8 @@
 #include "engine/core/OutputFile.h"
 #include "engine/gpu/Device.h"
 #include "engine/input/Input.h"
-#include "engine/platform/PointerRouter.h"
-#include "engine/platform/Recording.h"
+#include "engine/input/PointerRouter.h"
+#include "engine/input/Recording.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
 #if defined(__EMSCRIPTEN__)
 #include "engine/platform/web/WebPlatform.h"
