@@ -1,4 +1,4 @@
-#include "apps/game/Runner.h"
+#include "apps/game/PlayLoop.h"
 
 #include <chrono>
 #include <cmath>
@@ -28,7 +28,7 @@
 #include "engine/runtime/Engine.h"
 #include "game/app/DataSaver.h"
 
-namespace game::app {
+namespace game::loop {
 namespace {
 
 using engine::Error;
@@ -336,4 +336,4 @@ int play(const PlayOptions& options, const std::function<std::unique_ptr<engine:
     return rc;
 }
 
-}  // namespace game::app
+}  // namespace game::loop
