@@ -11,7 +11,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics3d/PhysicsTypes.h"
 #include "engine/render/Drawable.h"
-#include "engine/platform/Recording.h"
+#include "engine/input/Recording.h"
 #include "engine/render/Renderer.h"
 #include "engine/runtime/Subsystem.h"
 #include "engine/sdk/Sdk.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "apps/game/Runner.h"
+#include "apps/game/PlayLoop.h"
 
-// The game's command line (the runner turns it into a run: apps/game/main.cpp). Every value is checked here, before anything starts, so that a command
+// The game's command line (the play loop turns it into a run: apps/game/main.cpp). Every value is checked here, before anything starts, so that a command
 // line the game cannot use exits 2 with one line naming the flag and what it takes.
 struct Options {
     bool headless = false;
@@ -26,9 +26,9 @@ struct Options {
     std::string screen;
     bool advancedHaptics = false;
     bool autoplay = false;
-    // The window and what a run writes besides the dump (apps/game/Runner.h).
+    // The window and what a run writes besides the dump (apps/game/PlayLoop.h).
     std::string window = "540x960";
-    game::app::PlayOptions play;
+    game::loop::PlayOptions play;
     std::vector<std::string> shots;
     std::vector<double> shotTimes;
 

@@ -18,7 +18,7 @@
 #include "engine/runtime/Project.h"
 #include "engine/runtime/Time.h"
 #include "engine/object/Scene.h"
-#include "apps/game/Runner.h"
+#include "apps/game/PlayLoop.h"
 #include "game/GameModule.h"
 #include "game/autoplay/Autoplay.h"
 
@@ -59,7 +59,7 @@ int run(const Options& o) {
     }
 
     game::registerGameModule();
-    // The runner owns the engine it is handed, and ends it before its platform on every way out
+    // The play loop owns the engine it is handed, and ends it before its platform on every way out
     // (on the browser after main has returned).
     auto boot = [o, &app, first = project.scenes.front()]() {
         auto engine = std::make_unique<engine::Engine>(engine::EngineOptions{o.content, 0.02, o.seed});
@@ -85,7 +85,7 @@ int run(const Options& o) {
                         o.dump.c_str());
         }
     };
-    game::app::PlayOptions play = o.play;
+    game::loop::PlayOptions play = o.play;
     play.headless = o.headless;
     play.frames = o.frames;
     play.seconds = o.seconds;
@@ -96,7 +96,7 @@ int run(const Options& o) {
     if (o.shots.size() != o.shotTimes.size())
         throw engine::Error("--screenshot and --at go in pairs: each screenshot needs its time");
     for (std::size_t i = 0; i < o.shots.size(); ++i) play.screenshots.push_back({o.shots[i], o.shotTimes[i]});
-    return game::app::play(play, boot, finish);
+    return game::loop::play(play, boot, finish);
 }
 
 }  // namespace

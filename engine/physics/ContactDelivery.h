@@ -6,7 +6,7 @@
 
 #include "engine/object/Component.h"
 #include "engine/object/SceneObject.h"
-#include "engine/physics/ContactEars.h"
+#include "engine/physics/ContactListeners.h"
 
 namespace engine {
 
@@ -24,7 +24,7 @@ struct ContactHooks {
 
 // Which live components of `receiver` listen to `hook`, from `known` while the live components
 // stand.
-inline std::uint32_t listeners(ContactEars& known, const SceneObject& receiver, Component::ContactHook hook) {
+inline std::uint32_t listeners(ContactListeners& known, const SceneObject& receiver, Component::ContactHook hook) {
     if (known.seenAt != Component::liveChanges()) {
         for (auto& w : known.who) w = 0;
         const auto& list = receiver.components();
@@ -32,7 +32,7 @@ inline std::uint32_t listeners(ContactEars& known, const SceneObject& receiver, 
             if (!list[i]->isActiveAndEnabled()) continue;
             const std::uint32_t bit = 1u << std::min<std::size_t>(i, 31);
             const std::uint16_t heard = list[i]->contactHooksHeard();
-            for (int h = 0; h < ContactEars::kHooks; ++h)
+            for (int h = 0; h < ContactListeners::kHooks; ++h)
                 if (heard & (1u << h)) known.who[h] |= bit;
         }
         known.seenAt = Component::liveChanges();
@@ -48,7 +48,7 @@ inline std::uint32_t listeners(ContactEars& known, const SceneObject& receiver, 
 // contact arrived: one a hook adds hears the next contact. Removals wait for the end of the
 // frame, so the list does not shrink meanwhile.
 template <class Other, class Hit, class MakeHit, class StillThere>
-void deliverContact(SceneObject& receiver, ContactEars& known, ContactPhase phase, bool trigger, Other& other,
+void deliverContact(SceneObject& receiver, ContactListeners& known, ContactPhase phase, bool trigger, Other& other,
                     MakeHit&& makeHit, const ContactHooks<Other, Hit>& hooks, StillThere&& stillThere) {
     const auto p = static_cast<std::size_t>(phase);
     const auto hook = static_cast<Component::ContactHook>(hooks.first + (trigger ? 0 : 3) + p);

@@ -6,7 +6,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/object/Component.h"
-#include "engine/physics/ContactEars.h"
+#include "engine/physics/ContactListeners.h"
 #include "engine/runtime/Subsystem.h"
 
 class b2World;
@@ -63,7 +63,7 @@ protected:
 private:
     friend class PhysicsWorld2D;
     bool registered_ = false;
-    ContactEars listening_;
+    ContactListeners listening_;
     std::uint64_t order_ = 0;
 };
 

@@ -4,7 +4,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/object/Component.h"
-#include "engine/physics/ContactEars.h"
+#include "engine/physics/ContactListeners.h"
 
 class btCollisionShape;
 class btCollisionObject;
@@ -70,7 +70,7 @@ private:
     std::uint64_t poseSeenAt_ = 0;  // the pose clock when the scene pose was last looked at
     Body* body_ = nullptr;  // the body it belongs to in the world, kept by the world for the step's hot paths
     bool registered_ = false;
-    ContactEars ears_;
+    ContactListeners listening_;
     std::uint64_t order_ = 0;  // registration order, so queries answer in a stable order
     std::size_t listed_ = 0;   // its place in the world's list of colliders, while registered
 };

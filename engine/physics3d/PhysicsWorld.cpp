@@ -444,7 +444,7 @@ void PhysicsWorld::detach(SceneObject& o) {
             }
             b->primary_ = nullptr;
         } else if (auto* c = physicsPart<Collider>(comp.get())) {
-            if (c->own_ && c->body_) --riders_;
+            if (c->own_ && c->body_) --followers_;
             if (c->own_) unplace(*c);
             if (c->own_ && c->own_->getBroadphaseHandle()) {
                 c->own_->setCollisionShape(emptyShape_.get());
@@ -558,7 +558,7 @@ void PhysicsWorld::rebuild(SceneObject& o) {
     // Further colliders ride along with the body: they report contacts but do not push.
     for (std::size_t i = 1; i < cols.size(); ++i) {
         placeAlone(cols[i], kind, btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-        ++riders_;
+        ++followers_;
     }
 }
 
@@ -847,8 +847,8 @@ void PhysicsWorld::pullTransforms() {
     }
     if (kinematicMovers > 0 && kinematicMovers < movers_.size())
         std::inplace_merge(movers_.begin(), movers_.begin() + static_cast<std::ptrdiff_t>(kinematicMovers), movers_.end());
-    if (riders_ == 0) return;
-    // Riders follow their body to where the step left it.
+    if (followers_ == 0) return;
+    // Colliders following a body go to where the step left it.
     for (Collider* c : placed_) {
         if (!c->body_) continue;
         SceneObject& o = c->object();
@@ -877,7 +877,7 @@ void PhysicsWorld::fixedStep(Engine&, double dt) {
 }
 
 bool PhysicsWorld::silent(Collider& a, Collider& b, Component::ContactHook stay) {
-    return listeners(a.ears_, a.object(), stay) == 0 && listeners(b.ears_, b.object(), stay) == 0;
+    return listeners(a.listening_, a.object(), stay) == 0 && listeners(b.listening_, b.object(), stay) == 0;
 }
 
 PhysicsWorld::PairKey PhysicsWorld::keyOf(const Collider& a, const Collider& b) {
@@ -949,8 +949,8 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts(bool& samePairs) {
     Contacts& now = fresh_;
     now.clear();
     samePairs = false;
-    const bool earsStood = earsAt_ == Component::liveChanges();
-    earsAt_ = Component::liveChanges();
+    const bool listenersStood = listenersAt_ == Component::liveChanges();
+    listenersAt_ = Component::liveChanges();
     // A step without sweeps (they may add pairs) whose pairs are the last step's: the list is
     // brought up to date where it stands, and the delivery tells each pair's stay from it.
     auto asItStands = [&] {
@@ -960,7 +960,7 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts(bool& samePairs) {
         contacts_.clear();
         return all;
     };
-    if (!fullGather_ && earsStood && movers_.empty() && updateIndexed()) return asItStands();
+    if (!fullGather_ && listenersStood && movers_.empty() && updateIndexed()) return asItStands();
     for (const TriggerPair& t : triggerPairs_) {
         if (!t.touching) continue;
         Collider* ca = colliderOf(t.a);
@@ -1003,7 +1003,7 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts(bool& samePairs) {
     if (!std::is_sorted(now.begin(), now.end(), byKey)) std::sort(now.begin(), now.end(), byKey);
     std::sort(apart.begin(), apart.end());
     std::sort(released_.begin(), released_.end());
-    if (!fullGather_ && movers_.empty() && updateInPlace(now, apart, earsStood)) {
+    if (!fullGather_ && movers_.empty() && updateInPlace(now, apart, listenersStood)) {
         if (!indexed_) index(contacts_);
         return asItStands();
     }
@@ -1018,7 +1018,7 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts(bool& samePairs) {
         if (fresh != now.end() && fresh->first == k) continue;  // tested, and touching
         if (ended(k, c, apart)) continue;
         all.emplace_back(k, c);
-        if (!earsStood) listenAgain(all.back().second);
+        if (!listenersStood) listenAgain(all.back().second);
     }
     released_.clear();
     all.insert(all.end(), fresh, now.end());
@@ -1029,7 +1029,7 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts(bool& samePairs) {
 // long as that is what the merge in gatherContacts would make of it: false as soon as a pair
 // starts or ends, or one pair holds several manifolds (the merge keeps one entry for those). What
 // it wrote by then is what the merge takes anyway (the fresh contact of a tested pair).
-bool PhysicsWorld::updateInPlace(const Contacts& fresh, const std::vector<PairKey>& apart, bool earsStood) {
+bool PhysicsWorld::updateInPlace(const Contacts& fresh, const std::vector<PairKey>& apart, bool listenersStood) {
     auto f = fresh.begin();
     const PairKey* previous = nullptr;
     for (std::size_t i = 0; i < contacts_.size(); ++i) {
@@ -1053,7 +1053,7 @@ bool PhysicsWorld::updateInPlace(const Contacts& fresh, const std::vector<PairKe
         // Left alone this step: it stands as it was, unless it ended.
         if (!c.manifold) return false;  // a trigger pair that no longer overlaps
         if (ended(k, c, apart)) return false;
-        if (!earsStood) listenAgain(c);
+        if (!listenersStood) listenAgain(c);
     }
     return f == fresh.end();
 }
@@ -1062,7 +1062,7 @@ bool PhysicsWorld::updateInPlace(const Contacts& fresh, const std::vector<PairKe
 // contact by the place it was told, so that a step looks at neither the colliders nor the pairs
 // Bullet left alone. False as soon as a pair starts or ends, or one pair holds several manifolds;
 // what it wrote by then is what the merge takes anyway (the fresh contact of a tested pair), and
-// the caller goes the long way. Only asked while no one's ears changed since the last gather: a
+// the caller goes the long way. Only asked while no one's listeners changed since the last gather: a
 // silent contact's stay then stays silent.
 bool PhysicsWorld::updateIndexed() {
     if (!indexed_) return false;
@@ -1077,8 +1077,8 @@ bool PhysicsWorld::updateIndexed() {
         Contact& c = contacts_[static_cast<std::size_t>(t.entry)].second;
         c.point = t.point;
         c.normal = c.flipped ? -t.normal : t.normal;
-        // A hook found not overridden at its first call goes deaf without a change of ears: a
-        // loud contact asks again, as a fresh one would.
+        // A hook found not overridden at its first call stops listening while the live components
+        // stand: a contact that was listened to asks again, as a fresh one would.
         if (!c.staySilent) c.staySilent = silent(*t.a, *t.b, Component::CollisionStay);
     }
     // Trigger contacts are few: each touching pair's is made as the gather makes it, and put over
@@ -1216,7 +1216,7 @@ void PhysicsWorld::deliver(Contacts now, bool same) {
             {&Component::onTriggerEnter, &Component::onTriggerStay, &Component::onTriggerExit},
             {&Component::onCollisionEnter, &Component::onCollisionStay, &Component::onCollisionExit},
             Component::TriggerEnter};
-        deliverContact(self.object(), self.ears_, phase, c.trigger, other, hit, hooks,
+        deliverContact(self.object(), self.listening_, phase, c.trigger, other, hit, hooks,
                        [&] { return self.registered_ && other.registered_; });
     };
     auto both = [&](Phase phase, const Contact& c) {
@@ -1240,7 +1240,7 @@ void PhysicsWorld::deliver(Contacts now, bool same) {
         for (; w != was.end() && w->first < k; ++w) both(Phase::Exit, w->second);
         const bool continued = same || (w != was.end() && w->first == k);
         if (!same && continued) ++w;
-        if (continued && c.staySilent && earsAt_ == Component::liveChanges()) continue;
+        if (continued && c.staySilent && listenersAt_ == Component::liveChanges()) continue;
         both(continued ? Phase::Stay : Phase::Enter, c);
     }
     for (; w != was.end(); ++w) both(Phase::Exit, w->second);

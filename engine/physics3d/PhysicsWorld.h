@@ -78,7 +78,7 @@ private:
         Ref<Collider> a, b;
         bool trigger = false;
         // Nothing on either side listened to this kind of contact's stay when the step found it
-        // (as of earsAt_): a resting contact then costs the delivery no look at either collider.
+        // (as of listenersAt_): a resting contact then costs the delivery no look at either collider.
         bool staySilent = false;
         bool flipped = false;  // a is the collider of the manifold's second body
         Vec3 point{0};
@@ -141,7 +141,7 @@ private:
     bool holds(int entry, const btPersistentManifold* m) const {
         return entry >= 0 && static_cast<std::size_t>(entry) < contacts_.size() && contacts_[static_cast<std::size_t>(entry)].second.manifold == m;
     }
-    bool updateInPlace(const Contacts& fresh, const std::vector<PairKey>& apart, bool earsStood);
+    bool updateInPlace(const Contacts& fresh, const std::vector<PairKey>& apart, bool listenersStood);
     bool ended(const PairKey& k, const Contact& c, const std::vector<PairKey>& apart) const;
     static void listenAgain(Contact& c);
     void deliver(Contacts now, bool samePairs);
@@ -183,8 +183,8 @@ private:
     // Registered colliders, in no order (each knows its place, so that leaving costs nothing).
     std::vector<Collider*> colliders_;
     // The colliders with a Bullet object of their own (no body carries them: statics, triggers,
-    // riders), in registration order: the push and the riders' follow walk these, not the
-    // thousands a body carries.
+    // colliders following a body), in registration order: the push and the following walk these,
+    // not the thousands a body carries.
     std::vector<Collider*> placed_;
     static bool byOrder(const Collider* a, const Collider* b);
     void unplace(Collider& c);
@@ -220,7 +220,7 @@ private:
     // The pull's first walk: each awake dynamic body's pose as the step left it.
     struct Awake;
     std::vector<Awake> awake_;
-    std::uint64_t earsAt_ = ~std::uint64_t(0);  // Component::liveChanges() when the step's contacts were gathered
+    std::uint64_t listenersAt_ = ~std::uint64_t(0);  // Component::liveChanges() when the step's contacts were gathered
     int delivering_ = 0;  // deliver() is telling the step's contacts to their hooks
     Contacts contacts_;
     // Every solid contact's manifold knows its place in contacts_ (in its first companion id,
@@ -230,7 +230,7 @@ private:
     std::size_t looseEntries_ = 0;
     Contacts fresh_, spare_;  // the gather's lists, kept for their room
     bool fullGather_ = false;
-    int riders_ = 0;  // colliders riding along with a body they are not the shape of
+    int followers_ = 0;  // colliders following a body they are not the shape of
     std::uint64_t nextOrder_ = 1;
     std::uint64_t steps_ = 0;
     double dt_ = 0.02;

@@ -6,6 +6,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/PixelSize.h"
+#include "engine/input/PlatformEvent.h"
 
 namespace engine {
 
@@ -14,40 +15,6 @@ class Mixer;
 namespace gpu {
 class Device;
 }
-
-// Keys the engine itself reacts to; everything else a platform sees is dropped.
-enum class PlatformKey { Other, F3, Escape };
-
-// What a platform reports between frames, in the order it happened. Mouse and touch arrive alike:
-// one pointer per mouse or finger, each with its own id.
-struct PlatformEvent {
-    enum class Kind {
-        PointerDown,
-        PointerMove,
-        PointerUp,
-        PointerCancel,  // its release will not be reported (pointerId kEveryPointer: no release will)
-        Resize,         // windowSize and drawableSize are the new sizes
-        FocusLost,      // the window went to the background (or the tab was hidden)
-        FocusGained,
-        Key,            // a key went down
-        Quit,           // the user closed the window
-    };
-    Kind kind = Kind::PointerMove;
-
-    // Pointers. 0 is the mouse; a touch is 1 + the platform's finger number. `synthesized` marks a
-    // mouse event the platform made up from a touch it also reports, so a tap counts once.
-    std::int64_t pointerId = 0;
-    static constexpr std::int64_t kEveryPointer = -1;
-    bool synthesized = false;
-    // Window pixels (not drawable pixels), origin at the upper left, as platforms report them.
-    Vec2 position{0, 0};
-
-    // Resize (and filled on every event for convenience).
-    PixelSize windowSize;
-    PixelSize drawableSize;  // larger than windowSize on a HiDPI screen
-
-    PlatformKey key = PlatformKey::Other;
-};
 
 // One displayed frame as the platform measured it.
 struct PlatformFrame {

@@ -6,7 +6,7 @@
 #include "engine/core/Error.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputTimeline.h"
-#include "engine/platform/Recording.h"
+#include "engine/input/Recording.h"
 #include "engine/runtime/Engine.h"
 #include "tests/support/TempContent.h"
 

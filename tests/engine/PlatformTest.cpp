@@ -7,7 +7,7 @@
 #include "engine/EngineModule.h"
 #include "engine/core/Application.h"
 #include "engine/gpu/Device.h"
-#include "engine/platform/PointerRouter.h"
+#include "engine/input/PointerRouter.h"
 #include "engine/render/Renderer.h"
 #include "engine/runtime/Engine.h"
 #include "tests/support/TempContent.h"

@@ -1,4 +1,4 @@
-#include "engine/platform/Recording.h"
+#include "engine/input/Recording.h"
 
 
 #include "engine/core/Error.h"

@@ -1,4 +1,4 @@
-#include "engine/platform/PointerRouter.h"
+#include "engine/input/PointerRouter.h"
 
 #include <algorithm>
 #include <cmath>

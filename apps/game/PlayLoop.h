@@ -11,7 +11,7 @@ namespace engine {
 class Engine;
 }
 
-namespace game::app {
+namespace game::loop {
 
 // How the executable plays: which platform, for how long, and what it writes on the way.
 struct PlayOptions {
@@ -48,4 +48,4 @@ bool draws(const PlayOptions& o);
 int play(const PlayOptions& o, const std::function<std::unique_ptr<engine::Engine>()>& boot,
          const std::function<void(engine::Engine&)>& finish);
 
-}  // namespace game::app
+}  // namespace game::loop

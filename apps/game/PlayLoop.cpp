@@ -1,4 +1,4 @@
-#include "apps/game/Runner.h"
+#include "apps/game/PlayLoop.h"
 
 #include <chrono>
 #include <cmath>
@@ -15,8 +15,8 @@
 #include "engine/core/OutputFile.h"
 #include "engine/gpu/Device.h"
 #include "engine/input/Input.h"
-#include "engine/platform/PointerRouter.h"
-#include "engine/platform/Recording.h"
+#include "engine/input/PointerRouter.h"
+#include "engine/input/Recording.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
 #if defined(__EMSCRIPTEN__)
 #include "engine/platform/web/WebPlatform.h"
@@ -28,7 +28,7 @@
 #include "engine/runtime/Engine.h"
 #include "game/app/DataSaver.h"
 
-namespace game::app {
+namespace game::loop {
 namespace {
 
 using engine::Error;
@@ -336,4 +336,4 @@ int play(const PlayOptions& options, const std::function<std::unique_ptr<engine:
     return rc;
 }
 
-}  // namespace game::app
+}  // namespace game::loop

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/input/Input.h"
-#include "engine/platform/Platform.h"
+#include "engine/input/PlatformEvent.h"
 
 namespace engine {
 
