@@ -16,6 +16,7 @@
 #include "game/GameModule.h"
 #include "game/editor/Validator.h"
 #include "fuzz/Scratch.h"
+#include "fuzz/Steady.h"
 
 namespace fs = std::filesystem;
 
@@ -24,8 +25,7 @@ fs::path contentDir;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    engine::Log::setEcho(false);
-    engine::WallClock::setFixed(engine::DateTime::fromCivil(2026, 1, 2, 3, 4, 5));
+    fuzz::steadyRun();
     contentDir = fuzz::scratchContent("check", FUZZ_CONTENT_DIR);
     game::registerGameModule();
     return 0;

@@ -19,6 +19,7 @@
 #include "engine/runtime/Engine.h"
 #include "game/GameModule.h"
 #include "fuzz/Scratch.h"
+#include "fuzz/Steady.h"
 
 namespace fs = std::filesystem;
 
@@ -46,10 +47,7 @@ void frames(engine::Engine& engine) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    engine::Log::setEcho(false);
-    setenv("TZ", "UTC0", 1);
-    tzset();
-    engine::WallClock::setFixed(engine::DateTime::fromCivil(2026, 1, 2, 3, 4, 5));
+    fuzz::steadyRun();
     // The test content gives the input assets, events and a registry to refer to.
     contentDir = fuzz::scratchContent("content", FUZZ_CONTENT_DIR);
     fs::create_directories(contentDir / "Templates");

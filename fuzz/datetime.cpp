@@ -12,14 +12,12 @@
 #include "engine/core/Log.h"
 #include "engine/prefs/PrefStore.h"
 #include "game/app/DataSaver.h"
+#include "fuzz/Steady.h"
 
 using engine::DateTime;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    engine::Log::setEcho(false);
-    setenv("TZ", "UTC0", 1);
-    tzset();
-    engine::WallClock::setFixed(DateTime::fromCivil(2026, 1, 2, 3, 4, 5));
+    fuzz::steadyRun();
     engine::Prefs::use(engine::PrefStore::openInMemory());
     return 0;
 }

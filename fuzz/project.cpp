@@ -19,6 +19,7 @@
 #include "engine/runtime/Project.h"
 #include "game/GameModule.h"
 #include "fuzz/Scratch.h"
+#include "fuzz/Steady.h"
 
 namespace fs = std::filesystem;
 
@@ -27,8 +28,7 @@ fs::path contentDir;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    engine::Log::setEcho(false);
-    engine::WallClock::setFixed(engine::DateTime::fromCivil(2026, 1, 2, 3, 4, 5));
+    fuzz::steadyRun();
     contentDir = fuzz::scratchContent("project", FUZZ_CONTENT_DIR);
     game::registerGameModule();
     return 0;

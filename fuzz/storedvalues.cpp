@@ -21,6 +21,7 @@
 #include "game/app/AppData.h"
 #include "game/app/DataItem.h"
 #include "game/app/DataSaver.h"
+#include "fuzz/Steady.h"
 
 namespace {
 
@@ -67,10 +68,7 @@ void readsTheSameAgain(const game::DataItem<T>& item) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    engine::Log::setEcho(false);
-    setenv("TZ", "UTC0", 1);
-    tzset();
-    engine::WallClock::setFixed(engine::DateTime::fromCivil(2026, 1, 2, 3, 4, 5));
+    fuzz::steadyRun();
     return 0;
 }
 
