@@ -10,7 +10,7 @@ namespace engine {
 // The browser backend: the page's canvas (#canvas) with a WebGL2 context, the page's animation
 // frames as the loop, touch and mouse through emscripten's html5 callbacks, Web Audio fed by the
 // mixer, and the page's visibility as focus. run() returns at once: the loop is the browser's, and
-// everything the callbacks touch must live on the heap (see apps/game/Runner.cpp).
+// everything the callbacks touch must live on the heap (see apps/game/PlayLoop.cpp).
 class WebPlatform : public Platform {
 public:
     // Throws engine::Error when the browser has no WebGL2; the page shows the message.
