@@ -84,6 +84,18 @@ TEST_F(InputFixture, ACancelledPressEndsWithoutARelease) {
     EXPECT_TRUE(Input::GetMouseButtonDown(0)) << "the next press is a press";
 }
 
+// Each file of `dir` is refused with an error that holds its expected text.
+static void expectEachRefused(const TempContent& dir, std::initializer_list<std::pair<std::string, std::string>> cases) {
+    for (const auto& [name, expected] : cases) {
+        try {
+            (void)InputTimeline::read(dir.file(name));
+            ADD_FAILURE() << name << " was accepted";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(InputTimelineErrors, NameTheEntryAndWhatIsWrong) {
     struct Case {
         const char* json;
@@ -125,18 +137,10 @@ TEST(InputTimelineErrors, ATimelinePastItsBoundsIsRefusedNamingTheLimit) {
     dir.writeRaw("more.json", entries(InputTimeline::kMaxEntries + 1));
     dir.writeRaw("large.json", "[" + std::string(InputTimeline::kMaxFileBytes, ' ') + "]");
     EXPECT_EQ(InputTimeline::read(dir.file("most.json")).entries().size(), InputTimeline::kMaxEntries);
-    const std::pair<std::string, std::string> cases[] = {
+    expectEachRefused(dir, {
         {"more.json", "more.json: an input timeline has at most 250000 entries; this one has 250001"},
         {"large.json", "large.json: larger than the 16 MB limit of an input timeline (it has 16777218 bytes)"},
-    };
-    for (auto& [name, expected] : cases) {
-        try {
-            (void)InputTimeline::read(dir.file(name));
-            ADD_FAILURE() << name << " was accepted";
-        } catch (const Error& e) {
-            EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
-        }
-    }
+    });
 }
 
 // The timeline file goes through the one reader of the game's JSON.
@@ -144,17 +148,9 @@ TEST(InputTimelineErrors, TheFileIsReadAsEveryContentFileIs) {
     TempContent dir;
     dir.writeRaw("twice.json", R"([{"t": 0, "t": 1, "pointer": "down", "at": [1, 1]}])");
     dir.writeRaw("folder.json/inside", "");
-    const std::pair<std::string, std::string> cases[] = {
+    expectEachRefused(dir, {
         {"twice.json", "twice.json: /0/t: key \"t\" is given twice in one object"},
         {"folder.json", "folder.json: is a folder, not a file"},
         {"missing.json", "missing.json: file not found"},
-    };
-    for (auto& [name, expected] : cases) {
-        try {
-            (void)InputTimeline::read(dir.file(name));
-            ADD_FAILURE() << name << " was accepted";
-        } catch (const Error& e) {
-            EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
-        }
-    }
+    });
 }
