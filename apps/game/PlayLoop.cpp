@@ -173,8 +173,7 @@ int play(const PlayOptions& options, const std::function<std::unique_ptr<engine:
     state->engine = state->boot();
     state->eng = state->engine.get();
     engine::Engine& eng = *state->eng;
-    // The timeline's entries are checked against the running engine, so its steps are read after boot.
-    if (!o.input.empty()) state->steps = engine::InputRecording::steps(o.input);
+    if (o.inputSteps) state->steps = *o.inputSteps;
     long long& frames = state->frames;  // -1: until the window closes
     if (o.frames) frames = *o.frames;
     else if (o.seconds && !measured) frames = static_cast<long long>(std::ceil(*o.seconds / o.dt - 1e-9));

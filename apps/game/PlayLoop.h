@@ -30,7 +30,9 @@ struct PlayOptions {
     std::vector<Shot> screenshots;
     std::string audioOut;       // WAV file of the run's mixed sound
     std::string record;         // input timeline of what the player did
-    std::string input;          // a timeline being replayed; its steps, if any, set the frames
+    // The steps of a timeline being replayed, which set the frames: filled by `boot` as it reads
+    // the timeline, once (the file may be a pipe).
+    std::shared_ptr<const std::vector<double>> inputSteps;
     std::string frameTimes;     // one line per frame: update + draw + GPU finish, milliseconds
     std::string renderCapture;  // every drawn frame's draw data, for bench/'s bare renderer
 };

@@ -11,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/OutputFile.h"
 #include "engine/input/InputTimeline.h"
+#include "engine/input/Recording.h"
 #include "engine/platform/EndSignals.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/runtime/Dump.h"
@@ -61,13 +62,17 @@ int run(const Options& o) {
     game::registerGameModule();
     // The play loop owns the engine it is handed, and ends it before its platform on every way out
     // (on the browser after main has returned).
-    auto boot = [o, &app, first = project.scenes.front()]() {
+    // The timeline's entries are checked against the running engine, so it is read in the boot.
+    auto steps = std::make_shared<std::vector<double>>();
+    auto boot = [o, &app, first = project.scenes.front(), steps]() {
         auto engine = std::make_unique<engine::Engine>(engine::EngineOptions{o.content, 0.02, o.seed});
         // Read before the first frame, so that a bad timeline stops the run before anything plays.
         if (!o.input.empty()) {
             auto* input = engine->subsystem<engine::InputSubsystem>();
             if (!input) throw engine::Error("--input: this build has no input subsystem");
-            engine::InputTimeline::read(o.input).attach(*input);
+            engine::InputTimeline timeline = engine::InputTimeline::read(o.input);
+            *steps = engine::InputRecording::steps(timeline);
+            timeline.attach(*input);
         }
         // The autoplayer feeds the same input queue a finger would, as the input's frame source
         // (which keeps it for as long as the engine is there).
@@ -90,7 +95,7 @@ int run(const Options& o) {
     play.frames = o.frames;
     play.seconds = o.seconds;
     play.dt = o.dt;
-    play.input = o.input;
+    if (!o.input.empty()) play.inputSteps = steps;
     if (!parseScreen(o.window, play.window.width, play.window.height))
         throw engine::Error("--window: \"" + o.window + "\" is not a size like 540x960");
     if (o.shots.size() != o.shotTimes.size())

@@ -33,9 +33,8 @@ void InputRecording::registerCommands() {
                                        [](const nlohmann::json&) {}});
 }
 
-std::vector<double> InputRecording::steps(const std::string& file) {
+std::vector<double> InputRecording::steps(const InputTimeline& timeline) {
     std::vector<double> out;
-    const InputTimeline timeline = InputTimeline::read(file);
     for (const auto& e : timeline.entries())
         if (e.command == "step") out.push_back(e.data["step"].get<double>());
     return out;

@@ -8,6 +8,8 @@
 
 namespace engine {
 
+class InputTimeline;
+
 // What a player did in the window, written as an input timeline that `--input` replays headless:
 // every frame's step ({"t": s, "step": dt}) so the replay runs the same frames, and each pointer
 // change and pause at the time it reached the game. `t` is the unscaled time of the frame the
@@ -23,8 +25,8 @@ public:
 
     // Registers the timeline's "step" entry (checked, replayed by the runner, not by the timeline).
     static void registerCommands();
-    // The steps of a timeline file, in order; empty when it has none.
-    static std::vector<double> steps(const std::string& file);
+    // The steps of a timeline, in order; empty when it has none.
+    static std::vector<double> steps(const InputTimeline& timeline);
 
 private:
     nlohmann::json entries_ = nlohmann::json::array();

@@ -268,8 +268,7 @@ TEST(Exits, AnEndingSignalDuringBootEndsTheRunOnceItsLoopStarts) {
             r = runProgram(kGame, args);
             gone = true;
         });
-        // Opened for writing only once the boot opens it for reading: the boot is held there. A run
-        // that died of the signal never reads the timeline's steps, which are read once more after boot.
+        // Opened for writing only once the boot opens it for reading: the boot is held there.
         pid_t pid = 0;
         auto waitUntil = [&](bool open) {
             for (int i = 0; i < 3000 && pid != 0 && !gone && holdsOpen(pid, fifo) != open; ++i)
@@ -281,10 +280,11 @@ TEST(Exits, AnEndingSignalDuringBootEndsTheRunOnceItsLoopStarts) {
             waitUntil(true);
             if (pid != 0) kill(pid, c.sig);
         });
-        // The second reader is a new open, once the first has read its end and closed.
+        // The timeline is read once (it may be a pipe): nothing opens it again until the run is over.
         waitUntil(false);
-        if (held) feedFifo(fifo, timeline, gone);
+        const bool readAgain = held && feedFifo(fifo, timeline, gone);
         run.join();
+        EXPECT_FALSE(readAgain) << "the timeline was opened a second time";
         ASSERT_TRUE(held) << "the boot never read the timeline\n" << r.err;
         ASSERT_TRUE(r.exited) << "signal " << r.signal << "\n" << r.err;
         EXPECT_EQ(r.exitCode, 128 + c.sig) << r.err;
