@@ -37,7 +37,7 @@ endif
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_BUILD ?= build-fuzz
 
-.PHONY: deps configure build run goldens test bench bench-peer fuzz clean web web-tools web-serve
+.PHONY: deps configure build run goldens test bench bench-peer fuzz clean web web-tools web-serve dist
 
 # The browser build lives beside the desktop one: $(WEB_BUILD) is its CMake build, $(WEB_OUT) the
 # page (index.html, game.js, game.wasm, game.data, the service worker). The wasm libraries are
@@ -123,6 +123,14 @@ web: web-tools
 # The page with its precompressed files and their encodings, as a host should serve it.
 web-serve: web
 	@python3 scripts/serve-web.py --port $(WEB_PORT) $(WEB_OUT)
+
+# What can be handed out, in $(BUILD)/dist: a Debian package of the desktop game (CPack; install it
+# with apt install ./satchel_*.deb) and the page as a zip for any static host.
+dist: build web
+	@cd $(BUILD) && cpack --config CPackConfig.cmake -B $(abspath $(BUILD))/dist >/dev/null && rm -rf $(abspath $(BUILD))/dist/_CPack_Packages
+	@rm -f $(abspath $(BUILD))/dist/satchel-web.zip
+	@cd $(WEB_OUT) && cmake -E tar cf $(abspath $(BUILD))/dist/satchel-web.zip --format=zip .
+	@ls -l $(BUILD)/dist
 
 test: build $(if $(WEB_TESTS),web)
 	ctest --test-dir $(BUILD) --output-on-failure -j$$(nproc)

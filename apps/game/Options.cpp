@@ -44,7 +44,8 @@ std::string shown(double v) {
 }
 
 void check(Options& o, const std::string& frames, const std::string& seconds, const std::string& dt,
-           const std::string& seed, const std::string& language, const std::vector<std::string>& at) {
+           const std::string& seed, const std::string& language, const std::string& level,
+           const std::vector<std::string>& at) {
     if (!frames.empty()) {
         const auto v = wholeNumber<long long>(frames);
         if (!v || *v < 0 || *v > Options::kMaxFrames)
@@ -77,6 +78,13 @@ void check(Options& o, const std::string& frames, const std::string& seconds, co
         const auto v = wholeNumber<int>(language);
         if (!v || *v < 0) throw Unusable("--language: takes a device language number (10 is English), got \"" + language + "\"");
         o.language = *v;
+    }
+    if (!level.empty()) {
+        const auto v = wholeNumber<int>(level);
+        if (!v || *v < 1 || *v > Options::kMaxLevel)
+            throw Unusable("--level: takes a level number from 1 to " + std::to_string(Options::kMaxLevel) + ", got \"" +
+                           level + "\"");
+        o.level = *v;
     }
     engine::RuntimePlatform platform{};
     if (!o.platform.empty() && !engine::parsePlatform(o.platform, platform))
@@ -116,10 +124,11 @@ int parseOptions(int argc, const char* const* argv, Options& o) {
     CLI::App cli{"The game, in a window; --headless runs it without window or sound."};
     // Numbers are read as text and checked below, so that every refusal names the flag, the range
     // and what was given, in one line.
-    std::string frames, seconds, dt, seed, language;
+    std::string frames, seconds, dt, seed, language, level;
     std::vector<std::string> at;
     cli.add_flag("--headless", o.headless, "Run without window or sound");
-    cli.add_option("--content", o.content, "Content folder")->capture_default_str();
+    auto* content = cli.add_option("--content", o.content,
+                                   "Content folder (default: the installed game's, else ./content)");
     cli.add_option("--prefs", o.prefs, "Preference store file (default: in the user's data folder)");
     auto* framesOption = cli.add_option("--frames", frames, "Frames to run (0 to 100000000)");
     cli.add_option("--seconds", seconds, "Seconds of unscaled time to run")->excludes(framesOption);
@@ -133,6 +142,7 @@ int parseOptions(int argc, const char* const* argv, Options& o) {
     cli.add_flag("--quiet", o.quiet, "Do not echo log lines to standard error");
     auto* input = cli.add_option("--input", o.input, "Replay a scripted input timeline (JSON) through the input path");
     cli.add_flag("--autoplay", o.autoplay, "Play by itself through the pointer, level after level")->excludes(input);
+    cli.add_option("--level", level, "Start at this level; progress is kept in memory, the stored level untouched");
     cli.add_option("--screen", o.screen, "Screen size in pixels, WIDTHxHEIGHT (default 1080x1920)");
     cli.add_flag("--advanced-haptics", o.advancedHaptics, "The Android device meets the advanced-haptics requirements");
     cli.add_option("--window", o.window, "Window size in pixels, WIDTHxHEIGHT")->capture_default_str();
@@ -153,7 +163,8 @@ int parseOptions(int argc, const char* const* argv, Options& o) {
     }
     try {
         cli.parse(argc, argv);
-        check(o, frames, seconds, dt, seed, language, at);
+        o.contentGiven = content->count() > 0;
+        check(o, frames, seconds, dt, seed, language, level, at);
     } catch (const CLI::Success& e) {  // --help
         return cli.exit(e);
     } catch (const CLI::ParseError& e) {

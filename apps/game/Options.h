@@ -11,6 +11,7 @@
 struct Options {
     bool headless = false;
     std::string content = "content";
+    bool contentGiven = false;  // --content was on the command line: it wins over an installed copy
     std::string prefs;
     std::optional<long long> frames;
     std::optional<double> seconds;
@@ -26,6 +27,7 @@ struct Options {
     std::string screen;
     bool advancedHaptics = false;
     bool autoplay = false;
+    std::optional<int> level;  // --level: start there, the stored progress untouched
     // The window and what a run writes besides the dump (apps/game/PlayLoop.h).
     std::string window = "540x960";
     game::loop::PlayOptions play;
@@ -37,6 +39,7 @@ struct Options {
     static constexpr long long kMaxFrames = 100'000'000;
     static constexpr double kMinDt = 1e-6;
     static constexpr double kMaxDt = 60;
+    static constexpr int kMaxLevel = 1000000;  // as the store's level numbers
 };
 
 // Fills `out` from the command line. Returns -1 when the game should run, else the exit code to

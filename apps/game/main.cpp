@@ -21,6 +21,7 @@
 #include "engine/object/Scene.h"
 #include "apps/game/PlayLoop.h"
 #include "game/GameModule.h"
+#include "game/app/AppData.h"
 #include "game/autoplay/Autoplay.h"
 
 namespace {
@@ -33,7 +34,23 @@ void writeDump(engine::Engine& engine, const std::string& file) {
     out.commit();
 }
 
-int run(const Options& o) {
+// The content of an installed game lies in its prefix's share folder (bin/../share/<name>/content),
+// wherever it is started from; a build run from the source tree reads ./content.
+std::string contentFolder(const Options& o) {
+    if (o.contentGiven) return o.content;
+#ifdef SATCHEL_INSTALL_DATADIR
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const std::filesystem::path installed = exe.parent_path().parent_path() / SATCHEL_INSTALL_DATADIR / "content";
+        if (std::filesystem::is_regular_file(installed / "Project.json", ec)) return installed.string();
+    }
+#endif
+    return o.content;
+}
+
+int run(Options o) {
+    o.content = contentFolder(o);
     auto project = engine::ProjectSettings::read(o.content);
     auto& app = engine::Application::settings();
     project.applyTo(app);
@@ -60,6 +77,7 @@ int run(const Options& o) {
     }
 
     game::registerGameModule();
+    if (o.level) game::AppData::StartAt(*o.level);
     // The play loop owns the engine it is handed, and ends it before its platform on every way out
     // (on the browser after main has returned).
     // The timeline's entries are checked against the running engine, so it is read in the boot.

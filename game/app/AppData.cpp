@@ -56,8 +56,11 @@ void AppData::Initialize() {
     g.settings = std::make_unique<SettingsData>();
     g.user = std::make_unique<UserData>();
     g.ads = std::make_unique<AdsData>();
+    if (g.startLevel) g.user->Level.HoldInMemory(*g.startLevel);
     if (g.ads->StartDate.Value() == engine::DateTime::minValue()) g.ads->StartDate.Value(engine::WallClock::nowLocal());
 }
+
+void AppData::StartAt(int level) { groups().startLevel = level; }
 
 void AppData::Reset() { groups() = Groups{}; }
 
@@ -97,7 +100,7 @@ void AppData::LevelWon() {
     auto next = following(*user);
     if (!next) return;
     won = *next;
-    DataSaver::SetInt(user->Level.Key(), *next);
+    user->Level.Store(*next);
 }
 
 void AppData::NextLevel() {

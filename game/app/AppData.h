@@ -68,6 +68,9 @@ public:
 
     // Bound to the start-up stage just before the first scene loads.
     static void Initialize();
+    // Makes the run start at this level and keep its progress in memory, leaving the stored level
+    // as it is (a designer's start at the level being worked on). Takes effect at Initialize.
+    static void StartAt(int level);
     // Drops the groups at engine shutdown.
     static void Reset();
 
@@ -77,6 +80,7 @@ private:
         std::unique_ptr<UserData> user;
         std::unique_ptr<AdsData> ads;
         std::optional<int> wonLevel;  // stored by LevelWon, not yet played
+        std::optional<int> startLevel;  // from StartAt
     };
     static Groups& groups();
 };

@@ -37,12 +37,25 @@ public:
     T Value() const { return _getValue ? _getValue(value_) : value_; }
     void Value(T v) {
         value_ = std::move(v);
-        if constexpr (std::is_same_v<T, int>) DataSaver::SetInt(key_, value_);
-        else if constexpr (std::is_same_v<T, std::string>) DataSaver::SetString(key_, value_);
-        else if constexpr (std::is_same_v<T, bool>) DataSaver::SetBool(key_, value_);
-        else if constexpr (std::is_same_v<T, engine::DateTime>) DataSaver::SetDateTime(key_, value_);
-        else DataSaver::SetObject<T>(key_, value_);
+        Store(value_);
     }
+    // Writes the store without changing what this run reads (nothing while the item is held in
+    // memory).
+    void Store(const T& v) {
+        if (inMemoryOnly_) return;
+        if constexpr (std::is_same_v<T, int>) DataSaver::SetInt(key_, v);
+        else if constexpr (std::is_same_v<T, std::string>) DataSaver::SetString(key_, v);
+        else if constexpr (std::is_same_v<T, bool>) DataSaver::SetBool(key_, v);
+        else if constexpr (std::is_same_v<T, engine::DateTime>) DataSaver::SetDateTime(key_, v);
+        else DataSaver::SetObject<T>(key_, v);
+    }
+    // From now on the run reads and writes v in memory only: the store keeps what it had, as when
+    // a developer starts at another level than the player's.
+    void HoldInMemory(T v) {
+        value_ = std::move(v);
+        inMemoryOnly_ = true;
+    }
+    bool InMemoryOnly() const { return inMemoryOnly_; }
 
     const std::string& Key() const { return key_; }
     // What was read from the store or last written, before the read hook.
@@ -76,6 +89,7 @@ private:
     T value_;
     T DefaultValue_;
     ValueFilter _getValue;
+    bool inMemoryOnly_ = false;
 };
 
 }  // namespace game

@@ -94,6 +94,23 @@ TEST_F(AppDataTest, IncreaseLevelThreeTimesStoresFourForThisRunAndTheNext) {
     EXPECT_EQ(level(), 4);
 }
 
+TEST_F(AppDataTest, AStartAtALevelPlaysOnInMemoryAndLeavesTheStoredProgressAlone) {
+    store().setInt("User_Level", 2);
+    AppData::StartAt(5);
+    run.boot();
+    EXPECT_EQ(level(), 5);
+    increaseLevel();
+    auto* data = run.engine().assets().load<AppData>("AppData");
+    data->LevelWon();
+    EXPECT_EQ(level(), 6) << "a win moves on at Next, as always";
+    data->NextLevel();
+    EXPECT_EQ(level(), 7);
+    EXPECT_EQ(store().getInt("User_Level", 0), 2);
+    run.stop();
+    run.boot();
+    EXPECT_EQ(level(), 2) << "the next plain start plays the player's level";
+}
+
 TEST_F(AppDataTest, EveryValueSurvivesANewEngineOnTheSameStore) {
     const DateTime start = civil(2024, 12, 31, 23, 59, 58);
     run.boot();
