@@ -2,7 +2,7 @@
 # page's own files from web/, gathered into SATCHEL_WEB_OUT with a service worker whose cache name
 # is the build's own, so a new build replaces the cached files whole.
 set(SATCHEL_WEB_OUT ${CMAKE_BINARY_DIR}/web CACHE PATH "Where the page is gathered")
-add_executable(game apps/game/main.cpp apps/game/PlayLoop.cpp apps/game/Options.cpp)
+add_executable(game apps/game/main.cpp apps/game/PlayLoop.cpp apps/game/Options.cpp apps/game/ContentWatch.cpp)
 target_link_libraries(game PRIVATE gamecode CLI11::CLI11)
 set_target_properties(game PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${SATCHEL_WEB_OUT})
 file(GLOB_RECURSE SATCHEL_CONTENT_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/*)

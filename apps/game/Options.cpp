@@ -142,6 +142,8 @@ int parseOptions(int argc, const char* const* argv, Options& o) {
     cli.add_flag("--quiet", o.quiet, "Do not echo log lines to standard error");
     auto* input = cli.add_option("--input", o.input, "Replay a scripted input timeline (JSON) through the input path");
     cli.add_flag("--autoplay", o.autoplay, "Play by itself through the pointer, level after level")->excludes(input);
+    cli.add_flag("--watch", o.watch, "Rebuild the level when a content file changes; show what the check refuses")
+        ->excludes(input);
     cli.add_option("--level", level, "Start at this level; progress is kept in memory, the stored level untouched");
     cli.add_option("--screen", o.screen, "Screen size in pixels, WIDTHxHEIGHT (default 1080x1920)");
     cli.add_flag("--advanced-haptics", o.advancedHaptics, "The Android device meets the advanced-haptics requirements");

@@ -27,6 +27,7 @@ struct Options {
     std::string screen;
     bool advancedHaptics = false;
     bool autoplay = false;
+    bool watch = false;        // --watch: content reloaded while the game runs
     std::optional<int> level;  // --level: start there, the stored progress untouched
     // The window and what a run writes besides the dump (apps/game/PlayLoop.h).
     std::string window = "540x960";

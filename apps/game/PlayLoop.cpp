@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <cstdio>
+#include <thread>
 #include <stb_image_write.h>
 
 #include "engine/audio/AudioSubsystem.h"
@@ -24,8 +25,11 @@
 #include "engine/platform/sdl/SdlPlatform.h"
 #endif
 #include "engine/render/Renderer.h"
+#include "apps/game/ContentWatch.h"
 #include "engine/runtime/ApplicationPause.h"
+#include "engine/runtime/ContentCheck.h"
 #include "engine/runtime/Engine.h"
+#include "game/app/AppData.h"
 #include "game/app/DataSaver.h"
 
 namespace game::loop {
@@ -48,6 +52,28 @@ std::string seconds(double s) {
     char text[32];
     std::snprintf(text, sizeof text, "%g s", s);
     return text;
+}
+
+// Characters of the overlay's text that fit across a phone-sized window.
+constexpr std::size_t kOverlayColumns = 44;
+
+// `text` in lines of at most kOverlayColumns, broken at spaces where there are any; the lines after
+// the first start with `indent`.
+std::vector<std::string> wrapped(const std::string& text, const std::string& indent) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t room = kOverlayColumns - (lines.empty() ? 0 : indent.size());
+        std::size_t end = std::min(text.size(), at + room);
+        if (end < text.size()) {
+            const std::size_t space = text.rfind(' ', end);
+            if (space != std::string::npos && space > at) end = space;
+        }
+        lines.push_back((lines.empty() ? "" : indent) + text.substr(at, end - at));
+        at = end;
+        while (at < text.size() && text[at] == ' ') ++at;
+    }
+    return lines;
 }
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
@@ -88,6 +114,55 @@ int play(const PlayOptions& options, const std::function<std::unique_ptr<engine:
         std::vector<std::function<void(double)>> pendingRecord;
         std::unique_ptr<engine::OutputFile> times;
         std::unique_ptr<engine::OutputFile> capture;
+        std::unique_ptr<ContentWatch> watch;
+        double nextLook = 0;     // wall clock of the watch's next look at the folder
+        double clockStart = -1;  // wall clock of the first frame, for frames kept to the clock
+        std::vector<std::string> problems;  // what the content check refused, shown over the game
+
+        void attach(engine::Platform* plat) {
+            render = eng->subsystem<engine::RenderSubsystem>();
+            input = eng->subsystem<engine::InputSubsystem>();
+            if (render && plat->gpu()) {
+                if (capture) render->captureFrames(&capture->stream());
+                render->setDevice(plat->gpu());
+                render->setTarget(plat->drawableSize());
+            }
+        }
+        // A change the content check refuses is shown and the run plays on; one it accepts ends the
+        // engine and boots a new one on the new content, at the level being played.
+        void rebuild(engine::Platform* plat, const std::vector<std::string>& changed) {
+            const double started = now();
+            const std::string what = changed.size() == 1 ? changed.front() : std::to_string(changed.size()) + " files";
+            const engine::ContentCheck check = engine::ContentCheck::run(watch->folder());
+            if (!check.errors.empty()) {
+                const std::string head = what + " changed: " + std::to_string(check.errors.size()) +
+                                         " problem(s); playing the last good content";
+                problems = wrapped(head, "");
+                for (const std::string& e : check.errors) {
+                    engine::Log::error("watch: " + e);
+                    // The first messages in full, as far as the screen holds them; all are in the log.
+                    for (std::string& line : wrapped(e, "  "))
+                        if (problems.size() < 14) problems.push_back(std::move(line));
+                }
+                engine::Log::warning("watch: " + head);
+                if (render) render->showOverlay(true);
+                return;
+            }
+            const UserData* user = AppData::User();
+            const int level = user ? user->Level.Value() : 1;
+            const bool held = user && user->Level.InMemoryOnly();
+            DataSaver::flush();
+            endEngine();
+            if (held) AppData::StartAt(level);
+            engine = boot();
+            eng = engine.get();
+            attach(plat);
+            if (render && !problems.empty()) render->showOverlay(false);
+            problems.clear();
+            char ms[32];
+            std::snprintf(ms, sizeof ms, "%.0f ms", (now() - started) * 1000);
+            engine::Log::info("watch: " + what + " changed; level " + std::to_string(level) + " rebuilt in " + ms);
+        }
 
         void endEngine() {
             if (render) render->captureFrames(nullptr);
@@ -216,6 +291,10 @@ int play(const PlayOptions& options, const std::function<std::unique_ptr<engine:
     // frame's time is what the recording stamps them with, known once its step is.
 
     if (!o.frameTimes.empty()) state->times = std::make_unique<engine::OutputFile>(o.frameTimes, "the frame times");
+    if (!o.watch.empty()) {
+        state->watch = std::make_unique<ContentWatch>(o.watch);
+        engine::Log::info("watch: watching " + o.watch + " for changes");
+    }
     engine::PlatformApp a;
     if (!o.renderCapture.empty()) state->capture = std::make_unique<engine::OutputFile>(o.renderCapture, "the frame capture");
     a.init = [state, plat, fitScreen](engine::gpu::Device* device) {
@@ -260,8 +339,22 @@ int play(const PlayOptions& options, const std::function<std::unique_ptr<engine:
     a.frame = [state, plat](const engine::PlatformFrame& f) {
         State& s = *state;
         const PlayOptions& opts = s.o;
-        engine::Engine& running = *s.eng;
         if (s.quit || (s.frames >= 0 && s.frame >= s.frames)) return false;
+        if (s.watch) {
+            // Someone edits while it plays: frames keep to the clock, and the folder is looked at
+            // ten times a second (the content check and the boot then fit in the half second).
+            const double wall = now();
+            if (s.clockStart < 0) s.clockStart = wall;
+            if (!s.measured) {
+                const double due = s.clockStart + static_cast<double>(s.frame) * opts.dt;
+                if (due > wall) std::this_thread::sleep_for(std::chrono::duration<double>(due - wall));
+            }
+            if (wall >= s.nextLook) {
+                s.nextLook = wall + 0.1;
+                if (auto changed = s.watch->look()) s.rebuild(plat, *changed);
+            }
+        }
+        engine::Engine& running = *s.eng;
         // Measured frames: --seconds is game time, whatever the frames took.
         if (s.measured && opts.seconds && !opts.frames && running.clock().unscaledTime + 1e-9 >= *opts.seconds) return false;
         double dt = opts.dt;
@@ -269,7 +362,9 @@ int play(const PlayOptions& options, const std::function<std::unique_ptr<engine:
         else if (s.measured) dt = std::clamp(f.elapsed, 1e-4, opts.maxStep);
         if (s.render) {
             s.render->setTarget(f.drawableSize);
-            if (s.render->overlayShown()) {
+            if (!s.problems.empty()) {
+                s.render->setOverlay(s.problems);
+            } else if (s.render->overlayShown()) {
                 char line[3][96];
                 std::snprintf(line[0], sizeof line[0], "frame %.2f ms  step %.1f ms", s.lastFrameMs, dt * 1000);
                 std::snprintf(line[1], sizeof line[1], "draw calls %d  instances %d", s.render->stats().drawCalls,

@@ -35,6 +35,10 @@ struct PlayOptions {
     std::shared_ptr<const std::vector<double>> inputSteps;
     std::string frameTimes;     // one line per frame: update + draw + GPU finish, milliseconds
     std::string renderCapture;  // every drawn frame's draw data, for bench/'s bare renderer
+    // A content folder to watch: a change that passes the content check rebuilds the run's level
+    // from the new content; one that does not is shown (and logged) while the last good content
+    // plays on. Frames then keep to the clock also without a window.
+    std::string watch;
 };
 
 // True when the run draws (a window, or offscreen for screenshots).

@@ -114,6 +114,7 @@ int run(Options o) {
     play.seconds = o.seconds;
     play.dt = o.dt;
     if (!o.input.empty()) play.inputSteps = steps;
+    if (o.watch) play.watch = o.content;
     if (!parseScreen(o.window, play.window.width, play.window.height))
         throw engine::Error("--window: \"" + o.window + "\" is not a size like 540x960");
     if (o.shots.size() != o.shotTimes.size())

@@ -471,7 +471,12 @@ void RenderSubsystem::drawOverlay() {
     const auto face = FontFace::defaultFace();
     const float size = static_cast<float>(g.screenH) / 48.0f;
     const float lineHeight = size * 1.25f;
-    const float width = size * 16, height = lineHeight * static_cast<float>(overlay_.size()) + size * 0.5f;
+    // As wide as the longest line (about 0.56 em a character), within the screen.
+    std::size_t longest = 0;
+    for (const auto& line : overlay_) longest = std::max(longest, line.size());
+    const float width = std::min(std::max(size * 16, static_cast<float>(longest) * size * 0.56f + size),
+                                 static_cast<float>(g.screenW) - size);
+    const float height = lineHeight * static_cast<float>(overlay_.size()) + size * 0.5f;
     const float top = static_cast<float>(g.screenH) - size * 0.5f;
     const float toDrawable = static_cast<float>(target_.height) / static_cast<float>(g.screenH);
     const Vec2 lo(size * 0.5f, top - height), hi(size * 0.5f + width, top);

@@ -59,6 +59,7 @@ public:
     void setOverlay(std::vector<std::string> lines) { overlay_ = std::move(lines); }
     bool overlayShown() const { return showOverlay_; }
     void toggleOverlay() { showOverlay_ = !showOverlay_; }
+    void showOverlay(bool on) { showOverlay_ = on; }
 
     struct Stats {
         int drawCalls = 0;
