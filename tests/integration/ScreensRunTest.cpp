@@ -235,6 +235,36 @@ TEST_F(Screens, ATapOnASettingToggleFlipsItsStateAndItsStateWordAndStoresIt) {
     }
 }
 
+// Level 1 teaches with a hand until the first shot, and never again in a later run; the crosshair
+// turns to its hit colour while a drag holds the aim on the first enemy.
+TEST_F(Screens, TheFirstLevelsHandTeachesUntilTheFirstShotAndTheCrosshairMarksAnEnemy) {
+    const std::string hand = "PlayingLevel(Clone)/Content/AimButton/TutorialHand";
+    const std::string caption = "PlayingLevel(Clone)/Content/AimButton/TutorialCaption";
+    const std::string cross = "PlayingLevel(Clone)/Content/Crosshair";
+    const std::string at = std::to_string(kAim[0]) + ", " + std::to_string(kAim[1]);
+    const std::string press = R"({"t": 1.2, "pointer": "down", "at": [)" + at + "]}";
+    const std::string drag = R"({"t": 1.24, "pointer": "move", "at": [476, 282]})";
+    const std::string release = R"({"t": 1.6, "pointer": "up", "at": [476, 282]})";
+
+    ScreenRun playing = run("[" + tap(0.4, kPlay) + "]", 1.1);
+    EXPECT_TRUE(playing.object(hand)["activeSelf"]);
+    EXPECT_TRUE(playing.object(caption)["activeSelf"]);
+
+    ScreenRun held = run("[" + tap(0.4, kPlay) + ", " + press + ", " + drag + "]", 1.5);
+    EXPECT_FALSE(held.object(hand)["activeSelf"]) << "the hand steps aside while the player holds";
+    EXPECT_EQ(held.text(caption), "Drag to aim");
+    // The green channel tells the colours apart: 0.25 in the hit colour, 1 in the crosshair's own.
+    EXPECT_FLOAT_EQ(held.state(cross, "Image")["color"][1].get<float>(), 0.25f) << "on the first enemy";
+    ScreenRun ahead = run("[" + tap(0.4, kPlay) + ", " + press + "]", 1.5);
+    EXPECT_FLOAT_EQ(ahead.state(cross, "Image")["color"][1].get<float>(), 1.0f) << "straight ahead: no enemy";
+
+    ScreenRun shot = run("[" + tap(0.4, kPlay) + ", " + press + ", " + drag + ", " + release + "]", 2.0);
+    EXPECT_FALSE(shot.object(hand)["activeSelf"]);
+    EXPECT_FALSE(shot.object(caption)["activeSelf"]);
+    ScreenRun later = run("[" + tap(0.4, kPlay) + "]", 1.1);
+    EXPECT_FALSE(later.object(hand)["activeSelf"]) << "a shot fired in an earlier run ends the lesson for good";
+}
+
 TEST_F(Screens, TheAimButtonRaisesOnAimOnPressAndReleaseAimOnRelease) {
     const std::string at = std::to_string(kAim[0]) + ", " + std::to_string(kAim[1]);
     const std::string press = R"({"t": 1.0, "pointer": "down", "at": [)" + at + "]}";
