@@ -63,7 +63,7 @@ class AimHitMarker : public engine::Component {
 public:
     engine::Ref<engine::Graphic> image;
     engine::Color color{1, 1, 1, 0.8f};
-    engine::Color hitColor{1, 0.25f, 0.2f, 0.95f};
+    engine::Color hitColor{1, 0.85f, 0.1f, 0.95f};  // yellow: it stands out on red and on blue figures
     std::string tag = "enemy";
 
     bool onEnemy() const { return onEnemy_; }

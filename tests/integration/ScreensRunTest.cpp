@@ -253,10 +253,10 @@ TEST_F(Screens, TheFirstLevelsHandTeachesUntilTheFirstShotAndTheCrosshairMarksAn
     ScreenRun held = run("[" + tap(0.4, kPlay) + ", " + press + ", " + drag + "]", 1.5);
     EXPECT_FALSE(held.object(hand)["activeSelf"]) << "the hand steps aside while the player holds";
     EXPECT_EQ(held.text(caption), "Drag to aim");
-    // The green channel tells the colours apart: 0.25 in the hit colour, 1 in the crosshair's own.
-    EXPECT_FLOAT_EQ(held.state(cross, "Image")["color"][1].get<float>(), 0.25f) << "on the first enemy";
+    // The blue channel tells the colours apart: 0.1 in the hit colour, 1 in the crosshair's own.
+    EXPECT_FLOAT_EQ(held.state(cross, "Image")["color"][2].get<float>(), 0.1f) << "on the first enemy";
     ScreenRun ahead = run("[" + tap(0.4, kPlay) + ", " + press + "]", 1.5);
-    EXPECT_FLOAT_EQ(ahead.state(cross, "Image")["color"][1].get<float>(), 1.0f) << "straight ahead: no enemy";
+    EXPECT_FLOAT_EQ(ahead.state(cross, "Image")["color"][2].get<float>(), 1.0f) << "straight ahead: no enemy";
 
     ScreenRun shot = run("[" + tap(0.4, kPlay) + ", " + press + ", " + drag + ", " + release + "]", 2.0);
     EXPECT_FALSE(shot.object(hand)["activeSelf"]);
