@@ -76,7 +76,7 @@ nlohmann::json AudioSubsystem::dump() const {
         entry["object"] = s->object().path();
         list.push_back(std::move(entry));
     }
-    return {{"device", device_->kind()}, {"sources", list}};
+    return {{"device", device_->kind()}, {"muted", mixer_.muted()}, {"sources", list}};
 }
 
 void registerAudioTypes() {

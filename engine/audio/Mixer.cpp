@@ -40,6 +40,7 @@ void Mixer::advance(std::size_t frames) {
 
 void Mixer::mix(float* out, std::size_t frames) {
     std::fill(out, out + 2 * frames, 0.0f);
+    if (muted()) return advance(frames);
     for (Voice& v : voices_) {
         if (!v.playing) continue;
         const std::size_t length = v.clip ? v.clip->frames() : 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <vector>
 
@@ -32,8 +33,14 @@ public:
     // listens, a clip still ends on the frame it would have ended on a speaker.
     void advance(std::size_t frames);
 
+    // A muted mixer writes silence and moves its voices on as `mix` would, so that a sound
+    // started while muted ends when it would have; set from the main thread, read by the device's.
+    void setMuted(bool muted) { muted_.store(muted, std::memory_order_relaxed); }
+    bool muted() const { return muted_.load(std::memory_order_relaxed); }
+
 private:
     std::vector<Voice> voices_;
+    std::atomic<bool> muted_{false};
 };
 
 }  // namespace engine

@@ -76,6 +76,12 @@ TextInfo& Text::mutableTextInfo() {
 
 void Text::UpdateVertexData() { ++pushes_; }
 
+bool Text::needsLayout() const {
+    if (changed_ || !laidOut_) return true;
+    const UiRect* rt = rectTransform();
+    return (rt ? rt->size() : Vec2(0)) != laidSize_;
+}
+
 Bounds Text::bounds() {
     const TextInfo& ti = textInfo();
     bool any = false;
@@ -110,6 +116,7 @@ void Text::layout() {
     const FontSet& set = faces();
     const UiRect* rt = rectTransform();
     const Rect area = rt ? rt->rect() : Rect{};
+    laidSize_ = area.size();
     applied_ = fontSize;
     if (enableAutoSizing && area.width() > 0 && area.height() > 0)
         applied_ = text::fitSize(text, set, std::min(fontSizeMin, fontSizeMax), std::max(fontSizeMin, fontSizeMax),

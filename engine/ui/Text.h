@@ -100,6 +100,9 @@ public:
 
     bool havePropertiesChanged() const { return changed_; }
     void setHavePropertiesChanged(bool changed) { changed_ = changed; }
+    // Whether the frame's layout pass must lay the text out again: its properties changed, or its
+    // rectangle is no longer the size the last layout filled (a row or a fitter resized it).
+    bool needsLayout() const;
     // Lays the text out now (straight), whatever the flag says, and clears the flag.
     void ForceMeshUpdate();
     // The layout of the last regeneration (laid out first when there has been none).
@@ -144,6 +147,7 @@ private:
     int pushes_ = 0;
     long long serial_ = 0;
     float applied_ = 0;
+    Vec2 laidSize_{0, 0};  // the rectangle's size at the last layout
 };
 
 }  // namespace engine

@@ -62,7 +62,10 @@ void registerUiTypes() {
         .field("horizontalFit", &ContentSizeFitter::horizontalFit)
         .tooltip("How the width follows the text.")
         .field("verticalFit", &ContentSizeFitter::verticalFit)
-        .tooltip("How the height follows the text.");
+        .tooltip("How the height follows the text.")
+        .field("padding", &ContentSizeFitter::padding)
+        .unit("UI units")
+        .tooltip("Added to the text's preferred size on each fitted axis, for a plate drawn around it.");
 
     reflect<Font>("Font")
         .base<Asset>()

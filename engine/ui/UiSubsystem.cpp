@@ -68,11 +68,13 @@ struct FitInputs {
     float fontSize = 0, lineSpacing = 0;
     bool richText = false;
     FitMode horizontal = FitMode::Unconstrained, vertical = FitMode::Unconstrained;
+    Vec2 padding{0, 0};
     Vec2 rectSize{0, 0};
     bool valid = false;
 
     bool matches(const ContentSizeFitter& f, const Text& t, Vec2 size) const {
-        return valid && horizontal == f.horizontalFit && vertical == f.verticalFit && fontSize == t.fontSize &&
+        return valid && horizontal == f.horizontalFit && vertical == f.verticalFit && padding == f.padding &&
+               fontSize == t.fontSize &&
                lineSpacing == t.lineSpacing && richText == t.richText && font == t.font.get() && rectSize == size &&
                text == t.text;
     }
@@ -84,6 +86,7 @@ struct FitInputs {
         richText = t.richText;
         horizontal = f.horizontalFit;
         vertical = f.verticalFit;
+        padding = f.padding;
         rectSize = size;
         valid = true;
     }
@@ -240,7 +243,7 @@ void fitAndLayout(SceneObject& root, bool walkInactiveRoot) {
     for (auto& f : fitters)
         if (ContentSizeFitter* fitter = f.get()) fitter->fit();
     for (auto& t : texts)
-        if (Text* text = t.get(); text && text->enabled() && text->havePropertiesChanged()) text->ForceMeshUpdate();
+        if (Text* text = t.get(); text && text->enabled() && text->needsLayout()) text->ForceMeshUpdate();
 }
 
 }  // namespace
@@ -372,7 +375,7 @@ void UiSubsystem::layoutPass() {
             if (UiRect* r = e.rect.get(); r && e.text.get()) e.last.take(*fitter, *e.text.get(), r->size());
         }
         for (auto& t : g.texts)
-            if (Text* text = t.get(); text && text->enabled() && text->havePropertiesChanged()) text->ForceMeshUpdate();
+            if (Text* text = t.get(); text && text->enabled() && text->needsLayout()) text->ForceMeshUpdate();
     }
 }
 

@@ -13,7 +13,7 @@ class UiRect;
 
 // The UI's part of the frame: pointer events from the input path are hit-tested against the UI
 // rectangles and handed to the handlers of the hit object; after the frame's updates, content-size
-// fitters run and texts whose properties changed are laid out again.
+// fitters run and texts whose properties changed or whose rectangle resized are laid out again.
 class UiSubsystem : public Subsystem {
 public:
     std::string name() const override { return "ui"; }

@@ -26,7 +26,8 @@ UserData::UserData()
           // Looked up on every read, so that a test switch in the configuration takes effect at once.
           const AppConfig* config = Storage::Get<AppConfig>();
           return playable(config && config->OverrideLevel ? config->DebugLevel : stored);
-      }) {
+      }),
+      HasFiredShot(Key("HasFiredShot"), false) {
     if (const int stored = Level.StoredValue(); !IsLevel(stored))
         AppLogs::Warning(fmt::format("{}: {}: the stored level {} is not a level number (1 to {}); playing level 1, and "
                                      "the stored value stays until the next win replaces it",

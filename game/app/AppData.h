@@ -27,6 +27,8 @@ public:
     // Reads as the configuration's DebugLevel while its OverrideLevel is on. A stored (or debug)
     // value outside 1..MaxLevel reads as 1, with one warning at start-up; the store keeps it.
     DataItem<int> Level;
+    // Whether the player has ever fired a shot: the first level's hand stops teaching for good.
+    DataItem<bool> HasFiredShot;
     // A level a minute for two years; what lies above is damage or a hand edit.
     static constexpr int MaxLevel = 1000000;
     static bool IsLevel(int level) { return level >= 1 && level <= MaxLevel; }

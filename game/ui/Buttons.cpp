@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/AudioSubsystem.h"
 #include "engine/core/Log.h"
+#include "engine/runtime/Engine.h"
 #include "engine/runtime/Time.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/ContentSizeFitter.h"
@@ -155,6 +157,32 @@ void VibrationToggle::Toggle() {
     const bool on = !settings->WithVibration.Value();
     settings->WithVibration.Value(on);
     b->State(on);
+}
+
+// --- SoundToggle --------------------------------------------------------------------------------
+
+void SoundToggle::ApplyStoredSetting() {
+    const SettingsData* settings = AppData::Settings();
+    if (!settings || !engine::Engine::exists()) return;
+    if (auto* audio = engine::Engine::current().subsystem<engine::AudioSubsystem>())
+        audio->mixer().setMuted(!settings->WithSound.Value());
+}
+
+void SoundToggle::onEnabled() {
+    ApplyStoredSetting();
+    TertiaryButton* b = button.get();
+    const SettingsData* settings = AppData::Settings();
+    if (missing(*this, "SoundToggle", "button", b) || !settings) return;
+    b->State(settings->WithSound.Value());
+}
+
+void SoundToggle::Toggle() {
+    SettingsData* settings = AppData::Settings();
+    if (!settings) return;
+    settings->WithSound.Value(!settings->WithSound.Value());
+    ApplyStoredSetting();
+    if (TertiaryButton* b = button.get(); !missing(*this, "SoundToggle", "button", b))
+        b->State(settings->WithSound.Value());
 }
 
 }  // namespace game

@@ -118,6 +118,21 @@ private:
     engine::Ref<engine::TweenAnimation> doAnimation;
 };
 
+// The sound setting on a TertiaryButton, as the vibration toggle holds its own: shown when enabled,
+// flipped and stored by a tap. The setting silences the engine's output (every sound and the
+// music alike), so what plays keeps its timing and nothing has to ask the setting.
+class SoundToggle : public engine::Component {
+public:
+    engine::Ref<TertiaryButton> button;
+
+    void Toggle();
+    // Applies the stored setting to the output; the start screen's toggle does it when shown.
+    static void ApplyStoredSetting();
+
+protected:
+    void onEnabled() override;
+};
+
 // The vibration setting on a TertiaryButton: the button shows the stored setting when enabled and
 // a tap (its Clickable bound to Toggle) flips and stores it.
 class VibrationToggle : public engine::Component {

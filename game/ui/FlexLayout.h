@@ -45,6 +45,9 @@ public:
         crossAxisAlignment = cross;
         verticalDirection = vertical;
     }
+    MainAxisAlignment mainAlignment() const { return mainAxisAlignment; }
+    CrossAxisAlignment crossAlignment() const { return crossAxisAlignment; }
+    VerticalDirection verticalDirectionOf() const { return verticalDirection; }
     void Init();
     void Resize(bool force);
 

@@ -1,9 +1,12 @@
 #include "game/ui/ScreenTypes.h"
 
 #include "engine/data/Reflection.h"
+#include "game/ui/AimHelp.h"
 #include "game/ui/Buttons.h"
 #include "game/ui/CanvasManager.h"
 #include "game/ui/HudWidgets.h"
+#include "game/ui/LevelRun.h"
+#include "game/ui/RightToLeft.h"
 
 namespace game {
 
@@ -117,6 +120,69 @@ void registerScreenTypes() {
         .field("button", &VibrationToggle::button)
         .tooltip("The button that shows the vibration setting.")
         .method("Toggle", &VibrationToggle::Toggle);
+    reflect<SoundToggle>("SoundToggle")
+        .base<engine::Component>()
+        .field("button", &SoundToggle::button)
+        .tooltip("The button that shows the sound setting.")
+        .method("Toggle", &SoundToggle::Toggle);
+    reflect<MirrorForRightToLeft>("MirrorForRightToLeft")
+        .base<engine::Component>()
+        .field("box", &MirrorForRightToLeft::box)
+        .tooltip("The row or column to mirror; empty: the one on this object.")
+        .field("flipScale", &MirrorForRightToLeft::flipScale)
+        .tooltip("Also turn the object's x scale negative (only for pieces without text).");
+    reflect<AnimatorTrack>("AnimatorTrack")
+        .base<engine::Component>()
+        .field("animator", &AnimatorTrack::animator)
+        .tooltip("The animator whose normalized time the track shows.")
+        .field("state", &AnimatorTrack::state)
+        .tooltip("The animator's state the track follows.")
+        .field("track", &AnimatorTrack::track)
+        .tooltip("The full length of the track.")
+        .field("fill", &AnimatorTrack::fill)
+        .tooltip("Anchored at the track's start; takes the shown share of its width.")
+        .field("marks", &AnimatorTrack::marks)
+        .tooltip("Parent of the marks spread along the track; each is coloured once reached.")
+        .field("reachedColor", &AnimatorTrack::reachedColor)
+        .field("aheadColor", &AnimatorTrack::aheadColor);
+    reflect<LevelRun>("LevelRun")
+        .base<engine::Component>()
+        .field("progression", &LevelRun::progression)
+        .tooltip("The indicator moved to the player's level.")
+        .field("labels", &LevelRun::labels)
+        .tooltip("One child per level of a block, each with a text that shows its number.")
+        .field("duration", &LevelRun::duration)
+        .min(0)
+        .unit("s")
+        .tooltip("How long the indicator takes from the level before to the player's.");
+    reflect<AimTutorial>("AimTutorial")
+        .base<engine::Component>()
+        .field("hand", &AimTutorial::hand)
+        .tooltip("The hand, anchored at the aim button's middle; its pivot is the fingertip.")
+        .field("caption", &AimTutorial::caption)
+        .tooltip("Names the move the hand shows.")
+        .field("level", &AimTutorial::level)
+        .tooltip("The level that teaches.")
+        .field("period", &AimTutorial::period)
+        .min(0.1)
+        .unit("s")
+        .field("dragDistance", &AimTutorial::dragDistance)
+        .unit("UI units")
+        .field("holdKey", &AimTutorial::holdKey)
+        .field("dragKey", &AimTutorial::dragKey)
+        .field("releaseKey", &AimTutorial::releaseKey)
+        .method("ShotFired", &AimTutorial::ShotFired)
+        .method("Pause", &AimTutorial::Pause)
+        .method("Resume", &AimTutorial::Resume);
+    reflect<AimHitMarker>("AimHitMarker")
+        .base<engine::Component>()
+        .field("image", &AimHitMarker::image)
+        .tooltip("The crosshair's graphic.")
+        .field("color", &AimHitMarker::color)
+        .field("hitColor", &AimHitMarker::hitColor)
+        .tooltip("While the aim ray is on an enemy.")
+        .field("tag", &AimHitMarker::tag)
+        .tooltip("What an enemy is tagged.");
 }
 
 }  // namespace game

@@ -239,6 +239,15 @@ TEST_F(Audio, TheMixerSumsVoicesAtTheirVolumeAndClamps) {
     mixer.voice(1).playing = mixer.voice(2).playing = false;
     mixer.mix(out, 2);
     EXPECT_FLOAT_EQ(out[3], 0.25f);
+    // Muted: silence, while the voice still moves on towards its end.
+    mixer.setMuted(true);
+    mixer.mix(out, 2);
+    EXPECT_FLOAT_EQ(out[0], 0.0f);
+    EXPECT_FLOAT_EQ(out[3], 0.0f);
+    EXPECT_EQ(mixer.voice(0).cursor, 6u);
+    mixer.setMuted(false);
+    mixer.mix(out, 2);
+    EXPECT_FLOAT_EQ(out[0], 0.25f);
 }
 
 // The silent device only advances the voices; a clip must end (or wrap) at the very frame a

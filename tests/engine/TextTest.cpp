@@ -208,6 +208,23 @@ TEST_F(TextFixture, AFontThatIsMissingOrNotAFontIsAnErrorNamingIt) {
     EXPECT_EQ(engine.assets().load<Font>("Fonts/Default")->face(), FontFace::defaultFace());
 }
 
+// A row or a fitter that resizes a text's rectangle changes nothing of the text itself, yet its
+// characters sit relative to that rectangle: the frame's pass lays it out again, once.
+TEST_F(TextFixture, ARectangleResizedAloneLaysTheTextOutAgain) {
+    Text* t = text("Wide", {1000, 200}, 60);
+    t->alignment = TextAlignment::Right;
+    engine.step(0.02);
+    const long long serial = t->layoutSerial();
+    const float right = t->textInfo().characterInfo[3].topRight.x;
+    t->rectTransform()->setSizeDelta({600, 200});
+    EXPECT_TRUE(t->needsLayout());
+    engine.step(0.02);
+    EXPECT_EQ(t->layoutSerial(), serial + 1);
+    EXPECT_NEAR(t->textInfo().characterInfo[3].topRight.x, right - 200, 1.0) << "right-aligned in the narrower box";
+    engine.step(0.02);
+    EXPECT_EQ(t->layoutSerial(), serial + 1) << "an unchanged size lays nothing out again";
+}
+
 TEST_F(TextFixture, ContentSizeFitterFollowsTheTextUntilDisabled) {
     Text* t = text("Tap to play", {10, 10}, 50);
     auto* fitter = t->object().addComponent<ContentSizeFitter>();
@@ -216,6 +233,9 @@ TEST_F(TextFixture, ContentSizeFitterFollowsTheTextUntilDisabled) {
     const Vec2 preferred = t->preferredSize();
     EXPECT_GT(preferred.x, 200);
     EXPECT_EQ(t->rectTransform()->size(), preferred);
+    fitter->padding = {60, 0};
+    engine.step(0.02);
+    EXPECT_EQ(t->rectTransform()->size(), preferred + Vec2(60, 0)) << "a plate around the text grows by its padding";
     fitter->setEnabled(false);
     t->rectTransform()->setSizeDelta({300, 50});
     t->setText("A much longer title than before");

@@ -123,7 +123,15 @@ INSTANTIATE_TEST_SUITE_P(
                       Shoot{"StartJapanese", 1, 22, "", {{"start-ja", 0.5}}},
                       Shoot{"LevelOneWon", 1, 10, "won.json", {{"playing", 0.9}, {"aiming", 1.1}, {"level-complete", 5.0}}},
                       Shoot{"LevelTwoBomb", 2, 10, "bomb.json", {{"bomb-blast", 1.94}}},
-                      Shoot{"LevelOneMissed", 1, 10, "miss.json", {{"level-failed", 6.0}}}),
+                      Shoot{"LevelOneMissed", 1, 10, "miss.json", {{"level-failed", 6.0}}},
+                      // Level 7: the run of levels 6 to 10 with the indicator on the second.
+                      Shoot{"StartRunEnglish", 7, 10, "", {{"start-run-en", 0.5}}},
+                      Shoot{"StartRunArabic", 7, 1, "", {{"start-run-ar", 0.5}}},
+                      // The hand half-way through its drag, before any shot.
+                      Shoot{"TutorialEnglish", 1, 10, "tap.json", {{"tutorial-en", 1.6}}},
+                      Shoot{"TutorialArabic", 1, 1, "tap.json", {{"tutorial-ar", 1.6}}},
+                      Shoot{"BannerEnglish", 1, 10, "won.json", {{"banner-en", 5.0}}},
+                      Shoot{"BannerArabic", 1, 1, "won.json", {{"banner-ar", 5.0}}}),
     [](const auto& param) { return std::string(param.param.label); });
 
 }  // namespace

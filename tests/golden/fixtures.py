@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the golden pictures' input timelines (tests/golden/*.json) with the pointer alone, as a
 player plays: a tap on "Tap to play", then for each shot a press on the aim button, a drag and the
-release. No entry raises a game event.
+release (tap.json stops after the tap). No entry raises a game event.
 
     tests/golden/fixtures.py [BUILD]        (default: build)
 
@@ -117,6 +117,14 @@ ok = raised(d, "Events/Failed") == 1 and raised(d, "Events/Completed") == 0
 print(f"miss.json: level 1 {'failed as meant' if ok else 'NOT failed'}")
 failed |= not ok
 write("miss.json", tl)
+
+# Only the tap on "Tap to play": level 1 then plays on with the first level's hand teaching.
+tap, _ = buttons(1)
+d = run(1, tap, PLAYING_FROM + 1.0)
+ok = raised(d, "Events/StartPlaying") == 1 and raised(d, "Events/OnAim") == 0
+print(f"tap.json: level 1 {'playing, untouched' if ok else 'NOT playing'}")
+failed |= not ok
+write("tap.json", tap)
 
 shutil.rmtree(WORK)
 sys.exit(1 if failed else 0)

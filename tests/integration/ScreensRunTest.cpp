@@ -26,8 +26,9 @@ const std::string kRoot = "/CanvasManager --------------------";
 
 // Screen pixels (origin lower left) of the shipped buttons at 1080x1920, once their panel's
 // entry tween has settled.
-constexpr int kPlay[2] = {540, 614};
-constexpr int kVibration[2] = {540, 269};
+constexpr int kPlay[2] = {540, 650};
+constexpr int kVibration[2] = {293, 135};
+constexpr int kSound[2] = {787, 135};
 constexpr int kAim[2] = {540, 240};
 constexpr int kRetry[2] = {540, 800};
 
@@ -42,7 +43,7 @@ struct ScreenRun {
         ADD_FAILURE() << "no screen " << screen;
         return false;
     }
-    // A panel object by its path under the manager's root, e.g. "StartLevel(Clone)/Content/Title".
+    // A panel object by its path under the manager's root, e.g. "StartLevel(Clone)/Content/Layout/TitlePlate/Title".
     const Json& object(const std::string& path) const {
         for (auto& o : dump["assets"]["Screens/CanvasManager"]["state"]["panels"])
             if (o["path"] == kRoot + "/" + path) return o;
@@ -146,8 +147,8 @@ class StartScreenLanguages : public Screens, public ::testing::WithParamInterfac
 TEST_P(StartScreenLanguages, ShowTheStoredLevelInTheDeviceLanguage) {
     storeLevel(7);
     ScreenRun r = run("", 0.5, GetParam().flags);
-    EXPECT_EQ(r.text("StartLevel(Clone)/Content/Title"), GetParam().title);
-    EXPECT_EQ(r.text("StartLevel(Clone)/Content/PlayButton/Label"), GetParam().play);
+    EXPECT_EQ(r.text("StartLevel(Clone)/Content/Layout/TitlePlate/Title"), GetParam().title);
+    EXPECT_EQ(r.text("StartLevel(Clone)/Content/Layout/PlayButton/Label"), GetParam().play);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -166,18 +167,20 @@ TEST_F(Screens, ATapAnywhereOnTheStartScreenPlaysButTheOtherControlsKeepTheirTap
     };
     const TapCase cases[] = {
         {"the play button", {kPlay[0], kPlay[1]}, true},
-        {"the title", {540, 1498}, true},
+        {"the title", {540, 1705}, true},
+        {"the run of levels", {540, 1524}, true},
         {"the empty middle", {540, 1000}, true},
         {"a top corner", {30, 1890}, true},
         {"a bottom corner", {1050, 30}, true},
         {"the vibration toggle", {kVibration[0], kVibration[1]}, false},
+        {"the sound toggle", {kSound[0], kSound[1]}, false},
     };
     for (const TapCase& c : cases) {
         ScreenRun r = run("[" + tap(0.5, c.at) + "]", 1.0);
         EXPECT_EQ(r.raised("Events/StartPlaying"), c.plays ? 1 : 0) << c.where;
         EXPECT_EQ(r.visible("PlayingLevel"), c.plays) << c.where;
         EXPECT_EQ(r.visible("StartLevel"), !c.plays) << c.where;
-        EXPECT_EQ(r.state("StartLevel(Clone)/Content/VibrationButton", "TertiaryButton")["state"], c.plays) << c.where;
+        EXPECT_EQ(r.state("StartLevel(Clone)/Content/Layout/Toggles/VibrationButton", "TertiaryButton")["state"], c.plays) << c.where;
     }
 }
 
@@ -188,25 +191,78 @@ TEST_F(Screens, TheHudShowsTheStoredLevelInTheDeviceLanguageWhilePlaying) {
     for (const auto& [flags, shown] : cases) {
         ScreenRun r = run("[" + tap(0.5, kPlay) + "]", 1.2, flags);
         EXPECT_TRUE(r.visible("PlayingLevel"));
-        EXPECT_EQ(r.text("PlayingLevel(Clone)/Content/LevelNumber"), shown);
+        EXPECT_EQ(r.text("PlayingLevel(Clone)/Content/TopRow/LevelNumber"), shown);
     }
 }
 
-TEST_F(Screens, ATapOnTheVibrationToggleFlipsItsStateAndItsStateWord) {
-    const std::string button = "StartLevel(Clone)/Content/VibrationButton";
-    ScreenRun before = run("", 0.5);
-    EXPECT_EQ(before.state(button, "TertiaryButton")["state"], true);
-    EXPECT_EQ(before.text(button + "/Foreground/Title"), "Vibration: turn off");
-    EXPECT_FALSE(before.object(button + "/Overlay")["activeSelf"]);
+// Each toggle shows its stored setting, and a tap flips it, its state word and its overlay, and
+// stores it; the sound setting silences the engine's output, read back from the audio dump.
+TEST_F(Screens, ATapOnASettingToggleFlipsItsStateAndItsStateWordAndStoresIt) {
+    struct ToggleCase {
+        const char* button;
+        const int* at;
+        const char* onTitle;
+        const char* offTitle;
+        bool mutes;
+    };
+    const ToggleCase cases[] = {
+        {"VibrationButton", kVibration, "Vibration: turn off", "Vibration: turn on", false},
+        {"SoundButton", kSound, "Sound: turn off", "Sound: turn on", true},
+    };
+    for (const ToggleCase& c : cases) {
+        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(tmp.file(std::string("prefs.sqlite") + suffix));
+        const std::string button = std::string("StartLevel(Clone)/Content/Layout/Toggles/") + c.button;
+        ScreenRun before = run("", 0.5);
+        EXPECT_EQ(before.state(button, "TertiaryButton")["state"], true) << c.button;
+        EXPECT_EQ(before.text(button + "/Foreground/Title"), c.onTitle);
+        EXPECT_FALSE(before.object(button + "/Overlay")["activeSelf"]) << c.button;
+        EXPECT_EQ(before.dump["subsystems"]["audio"]["muted"], false) << c.button;
 
-    ScreenRun after = run("[" + tap(0.5, kVibration) + "]", 1.0);
-    EXPECT_EQ(after.state(button, "TertiaryButton")["state"], false);
-    EXPECT_EQ(after.text(button + "/Foreground/Title"), "Vibration: turn on");
-    EXPECT_TRUE(after.object(button + "/Overlay")["activeSelf"]);
+        ScreenRun after = run("[" + tap(0.5, c.at) + "]", 1.0);
+        EXPECT_EQ(after.state(button, "TertiaryButton")["state"], false) << c.button;
+        EXPECT_EQ(after.text(button + "/Foreground/Title"), c.offTitle);
+        EXPECT_TRUE(after.object(button + "/Overlay")["activeSelf"]) << c.button;
+        EXPECT_EQ(after.dump["subsystems"]["audio"]["muted"], c.mutes) << c.button;
 
-    ScreenRun again = run("[" + tap(0.5, kVibration) + "]", 1.0);
-    EXPECT_EQ(again.state(button, "TertiaryButton")["state"], true) << "the setting was stored: the next run starts off";
-    EXPECT_EQ(again.text(button + "/Foreground/Title"), "Vibration: turn off");
+        ScreenRun stored = run("", 0.5);
+        EXPECT_EQ(stored.state(button, "TertiaryButton")["state"], false) << c.button << ": the setting was stored";
+        EXPECT_EQ(stored.dump["subsystems"]["audio"]["muted"], c.mutes) << c.button << ": a new run starts as stored";
+
+        ScreenRun again = run("[" + tap(0.5, c.at) + "]", 1.0);
+        EXPECT_EQ(again.state(button, "TertiaryButton")["state"], true) << c.button;
+        EXPECT_EQ(again.text(button + "/Foreground/Title"), c.onTitle);
+        EXPECT_EQ(again.dump["subsystems"]["audio"]["muted"], false) << c.button;
+    }
+}
+
+// Level 1 teaches with a hand until the first shot, and never again in a later run; the crosshair
+// turns to its hit colour while a drag holds the aim on the first enemy.
+TEST_F(Screens, TheFirstLevelsHandTeachesUntilTheFirstShotAndTheCrosshairMarksAnEnemy) {
+    const std::string hand = "PlayingLevel(Clone)/Content/AimButton/TutorialHand";
+    const std::string caption = "PlayingLevel(Clone)/Content/AimButton/TutorialCaption";
+    const std::string cross = "PlayingLevel(Clone)/Content/Crosshair";
+    const std::string at = std::to_string(kAim[0]) + ", " + std::to_string(kAim[1]);
+    const std::string press = R"({"t": 1.2, "pointer": "down", "at": [)" + at + "]}";
+    const std::string drag = R"({"t": 1.24, "pointer": "move", "at": [476, 282]})";
+    const std::string release = R"({"t": 1.6, "pointer": "up", "at": [476, 282]})";
+
+    ScreenRun playing = run("[" + tap(0.4, kPlay) + "]", 1.1);
+    EXPECT_TRUE(playing.object(hand)["activeSelf"]);
+    EXPECT_TRUE(playing.object(caption)["activeSelf"]);
+
+    ScreenRun held = run("[" + tap(0.4, kPlay) + ", " + press + ", " + drag + "]", 1.5);
+    EXPECT_FALSE(held.object(hand)["activeSelf"]) << "the hand steps aside while the player holds";
+    EXPECT_EQ(held.text(caption), "Drag to aim");
+    // The blue channel tells the colours apart: 0.1 in the hit colour, 1 in the crosshair's own.
+    EXPECT_FLOAT_EQ(held.state(cross, "Image")["color"][2].get<float>(), 0.1f) << "on the first enemy";
+    ScreenRun ahead = run("[" + tap(0.4, kPlay) + ", " + press + "]", 1.5);
+    EXPECT_FLOAT_EQ(ahead.state(cross, "Image")["color"][2].get<float>(), 1.0f) << "straight ahead: no enemy";
+
+    ScreenRun shot = run("[" + tap(0.4, kPlay) + ", " + press + ", " + drag + ", " + release + "]", 2.0);
+    EXPECT_FALSE(shot.object(hand)["activeSelf"]);
+    EXPECT_FALSE(shot.object(caption)["activeSelf"]);
+    ScreenRun later = run("[" + tap(0.4, kPlay) + "]", 1.1);
+    EXPECT_FALSE(later.object(hand)["activeSelf"]) << "a shot fired in an earlier run ends the lesson for good";
 }
 
 TEST_F(Screens, TheAimButtonRaisesOnAimOnPressAndReleaseAimOnRelease) {
@@ -269,7 +325,7 @@ TEST_F(Screens, TheProgressTrackPutsItsMarkerAt380AtFullProgress) {
     EXPECT_EQ(lineRect[2], 400);
     EXPECT_EQ(half.state(player, "UiRect")["screenRect"][2], 40);
     EXPECT_FLOAT_EQ(half.state(player, "UiRect")["screenRect"][0].get<float>() - lineRect[0].get<float>(), 190);
-    EXPECT_EQ(half.state("PlayingLevel(Clone)/Content/Enemies/Count", "Text")["text"], "1");
+    EXPECT_EQ(half.state("PlayingLevel(Clone)/Content/TopRow/Enemies/Count", "Text")["text"], "1");
 
     ScreenRun full = run(start + ", " + raise(1.0, "Events/Kill") + ", " + raise(1.1, "Events/Kill") + "]", 1.2);
     EXPECT_FLOAT_EQ(full.state(player, "UiRect")["screenRect"][0].get<float>() - lineRect[0].get<float>(), 380);
@@ -285,7 +341,7 @@ TEST_F(Screens, ATranslationWithBrokenMarkupOrMissingGlyphsIsShownNotFatal) {
     xml.replace(xml.find(from), from.size(), "&lt;b&gt;Level {NUMBER} &lt;color=red \xE6\xBC\xA2\xE5\xAD\x97");
     write("Localization/English.xml", xml);
     ScreenRun r = run("", 0.5);
-    EXPECT_EQ(r.text("StartLevel(Clone)/Content/Title"), "Level 1 <color=red \xE6\xBC\xA2\xE5\xAD\x97");
+    EXPECT_EQ(r.text("StartLevel(Clone)/Content/Layout/TitlePlate/Title"), "Level 1 <color=red \xE6\xBC\xA2\xE5\xAD\x97");
     EXPECT_TRUE(r.dump["log"].empty()) << r.dump["log"];
 }
 

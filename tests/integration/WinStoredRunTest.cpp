@@ -40,12 +40,12 @@ TEST(WinStoredRun, LeavingOnTheCompletePanelKeepsTheWin) {
     ASSERT_TRUE(title.is_object());
     EXPECT_TRUE(title["activeInHierarchy"].get<bool>()) << "the run ends on the complete panel";
     EXPECT_EQ(won.dump["assets"]["LevelManager"]["state"]["currentLevel"], "Resources/Levels/Level01");
-    EXPECT_EQ(shownText(won, "/StartLevel(Clone)/Content/Title")["text"], "Level 1") << "the run still names the level won";
+    EXPECT_EQ(shownText(won, "/StartLevel(Clone)/Content/Layout/TitlePlate/Title")["text"], "Level 1") << "the run still names the level won";
     EXPECT_EQ(won.prefInt("User_Level"), 2) << "the win is stored before Next";
 
     const auto next = HeadlessGame::run(kContent, work.dir(), {"--seconds", "0.5"});
     ASSERT_TRUE(next.ok()) << next.describe();
     EXPECT_EQ(next.dump["assets"]["LevelManager"]["state"]["currentLevel"], "Resources/Levels/Level02");
-    EXPECT_EQ(shownText(next, "/StartLevel(Clone)/Content/Title")["text"], "Level 2");
+    EXPECT_EQ(shownText(next, "/StartLevel(Clone)/Content/Layout/TitlePlate/Title")["text"], "Level 2");
     EXPECT_EQ(next.prefInt("User_Level"), 2);
 }
