@@ -167,10 +167,11 @@ TEST_F(Screens, ATapAnywhereOnTheStartScreenPlaysButTheOtherControlsKeepTheirTap
     const TapCase cases[] = {
         {"the play button", {kPlay[0], kPlay[1]}, true},
         {"the title", {540, 1498}, true},
-        {"the empty middle", {540, 1000}, true},
+        {"the empty middle", {540, 1200}, true},
         {"a top corner", {30, 1890}, true},
         {"a bottom corner", {1050, 30}, true},
         {"the vibration toggle", {kVibration[0], kVibration[1]}, false},
+        {"the boost offer", {540, 960}, false},
     };
     for (const TapCase& c : cases) {
         ScreenRun r = run("[" + tap(0.5, c.at) + "]", 1.0);
