@@ -19,8 +19,10 @@ using Json = nlohmann::json;
 
 const std::string kGame = TEST_BIN_DIR "/game";
 const std::string kContent = std::string(TEST_CONTENT_DIR) + "/../../content";
+const std::string kWon = std::string(TEST_CONTENT_DIR) + "/../golden/won.json";  // level 1, won by the pointer
 const std::string kRoot = "/CanvasManager --------------------";
 const std::string kOffer = "StartLevel(Clone)/Content/Boost/BoostOffer(Clone)";
+const std::string kReward = "CompleteLevel(Clone)/Reward/Reward(Clone)";
 
 // Screen pixels (origin lower left) at 1080x1920, the start panel come to rest.
 constexpr int kPlay[2] = {540, 614};
@@ -99,6 +101,9 @@ protected:
         auto s = engine::PrefStore::open(tmp.file("prefs.sqlite"));
         for (const auto& [k, v] : values) s->setInt(k, v);
     }
+    void forget() {
+        for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(tmp.file(std::string("prefs.sqlite") + suffix));
+    }
 
     TempContent tmp;
 };
@@ -131,6 +136,27 @@ TEST_F(Economy, ATapWithTooFewCoinsIsRefusedWithAShakeAFlashAndASoundAndChangesN
     EXPECT_NE(r.rect(kOffer)[0].get<float>(), 240.0f) << "shaking, off its place at rest";
     EXPECT_EQ(play({}, 1.2).rect(kOffer)[0].get<float>(), 240.0f) << "at rest";
     EXPECT_TRUE(r.played("Sounds/Hit.wav"));
+}
+
+TEST_F(Economy, TheWinPaysAndTheRewardCountsEveryCoinInThroughTheTwoDimensionalWorld) {
+    const GameRunResult r = run(kWon, 7.0);
+    EXPECT_EQ(r.dump["assets"]["Events/Completed"]["state"]["raised"], 1);
+    const int left = r.bullets();
+    EXPECT_EQ(r.pref("User_Coins"), 50 + 25 * left);
+    const Json reward = r.state(kReward, "CoinReward");
+    EXPECT_EQ(reward["dropped"], (50 + 25 * left) / 10);
+    EXPECT_EQ(reward["collected"], reward["dropped"]) << "every coin flew into the counter's trigger";
+    EXPECT_GT(reward["landed"], 0) << "the tray's contact observer saw coins land";
+    EXPECT_EQ(reward["left"], 0);
+    EXPECT_EQ(r.text(kReward + "/Counter/CoinCounter(Clone)/Count"), std::to_string(50 + 25 * left));
+    EXPECT_EQ(r.text(kReward + "/Won"), std::to_string(50 + 25 * left) + " coins won");
+
+    // Seeded: the same run again gives the same dump.
+    forget();
+    const GameRunResult again = run(kWon, 7.0);
+    Json a = r.dump, b = again.dump;
+    for (Json* d : {&a, &b}) d->erase("prefs");  // the first start's date is the wall clock's
+    EXPECT_EQ(a, b);
 }
 
 }  // namespace
