@@ -22,7 +22,7 @@ const std::string kContent = std::string(TEST_CONTENT_DIR) + "/../../content";
 const std::string kWon = std::string(TEST_CONTENT_DIR) + "/../golden/won.json";  // level 1, won by the pointer
 const std::string kRoot = "/CanvasManager --------------------";
 const std::string kOffer = "StartLevel(Clone)/Content/Boost/BoostOffer(Clone)";
-const std::string kReward = "CompleteLevel(Clone)/Reward/Reward(Clone)";
+const std::string kReward = "CompleteLevel(Clone)/Content/Reward/Reward(Clone)";
 
 // Screen pixels (origin lower left) at 1080x1920, the start panel come to rest.
 constexpr int kPlay[2] = {540, 614};
