@@ -27,6 +27,7 @@ const std::string kReward = "CompleteLevel(Clone)/Content/Reward/Reward(Clone)";
 // Screen pixels (origin lower left) at 1080x1920, the start panel come to rest.
 constexpr int kPlay[2] = {540, 614};
 constexpr int kBoost[2] = {540, 960};
+constexpr int kNext[2] = {540, 800};
 
 struct GameRunResult {
     ProgramResult process;
@@ -157,6 +158,22 @@ TEST_F(Economy, TheWinPaysAndTheRewardCountsEveryCoinInThroughTheTwoDimensionalW
     Json a = r.dump, b = again.dump;
     for (Json* d : {&a, &b}) d->erase("prefs");  // the first start's date is the wall clock's
     EXPECT_EQ(a, b);
+}
+
+// Next in the middle of the reward ends it: nothing is lost and the start screen shows the total.
+TEST_F(Economy, NextDuringTheRewardEndsItWithEveryCoinOnTheStartScreensCounter) {
+    std::ifstream file(kWon);
+    Json timeline = Json::parse(file);
+    const double tapAt = 4.3;  // the coins are on the tray and on their way
+    timeline.push_back({{"t", tapAt}, {"pointer", "down"}, {"at", {kNext[0], kNext[1]}}});
+    timeline.push_back({{"t", tapAt + 0.04}, {"pointer", "up"}, {"at", {kNext[0], kNext[1]}}});
+    std::ofstream(tmp.file("input.json")) << timeline.dump();
+    const GameRunResult r = run(tmp.file("input.json"), 5.0);
+    EXPECT_EQ(r.dump["sceneLoads"], 2) << "Next reloaded the scene";
+    const int won = r.pref("User_Coins");
+    EXPECT_GT(won, 0);
+    EXPECT_EQ(r.text("StartLevel(Clone)/Content/Coins/CoinCounter(Clone)/Count"), std::to_string(won));
+    EXPECT_EQ(r.dump["subsystems"]["physics2d"]["bodies"], 0) << "the coins went with the hidden panel, its tray and trigger too";
 }
 
 }  // namespace
