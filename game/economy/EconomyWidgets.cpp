@@ -11,17 +11,11 @@
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/Time.h"
 #include "game/app/AppData.h"
-#include "game/app/Extensions.h"
 
 namespace game {
 
 namespace {
 constexpr float kPi = 3.14159265f;
-
-std::string replaceAll(std::string s, const std::string& token, const std::string& by) {
-    for (std::size_t at = s.find(token); at != std::string::npos; at = s.find(token, at + by.size())) s.replace(at, token.size(), by);
-    return s;
-}
 }  // namespace
 
 // --- PanelSlot --------------------------------------------------------------------------------
@@ -145,7 +139,7 @@ void CoinReward::onEnabled() {
     shownAt_ = engine::Time::time();
     if (LocalizedText* t = wonLabel.get()) {
         const int won = w ? w->lastWin() : 0;
-        t->ChangeKey(t->LocaleKey(), [won](const std::string& s) { return replaceAll(s, "{COINS}", std::to_string(won)); });
+        t->ChangeKey(t->LocaleKey(), [won](const std::string& s) { return replaceToken(s, "{COINS}", std::to_string(won)); });
     }
     placeCounter();
 }
