@@ -17,6 +17,7 @@
 #include "game/gameplay/Props.h"
 #include "game/gameplay/Shooting.h"
 #include "game/events/VariableEventListeners.h"
+#include "game/economy/EconomyWidgets.h"
 #include "game/feedback/FeedbackModule.h"
 #include "game/loader/Storage.h"
 #include "game/localization/LocalizationTypes.h"
@@ -157,6 +158,7 @@ void registerGameModule() {
     registerEnemyTypes();
     registerPropTypes();
     registerUiLayoutTypes();
+    registerEconomyTypes();
 
     engine::Startup::add(engine::StartupStage::Earliest, "Storage.Setup", &Storage::Setup);
     engine::Startup::add(engine::StartupStage::BeforeFirstScene, "AppData.Initialize", &AppData::Initialize);

@@ -19,6 +19,20 @@ namespace {
 // The level a run plays: what is stored (or the configuration's test level), unless it is no level
 // number at all, which plays the first level and is left in the store as it is.
 int playable(int level) { return UserData::IsLevel(level) ? level : 1; }
+
+// A stored count outside its range reads as its default, so that one damaged value neither
+// stops the game nor hands the player millions of coins; the others are read as they are.
+DataItem<int>::ValueFilter within(int min, int max, int fallback) {
+    return [=](int stored) { return stored >= min && stored <= max ? stored : fallback; };
+}
+
+void warnOutside(const DataItem<int>& item, int min, int max) {
+    if (const int stored = item.StoredValue(); stored < min || stored > max)
+        AppLogs::Warning(fmt::format("{}: {}: the stored value {} lies outside {} to {}; reading {}, and the stored value "
+                                     "stays until the game next writes it",
+                                     engine::Prefs::store().path(), item.Key(), stored, min, max, item.Value()),
+                         true);
+}
 }  // namespace
 
 UserData::UserData()
@@ -27,7 +41,10 @@ UserData::UserData()
           const AppConfig* config = Storage::Get<AppConfig>();
           return playable(config && config->OverrideLevel ? config->DebugLevel : stored);
       }),
-      HasFiredShot(Key("HasFiredShot"), false) {
+      HasFiredShot(Key("HasFiredShot"), false),
+      Coins(Key("Coins"), 0, within(0, MaxCoins, 0)),
+      BoostLevel(Key("BoostLevel"), 1, within(1, MaxBoostLevel, 1)),
+      BoostBullets(Key("BoostBullets"), 0, within(0, MaxBoostBullets, 0)) {
     if (const int stored = Level.StoredValue(); !IsLevel(stored))
         AppLogs::Warning(fmt::format("{}: {}: the stored level {} is not a level number (1 to {}); playing level 1, and "
                                      "the stored value stays until the next win replaces it",
@@ -37,6 +54,9 @@ UserData::UserData()
         AppLogs::Warning(fmt::format("AppConfig: DebugLevel {} is not a level number (1 to {}); playing level 1",
                                      config->DebugLevel, MaxLevel),
                          true);
+    warnOutside(Coins, 0, MaxCoins);
+    warnOutside(BoostLevel, 1, MaxBoostLevel);
+    warnOutside(BoostBullets, 0, MaxBoostBullets);
 }
 
 AdsData::AdsData()

@@ -33,6 +33,19 @@ public:
     static constexpr int MaxLevel = 1000000;
     static bool IsLevel(int level) { return level >= 1 && level <= MaxLevel; }
 
+    // The coins won so far. A stored count outside 0..MaxCoins (damage, a hand edit) reads as 0,
+    // with one warning at start-up; the store keeps it until the next win or purchase writes over it.
+    DataItem<int> Coins;
+    static constexpr int MaxCoins = 9999999;  // seven digits, what the counters have room for
+    // The level of the extra-bullet boost, 1 before any purchase; its price follows from it. Outside
+    // 1..MaxBoostLevel it reads as 1, as the coins do.
+    DataItem<int> BoostLevel;
+    static constexpr int MaxBoostLevel = 999;
+    // Extra bullets bought and not yet given: the next level played starts with them. Outside
+    // 0..MaxBoostBullets it reads as 0, as the coins do.
+    DataItem<int> BoostBullets;
+    static constexpr int MaxBoostBullets = 9;
+
 private:
     static std::string Key(const std::string& key) { return "User_" + key; }
 };

@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "engine/core/DateTime.h"
 #include "engine/core/Log.h"
@@ -183,6 +185,73 @@ TEST_F(AppDataTest, ALevelOutsideTheLevelNumbersPlaysLevelOneAndIsKeptUntilAWin)
         increaseLevel();
         EXPECT_EQ(level(), c.afterIncrease);
         EXPECT_EQ(store().getInt("User_Level", 0), c.afterIncrease);
+        run.stop();
+    }
+}
+
+// What the store holds under `key`: its integer, its text, or nothing.
+std::variant<std::monostate, int, std::string> entry(const std::string& key) {
+    for (const auto& e : store().entries())
+        if (e.key == key) {
+            if (e.kind == PrefStore::Kind::Int) return e.intValue;
+            return e.textValue;
+        }
+    return {};
+}
+
+// A damaged coin or boost entry (out of range, or not a number at all) reads as its default and is
+// named once; it stays in the store until the game writes that item, and no other value is touched.
+TEST_F(AppDataTest, ACoinOrBoostEntryThatIsNoCountReadsAsItsDefaultAndLosesNothingElse) {
+    using game::UserData;
+    struct Case {
+        const char* key;
+        std::variant<std::monostate, int, std::string> stored;
+        int reads;
+    } cases[] = {{"User_Coins", -1, 0},
+                 {"User_Coins", INT_MIN, 0},
+                 {"User_Coins", UserData::MaxCoins + 1, 0},
+                 {"User_Coins", INT_MAX, 0},
+                 {"User_Coins", std::string("lots"), 0},
+                 {"User_Coins", std::string("250"), 0},
+                 {"User_Coins", 0, 0},
+                 {"User_Coins", UserData::MaxCoins, UserData::MaxCoins},
+                 {"User_BoostLevel", 0, 1},
+                 {"User_BoostLevel", -3, 1},
+                 {"User_BoostLevel", UserData::MaxBoostLevel + 1, 1},
+                 {"User_BoostLevel", std::string("3LVL"), 1},
+                 {"User_BoostLevel", UserData::MaxBoostLevel, UserData::MaxBoostLevel},
+                 {"User_BoostBullets", -1, 0},
+                 {"User_BoostBullets", UserData::MaxBoostBullets + 1, 0},
+                 {"User_BoostBullets", std::string(""), 0},
+                 {"User_BoostBullets", UserData::MaxBoostBullets, UserData::MaxBoostBullets}};
+    const auto item = [](const std::string& key) -> game::DataItem<int>& {
+        UserData* u = AppData::User();
+        return key == "User_Coins" ? u->Coins : key == "User_BoostLevel" ? u->BoostLevel : u->BoostBullets;
+    };
+    const std::vector<std::pair<std::string, int>> others = {
+        {"User_Level", 4}, {"User_Coins", 320}, {"User_BoostLevel", 3}, {"User_BoostBullets", 1}, {"Settings_WithSound", 0}};
+    for (const Case& c : cases) {
+        const int* storedInt = std::get_if<int>(&c.stored);
+        SCOPED_TRACE(std::string(c.key) + " " + (storedInt ? std::to_string(*storedInt) : "\"" + std::get<std::string>(c.stored) + "\""));
+        store().deleteAll();
+        for (const auto& [key, value] : others) store().setInt(key, value);
+        if (storedInt) store().setInt(c.key, *storedInt);
+        else store().setString(c.key, std::get<std::string>(c.stored));
+        engine::LogCapture capture;
+        run.boot();
+        EXPECT_EQ(item(c.key).Value(), c.reads);
+        const bool damaged = !storedInt || *storedInt != c.reads;
+        EXPECT_EQ(capture.contains(c.key), damaged) << "named when damaged, and only then";
+        for (const auto& [key, value] : others)
+            if (key != c.key) {
+                EXPECT_EQ(entry(key), (std::variant<std::monostate, int, std::string>(value))) << key;
+            }
+        EXPECT_EQ(level(), 4);
+        EXPECT_EQ(AppData::User()->Coins.Value(), c.key == std::string("User_Coins") ? c.reads : 320);
+        EXPECT_FALSE(AppData::Settings()->WithSound.Value());
+        EXPECT_EQ(entry(c.key), c.stored) << "reading leaves the entry as it is";
+        item(c.key).Value(c.reads);
+        EXPECT_EQ(entry(c.key), (std::variant<std::monostate, int, std::string>(c.reads))) << "the next write replaces it";
         run.stop();
     }
 }

@@ -8,6 +8,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 #include <stb_image.h>
 #include <stb_image_write.h>
 
@@ -35,6 +38,7 @@ struct Shoot {
     int language;
     std::string timeline;  // a file in this folder, written by fixtures.py; empty: none
     std::vector<Picture> pictures;
+    std::vector<std::pair<std::string, int>> stored = {};  // more of the player's data, by key
 };
 
 // Listings name the row, not its bytes.
@@ -60,6 +64,7 @@ void play(const Shoot& run, const std::string& dir) {
     {
         auto store = engine::PrefStore::open(work.file("prefs.sqlite"));
         store->setInt("User_Level", run.level);
+        for (const auto& [key, value] : run.stored) store->setInt(key, value);
     }
     // The timelines' drags were worked out for 0.02 s steps (tests/golden/fixtures.py).
     std::vector<std::string> args = {"--offscreen", "--quiet", "--content", kContent, "--prefs", work.file("prefs.sqlite"),
@@ -131,7 +136,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Shoot{"TutorialEnglish", 1, 10, "tap.json", {{"tutorial-en", 1.6}}},
                       Shoot{"TutorialArabic", 1, 1, "tap.json", {{"tutorial-ar", 1.6}}},
                       Shoot{"BannerEnglish", 1, 10, "won.json", {{"banner-en", 5.0}}},
-                      Shoot{"BannerArabic", 1, 1, "won.json", {{"banner-ar", 5.0}}}),
+                      Shoot{"BannerArabic", 1, 1, "won.json", {{"banner-ar", 5.0}}},
+                      // 420 coins and the boost at level 3: it offers a bullet for 250.
+                      Shoot{"StartCoinsAndBoostEnglish", 1, 10, "", {{"start-boost-en", 0.5}}, {{"User_Coins", 420}, {"User_BoostLevel", 3}}},
+                      Shoot{"StartCoinsAndBoostArabic", 1, 1, "", {{"start-boost-ar", 0.5}}, {{"User_Coins", 420}, {"User_BoostLevel", 3}}},
+                      // The coins of the win on the tray and on their way into the counter.
+                      Shoot{"RewardEnglish", 1, 10, "won.json", {{"reward-en", 4.7}}, {{"User_Coins", 40}}},
+                      Shoot{"RewardArabic", 1, 1, "won.json", {{"reward-ar", 4.7}}, {{"User_Coins", 40}}}),
     [](const auto& param) { return std::string(param.param.label); });
 
 }  // namespace

@@ -26,7 +26,7 @@ const std::string kRoot = "/CanvasManager --------------------";
 
 // Screen pixels (origin lower left) of the shipped buttons at 1080x1920, once their panel's
 // entry tween has settled.
-constexpr int kPlay[2] = {540, 650};
+constexpr int kPlay[2] = {540, 570};
 constexpr int kVibration[2] = {293, 135};
 constexpr int kSound[2] = {787, 135};
 constexpr int kAim[2] = {540, 240};
@@ -174,6 +174,7 @@ TEST_F(Screens, ATapAnywhereOnTheStartScreenPlaysButTheOtherControlsKeepTheirTap
         {"a bottom corner", {1050, 30}, true},
         {"the vibration toggle", {kVibration[0], kVibration[1]}, false},
         {"the sound toggle", {kSound[0], kSound[1]}, false},
+        {"the boost offer", {540, 795}, false},
     };
     for (const TapCase& c : cases) {
         ScreenRun r = run("[" + tap(0.5, c.at) + "]", 1.0);
