@@ -26,6 +26,7 @@
 #include "game/GameModule.h"
 #include "game/localization/LocalizationManager.h"
 #include "game/editor/FixNameOfFiles.h"
+#include "game/editor/LevelCheck.h"
 #include "game/editor/Validator.h"
 #include "engine/audio/Synth.h"
 #include "game/editor/ScreenGenerator.h"
@@ -38,13 +39,27 @@ void printLine(std::FILE* stream, const std::string& line) {
     std::fprintf(stream, "%s\n", game::renderMarkup(line, ::isatty(::fileno(stream)) == 1).c_str());
 }
 
-int check(const std::string& content) {
-    // Components made while loading may reach for the running engine; give them one.
-    engine::Engine engine(engine::EngineOptions{content});
-    const auto result = game::validateContent(content);
+int check(const std::string& content, bool playLevels, const game::LevelPlayOptions& play) {
+    game::ValidationReport result;
+    {
+        // Components made while loading may reach for the running engine; give them one.
+        engine::Engine engine(engine::EngineOptions{content});
+        result = game::validateContent(content);
+    }
+    std::vector<std::string> summaries;
+    // A level is played only from content that loads: a broken file would fail every level.
+    if (playLevels && result.ok()) {
+        for (const game::LevelPlay& level : game::playLevels(content, play)) {
+            std::string summary;
+            game::describeLevelPlay(level, play, result.problems, result.warnings, summary);
+            summaries.push_back(summary);
+        }
+    }
+    for (const auto& s : summaries) std::printf("%s\n", s.c_str());
     for (const auto& e : result.problems) printLine(stderr, e);
     for (const auto& w : result.warnings) printLine(stderr, "warning: " + w);
-    std::printf("%zu files checked, %zu problems%s\n", result.files, result.problems.size(),
+    std::printf("%zu files checked, %zu levels played, %zu problems%s\n", result.files, summaries.size(),
+                result.problems.size(),
                 result.warnings.empty() ? "" : (", " + std::to_string(result.warnings.size()) + " warnings").c_str());
     return result.ok() ? 0 : 1;
 }
@@ -178,6 +193,12 @@ int main(int argc, char** argv) {
     std::string content = "content", outDir = "build/schemas", typeName;
     auto* checkCmd = cli.add_subcommand("check", "Load every file of a content folder and report each bad one");
     checkCmd->add_option("--content", content, "Content folder")->capture_default_str();
+    bool noPlay = false;
+    game::LevelPlayOptions play;
+    checkCmd->add_flag("--no-play", noPlay, "Do not play the levels (by the autoplayer, headless)");
+    checkCmd->add_option("--play-seconds", play.limitSeconds, "Game time after which a level not yet over is refused")
+        ->capture_default_str()
+        ->check(CLI::Range(0.1, 3600.0));
     auto* schemaCmd = cli.add_subcommand("schema", "Write JSON Schemas for asset, scene and template files");
     schemaCmd->add_option("--out", outDir, "Folder to write them to")->capture_default_str();
     auto* inspectCmd = cli.add_subcommand("inspect", "Show an asset as the inspector would, describe a type, or list the types");
@@ -240,7 +261,7 @@ int main(int argc, char** argv) {
     engine::Log::setEcho(false);
     try {
         game::registerGameModule();
-        if (*checkCmd) return check(content);
+        if (*checkCmd) return check(content, !noPlay, play);
         if (*schemaCmd) return schema(outDir);
         if (*synthCmd) return synth(recipes, soundsOut);
         if (*renameCmd) {
