@@ -132,6 +132,7 @@ int preview(const std::string& content, const std::string& templatePath, const s
         engine::Application::settings().screenWidth = w;
         engine::Application::settings().screenHeight = h;
     }
+    if (!png.empty()) engine::OutputFile::check(png, "the picture");
     if (language) engine::Application::settings().systemLanguage = *language;
     engine::Engine engine(engine::EngineOptions{content});
     if (!png.empty()) engine.createScene("Preview");
@@ -154,12 +155,14 @@ int preview(const std::string& content, const std::string& templatePath, const s
 }
 
 // Level N as the overview camera shows it before play, without the screens over it.
-int previewLevel(const std::string& content, int level, const std::string& png) {
+int previewLevel(const std::string& content, int level, const std::string& png, std::optional<int> language) {
     if (level < 1) throw engine::Error("preview-level: the level number starts at 1");
+    engine::OutputFile::check(png, "the picture");
     auto project = engine::ProjectSettings::read(content);
     auto& app = engine::Application::settings();
     project.applyTo(app);
     app.headless = true;
+    if (language) app.systemLanguage = *language;
     const auto dir = std::filesystem::temp_directory_path() / ("preview-level-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     struct Cleanup {
@@ -225,13 +228,16 @@ int main(int argc, char** argv) {
     std::string png;
     std::optional<int> language;
     previewCmd->add_option("--png", png, "Also draw the template offscreen and write the picture here");
-    previewCmd->add_option("--language", language, "Language to lay the texts out in (10 English, 28 Portuguese, 34 Spanish)");
+    const char* const languageHelp = "Language number to show the texts in (10 English; docs/data-format.md lists them all)";
+    previewCmd->add_option("--language", language, languageHelp);
     int level = 1;
-    std::string levelPng = "level.png";
+    std::string levelPng;
     auto* previewLevelCmd = cli.add_subcommand("preview-level", "Draw a level as the overview camera shows it, to a PNG");
     previewLevelCmd->add_option("level", level, "Level number, from 1")->required();
     previewLevelCmd->add_option("--content", content, "Content folder")->capture_default_str();
-    previewLevelCmd->add_option("--png", levelPng, "Picture to write")->capture_default_str();
+    // Required: a picture written to wherever the tool happens to be started is one nobody asked for.
+    previewLevelCmd->add_option("--png", levelPng, "Picture to write")->required();
+    previewLevelCmd->add_option("--language", language, languageHelp);
     // The game's exit codes: 2 (and one line) for a command line the tools cannot use.
     int width = 0, height = 0;
     try {
@@ -276,7 +282,7 @@ int main(int argc, char** argv) {
             return rc;
         }
         if (*previewCmd) return preview(content, templatePath, screen, png, language);
-        if (*previewLevelCmd) return previewLevel(content, level, levelPng);
+        if (*previewLevelCmd) return previewLevel(content, level, levelPng, language);
         return inspect(typeName, content);
     } catch (const std::exception& e) {
         printLine(stderr, std::string("error: ") + e.what());

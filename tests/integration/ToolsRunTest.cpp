@@ -134,3 +134,19 @@ TEST(ToolsRun, SynthWritesEachSoundWholeIntoItsFolderOrNotAtAll) {
         EXPECT_EQ(left, expected);
     }
 }
+
+// A picture goes only where it is asked for: without --png, preview-level refuses before drawing,
+// and a --png in a folder that does not exist is refused before the level is built.
+TEST(ToolsRun, PreviewLevelWritesOnlyWhereItIsTold) {
+    TempContent work;
+    const auto before = std::filesystem::exists("level.png");
+    const auto untold = runProgram(kTools, {"preview-level", "2", "--content", kContent});
+    EXPECT_EQ(untold.exitCode, 2);
+    EXPECT_NE(untold.err.find("--png is required"), std::string::npos) << untold.err;
+    EXPECT_EQ(std::filesystem::exists("level.png"), before) << "no picture in the folder the tool was started in";
+
+    const auto nowhere =
+        runProgram(kTools, {"preview-level", "2", "--content", kContent, "--png", work.file("missing/level.png")});
+    EXPECT_EQ(nowhere.exitCode, 1);
+    EXPECT_NE(nowhere.err.find(work.file("missing/level.png")), std::string::npos) << nowhere.err;
+}
