@@ -30,13 +30,13 @@
 #include "game/editor/Validator.h"
 #include "engine/audio/Synth.h"
 #include "game/editor/ScreenGenerator.h"
-#include "game/editor/TerminalMarkup.h"
+#include "engine/core/TerminalMarkup.h"
 
 namespace {
 
 // Log lines and problems carry the game's rich-text markup: colours on a terminal, plain elsewhere.
 void printLine(std::FILE* stream, const std::string& line) {
-    std::fprintf(stream, "%s\n", game::renderMarkup(line, ::isatty(::fileno(stream)) == 1).c_str());
+    std::fprintf(stream, "%s\n", engine::renderMarkup(line, ::isatty(::fileno(stream)) == 1).c_str());
 }
 
 int check(const std::string& content, bool playLevels, const game::LevelPlayOptions& play) {
