@@ -10,7 +10,7 @@ namespace game {
 // the autoplayer sees the level won or failed or the time limit runs out.
 struct LevelPlayOptions {
     double dt = 0.02;            // one physics step a frame, so a frame's cost is a whole step's
-    double limitSeconds = 60;    // of game time; a shipped level ends in under 10
+    double limitSeconds = 60;    // of game time; a shipped level ends within 13
     double frameBudgetMs = 4.0;  // headless CPU time of one frame; docs/levels.md says why
 };
 
