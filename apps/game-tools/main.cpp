@@ -56,6 +56,7 @@ int check(const std::string& content, bool playLevels, const game::LevelPlayOpti
         }
     }
     for (const auto& s : summaries) std::printf("%s\n", s.c_str());
+    std::fflush(stdout);  // the levels' lines before the problems, also when both go to one file
     for (const auto& e : result.problems) printLine(stderr, e);
     for (const auto& w : result.warnings) printLine(stderr, "warning: " + w);
     std::printf("%zu files checked, %zu levels played, %zu problems%s\n", result.files, summaries.size(),
