@@ -107,6 +107,10 @@ std::vector<ShippedLanguage> checkTranslations(const std::string& contentDir, Va
         ShippedLanguage lang;
         lang.file = file;
         lang.id = parsed->LanguageID;
+        if (languageName(lang.id).empty())
+            report.warnings.push_back(file + ": /Language/@ID: " + std::to_string(lang.id) +
+                                      " is not a language number (0 to 42, docs/data-format.md); no device reports "
+                                      "it, so no player sees this document");
         for (std::size_t i = 0; i < parsed->TextKeyValueList.size(); ++i) {
             const TextKeyValue& kv = parsed->TextKeyValueList[i];
             if (kv.key.empty()) {

@@ -237,7 +237,7 @@ TEST_F(Validator, AScreenRenamedInTheListOnlyIsRefused) {
 }
 
 // An empty or missing folder cannot start the game, so it cannot pass; an XML document that no
-// manager lists is never read: a warning, not a failure.
+// manager lists, or whose ID no device reports, is never shown: a warning, not a failure.
 TEST_F(Validator, AFolderTheGameCannotStartFailsAndAnUnlistedDocumentWarns) {
     TempContent empty;
     for (const std::string& dir : {empty.dir(), empty.file("Missing")}) {
@@ -246,13 +246,14 @@ TEST_F(Validator, AFolderTheGameCannotStartFailsAndAnUnlistedDocumentWarns) {
     }
     EXPECT_THAT(game::validateContent(empty.dir()).problems.at(0), HasSubstr("Project.json: file not found"));
 
-    TextFolder f({{"English.xml", language(10, "Play")}});
+    TextFolder f({{"English.xml", language(10, "Play")}, {"Klingon.xml", language(99, "Play")}});
     f.c.writeRaw("Localization/French.xml", language(12, "Jouer"));
     engine::Engine eng(engine::EngineOptions{f.c.dir()});
     const auto report = game::validateContent(f.c.dir());
     EXPECT_TRUE(report.ok()) << report.problems.front();
-    ASSERT_EQ(report.warnings.size(), 1u);
-    EXPECT_THAT(report.warnings[0], HasSubstr("Localization/French.xml: not listed in the localizationFiles of "));
+    ASSERT_EQ(report.warnings.size(), 2u);
+    EXPECT_THAT(report.warnings[0], HasSubstr("Localization/Klingon.xml: /Language/@ID: 99 is not a language number"));
+    EXPECT_THAT(report.warnings[1], HasSubstr("Localization/French.xml: not listed in the localizationFiles of "));
 }
 
 // Every fault of a file in one run, each once; a file that only leans on a bad one says so once.
