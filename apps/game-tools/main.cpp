@@ -26,25 +26,41 @@
 #include "game/GameModule.h"
 #include "game/localization/LocalizationManager.h"
 #include "game/editor/FixNameOfFiles.h"
+#include "game/editor/LevelCheck.h"
 #include "game/editor/Validator.h"
 #include "engine/audio/Synth.h"
 #include "game/editor/ScreenGenerator.h"
-#include "game/editor/TerminalMarkup.h"
+#include "engine/core/TerminalMarkup.h"
 
 namespace {
 
 // Log lines and problems carry the game's rich-text markup: colours on a terminal, plain elsewhere.
 void printLine(std::FILE* stream, const std::string& line) {
-    std::fprintf(stream, "%s\n", game::renderMarkup(line, ::isatty(::fileno(stream)) == 1).c_str());
+    std::fprintf(stream, "%s\n", engine::renderMarkup(line, ::isatty(::fileno(stream)) == 1).c_str());
 }
 
-int check(const std::string& content) {
-    // Components made while loading may reach for the running engine; give them one.
-    engine::Engine engine(engine::EngineOptions{content});
-    const auto result = game::validateContent(content);
+int check(const std::string& content, bool playLevels, const game::LevelPlayOptions& play) {
+    game::ValidationReport result;
+    {
+        // Components made while loading may reach for the running engine; give them one.
+        engine::Engine engine(engine::EngineOptions{content});
+        result = game::validateContent(content);
+    }
+    std::vector<std::string> summaries;
+    // A level is played only from content that loads: a broken file would fail every level.
+    if (playLevels && result.ok()) {
+        for (const game::LevelPlay& level : game::playLevels(content, play)) {
+            std::string summary;
+            game::describeLevelPlay(level, play, result.problems, result.warnings, summary);
+            summaries.push_back(summary);
+        }
+    }
+    for (const auto& s : summaries) std::printf("%s\n", s.c_str());
+    std::fflush(stdout);  // the levels' lines before the problems, also when both go to one file
     for (const auto& e : result.problems) printLine(stderr, e);
     for (const auto& w : result.warnings) printLine(stderr, "warning: " + w);
-    std::printf("%zu files checked, %zu problems%s\n", result.files, result.problems.size(),
+    std::printf("%zu files checked, %zu levels played, %zu problems%s\n", result.files, summaries.size(),
+                result.problems.size(),
                 result.warnings.empty() ? "" : (", " + std::to_string(result.warnings.size()) + " warnings").c_str());
     return result.ok() ? 0 : 1;
 }
@@ -117,6 +133,7 @@ int preview(const std::string& content, const std::string& templatePath, const s
         engine::Application::settings().screenWidth = w;
         engine::Application::settings().screenHeight = h;
     }
+    if (!png.empty()) engine::OutputFile::check(png, "the picture");
     if (language) engine::Application::settings().systemLanguage = *language;
     engine::Engine engine(engine::EngineOptions{content});
     if (!png.empty()) engine.createScene("Preview");
@@ -139,12 +156,14 @@ int preview(const std::string& content, const std::string& templatePath, const s
 }
 
 // Level N as the overview camera shows it before play, without the screens over it.
-int previewLevel(const std::string& content, int level, const std::string& png) {
+int previewLevel(const std::string& content, int level, const std::string& png, std::optional<int> language) {
     if (level < 1) throw engine::Error("preview-level: the level number starts at 1");
+    engine::OutputFile::check(png, "the picture");
     auto project = engine::ProjectSettings::read(content);
     auto& app = engine::Application::settings();
     project.applyTo(app);
     app.headless = true;
+    if (language) app.systemLanguage = *language;
     const auto dir = std::filesystem::temp_directory_path() / ("preview-level-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     struct Cleanup {
@@ -178,6 +197,12 @@ int main(int argc, char** argv) {
     std::string content = "content", outDir = "build/schemas", typeName;
     auto* checkCmd = cli.add_subcommand("check", "Load every file of a content folder and report each bad one");
     checkCmd->add_option("--content", content, "Content folder")->capture_default_str();
+    bool noPlay = false;
+    game::LevelPlayOptions play;
+    checkCmd->add_flag("--no-play", noPlay, "Do not play the levels (by the autoplayer, headless)");
+    checkCmd->add_option("--play-seconds", play.limitSeconds, "Game time after which a level not yet over is refused")
+        ->capture_default_str()
+        ->check(CLI::Range(0.1, 3600.0));
     auto* schemaCmd = cli.add_subcommand("schema", "Write JSON Schemas for asset, scene and template files");
     schemaCmd->add_option("--out", outDir, "Folder to write them to")->capture_default_str();
     auto* inspectCmd = cli.add_subcommand("inspect", "Show an asset as the inspector would, describe a type, or list the types");
@@ -204,13 +229,16 @@ int main(int argc, char** argv) {
     std::string png;
     std::optional<int> language;
     previewCmd->add_option("--png", png, "Also draw the template offscreen and write the picture here");
-    previewCmd->add_option("--language", language, "Language to lay the texts out in (10 English, 28 Portuguese, 34 Spanish)");
+    const char* const languageHelp = "Language number to show the texts in (10 English; docs/data-format.md lists them all)";
+    previewCmd->add_option("--language", language, languageHelp);
     int level = 1;
-    std::string levelPng = "level.png";
+    std::string levelPng;
     auto* previewLevelCmd = cli.add_subcommand("preview-level", "Draw a level as the overview camera shows it, to a PNG");
     previewLevelCmd->add_option("level", level, "Level number, from 1")->required();
     previewLevelCmd->add_option("--content", content, "Content folder")->capture_default_str();
-    previewLevelCmd->add_option("--png", levelPng, "Picture to write")->capture_default_str();
+    // Required: a picture written to wherever the tool happens to be started is one nobody asked for.
+    previewLevelCmd->add_option("--png", levelPng, "Picture to write")->required();
+    previewLevelCmd->add_option("--language", language, languageHelp);
     // The game's exit codes: 2 (and one line) for a command line the tools cannot use.
     int width = 0, height = 0;
     try {
@@ -240,7 +268,7 @@ int main(int argc, char** argv) {
     engine::Log::setEcho(false);
     try {
         game::registerGameModule();
-        if (*checkCmd) return check(content);
+        if (*checkCmd) return check(content, !noPlay, play);
         if (*schemaCmd) return schema(outDir);
         if (*synthCmd) return synth(recipes, soundsOut);
         if (*renameCmd) {
@@ -255,7 +283,7 @@ int main(int argc, char** argv) {
             return rc;
         }
         if (*previewCmd) return preview(content, templatePath, screen, png, language);
-        if (*previewLevelCmd) return previewLevel(content, level, levelPng);
+        if (*previewLevelCmd) return previewLevel(content, level, levelPng, language);
         return inspect(typeName, content);
     } catch (const std::exception& e) {
         printLine(stderr, std::string("error: ") + e.what());

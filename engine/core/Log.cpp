@@ -4,6 +4,9 @@
 #include <map>
 
 #include "engine/core/RecentRecord.h"
+#include "engine/core/TerminalMarkup.h"
+
+#include <unistd.h>
 
 namespace engine {
 namespace {
@@ -32,7 +35,10 @@ void Log::write(LogSeverity severity, const std::string& message) {
     auto& s = state();
     LogLine line{severity, message};
     s.lines.push(line);
-    if (s.echo) std::fprintf(stderr, "[%s] %s\n", severityName(severity), message.c_str());
+    // The message keeps its markup (sinks and dumps read it); the echo shows it as a terminal can,
+    // and a file or a pipe gets the plain words.
+    static const bool terminal = ::isatty(::fileno(stderr)) == 1;
+    if (s.echo) std::fprintf(stderr, "[%s] %s\n", severityName(severity), renderMarkup(message, terminal).c_str());
     // Copy: a sink may remove itself while it runs.
     auto sinks = s.sinks;
     for (auto& [id, sink] : sinks) sink(line);

@@ -178,6 +178,16 @@ bool Autoplay::aimPoint(const Scan& s, const Target& t, Vec3& point) const {
     return false;
 }
 
+std::vector<bool> Autoplay::aimReaches(const std::vector<SceneObject*>& targets) {
+    Scan s;
+    scan(s);
+    std::vector<bool> out;
+    out.reserve(targets.size());
+    Vec3 unused;
+    for (SceneObject* t : targets) out.push_back(t && aimPoint(s, Target{t, Kind::Enemy}, unused));
+    return out;
+}
+
 // What to shoot next: a bomb with enemies in its reach (one shot, several kills), then the
 // nearest enemy in sight, then a switch or a trapdoor that uncovers or drops one.
 bool Autoplay::chooseTarget(const Scan& s, Target& out) const {

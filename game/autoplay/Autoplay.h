@@ -42,6 +42,12 @@ public:
     // Levels seen to their end since the start, for a summary.
     long long levelsWon() const { return won_; }
     long long levelsFailed() const { return failed_; }
+    // Shots fired in the level now playing, or in the one that has just ended.
+    int shotsThisLevel() const { return shots_; }
+    // For each of `targets`, whether the aim, turned within the aim camera's limits, can bring the
+    // gun's ray onto it before anything else: the test by which the autoplayer takes a target as in
+    // sight. It looks only; nothing of the play changes.
+    std::vector<bool> aimReaches(const std::vector<engine::SceneObject*>& targets);
 
 private:
     enum class Phase { Look, Tap, Aim, Settle };

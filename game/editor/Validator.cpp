@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include "engine/ui/UiRect.h"
 #include "game/feedback/AudioClipScriptable.h"
 #include "game/feedback/PlayVibration.h"
+#include "game/localization/LanguageNames.h"
 #include "game/localization/LocalizationManager.h"
 #include "game/ui/CanvasManager.h"
 #include "game/ui/LocalizedText.h"
@@ -105,6 +107,10 @@ std::vector<ShippedLanguage> checkTranslations(const std::string& contentDir, Va
         ShippedLanguage lang;
         lang.file = file;
         lang.id = parsed->LanguageID;
+        if (languageName(lang.id).empty())
+            report.warnings.push_back(file + ": /Language/@ID: " + std::to_string(lang.id) +
+                                      " is not a language number (0 to 42, docs/data-format.md); no device reports "
+                                      "it, so no player sees this document");
         for (std::size_t i = 0; i < parsed->TextKeyValueList.size(); ++i) {
             const TextKeyValue& kv = parsed->TextKeyValueList[i];
             if (kv.key.empty()) {
@@ -213,6 +219,28 @@ std::string codepointName(char32_t c) {
     return "\"" + utf8 + "\" (" + buf + ")";
 }
 
+// The largest size, to a tenth, at which `text` fits `width`: glyph advances grow with the size,
+// so the measured width scales down, then each tenth below is measured until one fits.
+float fittingSize(const LocalizedText* t, const std::string& text, float size, float need, float width) {
+    float fit = std::floor(size * width / need * 10.0f) / 10.0f;
+    for (int i = 0; i < 50 && fit > 0.1f; ++i, fit -= 0.1f)
+        if (engine::measureText(t->font.get(), fit, text, t->richText).x <= width + 0.5f) break;
+    return std::max(fit, 0.1f);
+}
+
+// The faces a text tries, in order, by file: its font's own, then the fallbacks.
+std::string facesTried(engine::Font* font) {
+    const engine::FontSet& set = font ? font->faces() : engine::FontSet::defaults();
+    std::string out = "tried " + fs::path(set.regular->file()).filename().string();
+    for (const auto& f : set.fallbacks) out += ", " + fs::path(f->file()).filename().string();
+    return out;
+}
+
+// The mend of a missing glyph: the build cuts the shipped faces to the shipped texts.
+constexpr const char* kGlyphFix =
+    "; if a shipped face covers the script, build once (the build re-cuts content/Fonts to the texts) and commit "
+    "content/Fonts; if none does, add a fallback face (docs/data-format.md, \"A script no shipped font covers\")";
+
 // Every localized text of the templates, shown in every shipped language as the screens show it:
 // laid out in edit mode at the default screen, each text must fit its rectangle's width and each of
 // its characters must be in its font. The measuring is the text engine's own (engine::measureText).
@@ -261,6 +289,9 @@ void checkShownTexts(const std::string& contentDir, const std::vector<ShippedLan
                 for (const ShippedLanguage& lang : languages) {
                     const auto value = lang.texts.find(t->localeKey);
                     if (value == lang.texts.end()) continue;  // reported with the keys
+                    // The size the game draws at: an auto-sized text shrinks to fit, down to its minimum.
+                    const bool autoSized = t->enableAutoSizing;
+                    const float size = autoSized ? std::min(t->fontSizeMin, t->fontSizeMax) : t->fontSize;
                     std::string missing;
                     float widest = 0;
                     std::string widestText;
@@ -268,7 +299,7 @@ void checkShownTexts(const std::string& contentDir, const std::vector<ShippedLan
                         for (char32_t ch : engine::missingGlyphs(t->font.get(), text, t->richText))
                             if (missing.find(codepointName(ch)) == std::string::npos)
                                 missing += (missing.empty() ? "" : ", ") + codepointName(ch);
-                        const float w = engine::measureText(t->font.get(), t->fontSize, text, t->richText).x;
+                        const float w = engine::measureText(t->font.get(), size, text, t->richText).x;
                         if (w > widest) {
                             widest = w;
                             widestText = text;
@@ -280,18 +311,23 @@ void checkShownTexts(const std::string& contentDir, const std::vector<ShippedLan
                             if (undrawn.find(codepointName(u.character)) == std::string::npos)
                                 undrawn += (undrawn.empty() ? "" : "; ") + shown(contentDir, u.face) + " cannot draw " +
                                            codepointName(u.character) + ": " + u.why;
+                    const std::string language = languageName(lang.id).empty()
+                                                     ? "language " + languageLabel(lang.id)
+                                                     : languageName(lang.id) + " (" + std::to_string(lang.id) + ")";
                     if (!undrawn.empty())
                         report.problems.push_back(place + ": " + undrawn + " (" + lang.file + " shows it there)");
-                    const std::string fontName = t->font ? t->font->path() : std::string("the default font");
                     if (!missing.empty())
-                        report.problems.push_back(place + ": " + fontName + " has no " + missing + ", which " + lang.file +
-                                                  " shows there");
+                        report.problems.push_back(place + ": " + language + " shows " + missing + ", which no face has: " +
+                                                  facesTried(t->font.get()) + kGlyphFix + " (" + lang.file + ")");
                     // Half a unit of slack: layout rounding, not a fault anyone can see.
                     if (rect && !t->enableWordWrapping && widest > width + 0.5f) {
-                        char buf[160];
-                        std::snprintf(buf, sizeof buf, "\"%s\" is %.1f wide at size %g in a rectangle %.1f wide",
-                                      widestText.c_str(), static_cast<double>(widest), static_cast<double>(t->fontSize),
-                                      static_cast<double>(width));
+                        char buf[512];
+                        std::snprintf(buf, sizeof buf,
+                                      "%s: \"%s\" needs %.1f of width at size %g%s and has %.1f; it would fit at size %.1f",
+                                      language.c_str(), widestText.c_str(), static_cast<double>(widest),
+                                      static_cast<double>(size), autoSized ? " (its auto-size minimum)" : "",
+                                      static_cast<double>(width),
+                                      static_cast<double>(fittingSize(t, widestText, size, widest, width)));
                         report.problems.push_back(place + ": " + buf + " (" + lang.file + ")");
                     }
                 }

@@ -1,4 +1,5 @@
 #include "game/localization/LocalizationManager.h"
+#include "game/localization/LanguageNames.h"
 
 #include <pugixml.hpp>
 
@@ -214,6 +215,11 @@ int LocalizationManager::GetSystemLanguageId() {
     const int system = engine::Application::settings().systemLanguage;
     for (const Language& l : state().Languages)
         if (l.LanguageID == system) return system;
+    // The fallback is a designer's surprise otherwise: a new language that shows English.
+    if (system != English)
+        AppLogs::Warning("LocalizationManager: no document for language " + languageLabel(system) + "; showing " +
+                             languageLabel(English) + " instead",
+                         true);
     return English;
 }
 

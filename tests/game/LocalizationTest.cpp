@@ -68,10 +68,20 @@ TEST_F(Localization, LooksUpTheCurrentLanguageThenEnglishThenUndefined) {
     EXPECT_TRUE(log.contains("Key \"Nowhere\" not found  in Language 10"));
 }
 
+// Each says so once, naming the number, its language (or that it names none) and English.
 TEST_F(Localization, ADeviceLanguageWithoutDocumentStartsInEnglish) {
     boot({{"English.xml", kEnglish}, {"Portuguese.xml", kPortuguese}}, 40);
     EXPECT_EQ(LocalizationManager::currentLanguageId(), 10);
     EXPECT_EQ(LocalizationManager::GetText("Hello"), "Hello");
+    EXPECT_EQ(warnings(), 1);
+    EXPECT_TRUE(log.contains("no document for language 40 (Chinese (Simplified)); showing 10 (English) instead"));
+}
+
+TEST_F(Localization, ADeviceLanguageNumberOutsideTheListIsNamedAsSuch) {
+    boot({{"English.xml", kEnglish}}, 99);
+    EXPECT_EQ(LocalizationManager::currentLanguageId(), 10);
+    EXPECT_EQ(warnings(), 1);
+    EXPECT_TRUE(log.contains("no document for language 99 (not a language number); showing 10 (English) instead"));
 }
 
 TEST_F(Localization, WithoutAnyEnglishEveryLookupWarnsTwiceAndIsUndefined) {

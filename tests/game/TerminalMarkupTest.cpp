@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "game/editor/TerminalMarkup.h"
+#include "engine/core/TerminalMarkup.h"
 
 // The log's markup as the tools print it: escape sequences on a terminal, nothing elsewhere, and
 // what only looks like a tag kept as typed.
@@ -18,7 +18,7 @@ TEST(TerminalMarkup, ColoursOnATerminalAndPlainTextElsewhere) {
         {"<color=nope>x</color>", "<color=nope>x", "<color=nope>x\033[39m"},
     };
     for (const Row& r : rows) {
-        EXPECT_EQ(game::renderMarkup(r.in, false), r.plain) << r.in;
-        EXPECT_EQ(game::renderMarkup(r.in, true), r.coloured) << r.in;
+        EXPECT_EQ(engine::renderMarkup(r.in, false), r.plain) << r.in;
+        EXPECT_EQ(engine::renderMarkup(r.in, true), r.coloured) << r.in;
     }
 }

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -127,7 +128,8 @@ namespace {
 // folder on which a shown-text fault shows.
 struct TextFolder {
     TempContent c;
-    explicit TextFolder(const std::vector<std::pair<std::string, std::string>>& languages, float width = 200) {
+    explicit TextFolder(const std::vector<std::pair<std::string, std::string>>& languages, float width = 200,
+                        const std::string& sizing = R"("fontSize": 40)") {
         c.write("Project", R"({"productName": "T", "scenes": ["Main"]})");
         c.write("Scenes/Main", R"({"objects": []})");
         std::string files;
@@ -139,7 +141,7 @@ struct TextFolder {
         c.write("Screens/Title", R"({"name": "Title", "components": [
             {"type": "UiRect", "fields": {"offsetMin": [)" + std::to_string(-width / 2) + R"(, -20], "offsetMax": [)" +
                                      std::to_string(width / 2) + R"(, 20]}},
-            {"type": "LocalizedText", "fields": {"localeKey": "Play", "fontSize": 40, "enableWordWrapping": false}}]})");
+            {"type": "LocalizedText", "fields": {"localeKey": "Play", )" + sizing + R"(, "enableWordWrapping": false}}]})");
     }
     std::vector<std::string> problems() {
         engine::Engine eng(engine::EngineOptions{c.dir()});
@@ -163,10 +165,10 @@ TEST_F(Validator, RefusesWhatAScreenCannotShowInAnyShippedLanguage) {
     const Row rows[] = {
         {"Fits", language(34, "Jugar"), ""},
         {"WiderThanItsRectangle", language(34, "Jugar ahora mismo, ya"),
-         "Screens/Title.json: object \"/Title\" (LocalizedText \"Play\"): \"Jugar ahora mismo, ya\" is "},
+         "Screens/Title.json: object \"/Title\" (LocalizedText \"Play\"): Spanish (34): \"Jugar ahora mismo, ya\" needs "},
         {"ACharacterTheFontLacks", language(34, "\xE6\x97\xA5"),
-         "Screens/Title.json: object \"/Title\" (LocalizedText \"Play\"): the default font has no \"\xE6\x97\xA5\" (U+65E5), "
-         "which "},
+         "Screens/Title.json: object \"/Title\" (LocalizedText \"Play\"): Spanish (34) shows \"\xE6\x97\xA5\" (U+65E5), "
+         "which no face has: tried DejaVuSans.ttf, DroidSansFallback.ttf; if a shipped face covers the script, build once"},
         {"NotUtf8", language(34, "Toca \xC3\x28 para"), "Spanish.xml: line 1, column 41: not UTF-8"},
         {"IdBeyond32Bits", "<Language ID=\"99999999999\"><Text key=\"Play\">Jugar</Text></Language>",
          "Spanish.xml: <Language> ID \"99999999999\" is not a 32-bit whole number"},
@@ -186,6 +188,45 @@ TEST_F(Validator, RefusesWhatAScreenCannotShowInAnyShippedLanguage) {
     }
 }
 
+// An auto-sized text is measured at its minimum size, the smallest the game draws it: one that
+// fits there passes, one that does not says what it needs and has, and the size it would fit at.
+TEST_F(Validator, AnAutoSizedTextIsMeasuredAtItsMinimumSize) {
+    const std::string autoSized = R"("fontSize": 40, "enableAutoSizing": true, "fontSizeMin": 20, "fontSizeMax": 40)";
+    const struct Row {
+        const char* name;
+        std::string sizing;
+        const char* german;
+        const char* says;  // empty: no problem
+    } rows[] = {
+        {"FitsOnlyAtItsMinimum", autoSized, "Jetzt spielen", ""},
+        {"TooWideEvenAtItsMinimum", autoSized, "Spielbeginnbest\xC3\xA4tigung",
+         "German (15): \"Spielbeginnbest\xC3\xA4tigung\" needs "},
+        {"FixedSizeTooWide", R"("fontSize": 40)", "Jetzt spielen", "German (15): \"Jetzt spielen\" needs "},
+    };
+    for (const Row& r : rows) {
+        TextFolder f({{"English.xml", language(10, "Play")}, {"German.xml", language(15, r.german)}}, 200, r.sizing);
+        const auto problems = f.problems();
+        std::string all;
+        for (auto& p : problems) all += p + "\n";
+        if (!*r.says) {
+            EXPECT_EQ(all, "") << r.name;
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1u) << r.name << ":\n" << all;
+        EXPECT_THAT(all, HasSubstr(r.says)) << r.name;
+        // The size it names is one at which the text does fit, and is below the one measured.
+        float need = 0, size = 0, has = 0, fits = 0;
+        const auto at = all.find(" needs ");
+        ASSERT_EQ(std::sscanf(all.c_str() + at, " needs %f of width at size %f", &need, &size), 2) << all;
+        ASSERT_EQ(std::sscanf(all.c_str() + all.find(" and has "), " and has %f; it would fit at size %f", &has, &fits), 2)
+            << all;
+        EXPECT_EQ(size, std::string(r.sizing).find("enableAutoSizing") != std::string::npos ? 20.f : 40.f) << r.name;
+        EXPECT_GT(need, has) << r.name;
+        EXPECT_LT(fits, size) << r.name;
+        EXPECT_GT(fits, size * has / need - 0.2f) << r.name;
+    }
+}
+
 TEST_F(Validator, AScreenRenamedInTheListOnlyIsRefused) {
     TextFolder f({{"English.xml", language(10, "Play")}});
     f.c.write("Screens/Manager", R"({"type": "CanvasManager", "fields": {"canvas": [{"name": "StartLevel"},
@@ -196,7 +237,7 @@ TEST_F(Validator, AScreenRenamedInTheListOnlyIsRefused) {
 }
 
 // An empty or missing folder cannot start the game, so it cannot pass; an XML document that no
-// manager lists is never read: a warning, not a failure.
+// manager lists, or whose ID no device reports, is never shown: a warning, not a failure.
 TEST_F(Validator, AFolderTheGameCannotStartFailsAndAnUnlistedDocumentWarns) {
     TempContent empty;
     for (const std::string& dir : {empty.dir(), empty.file("Missing")}) {
@@ -205,13 +246,14 @@ TEST_F(Validator, AFolderTheGameCannotStartFailsAndAnUnlistedDocumentWarns) {
     }
     EXPECT_THAT(game::validateContent(empty.dir()).problems.at(0), HasSubstr("Project.json: file not found"));
 
-    TextFolder f({{"English.xml", language(10, "Play")}});
+    TextFolder f({{"English.xml", language(10, "Play")}, {"Klingon.xml", language(99, "Play")}});
     f.c.writeRaw("Localization/French.xml", language(12, "Jouer"));
     engine::Engine eng(engine::EngineOptions{f.c.dir()});
     const auto report = game::validateContent(f.c.dir());
     EXPECT_TRUE(report.ok()) << report.problems.front();
-    ASSERT_EQ(report.warnings.size(), 1u);
-    EXPECT_THAT(report.warnings[0], HasSubstr("Localization/French.xml: not listed in the localizationFiles of "));
+    ASSERT_EQ(report.warnings.size(), 2u);
+    EXPECT_THAT(report.warnings[0], HasSubstr("Localization/Klingon.xml: /Language/@ID: 99 is not a language number"));
+    EXPECT_THAT(report.warnings[1], HasSubstr("Localization/French.xml: not listed in the localizationFiles of "));
 }
 
 // Every fault of a file in one run, each once; a file that only leans on a bad one says so once.

@@ -7,6 +7,9 @@
 #include <iterator>
 #include <string>
 
+#include <fnmatch.h>
+#include <nlohmann/json.hpp>
+
 #include "tests/support/FullDisk.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempContent.h"
@@ -133,4 +136,68 @@ TEST(ToolsRun, SynthWritesEachSoundWholeIntoItsFolderOrNotAtAll) {
                                                              : std::vector<std::string>{"out", "out/Sub", "t.synth"};
         EXPECT_EQ(left, expected);
     }
+}
+
+// A picture goes only where it is asked for: without --png, preview-level refuses before drawing,
+// and a --png in a folder that does not exist is refused before the level is built.
+TEST(ToolsRun, PreviewLevelWritesOnlyWhereItIsTold) {
+    TempContent work;
+    const auto before = std::filesystem::exists("level.png");
+    const auto untold = runProgram(kTools, {"preview-level", "2", "--content", kContent});
+    EXPECT_EQ(untold.exitCode, 2);
+    EXPECT_NE(untold.err.find("--png is required"), std::string::npos) << untold.err;
+    EXPECT_EQ(std::filesystem::exists("level.png"), before) << "no picture in the folder the tool was started in";
+
+    const auto nowhere =
+        runProgram(kTools, {"preview-level", "2", "--content", kContent, "--png", work.file("missing/level.png")});
+    EXPECT_EQ(nowhere.exitCode, 1);
+    EXPECT_NE(nowhere.err.find(work.file("missing/level.png")), std::string::npos) << nowhere.err;
+}
+
+namespace {
+// A VS Code file pattern as fnmatch reads it: "**/" may stand for no folder at all, and without
+// FNM_PATHNAME a "*" crosses folders, so "/**/" becomes "/*".
+bool matches(std::string pattern, const std::string& file) {
+    for (std::size_t at; (at = pattern.find("/**/")) != std::string::npos;) pattern.replace(at, 4, "/*");
+    return ::fnmatch(pattern.c_str(), file.c_str(), 0) == 0;
+}
+}  // namespace
+
+// The workspace's editor settings give every content file the schema of its kind (an asset has a
+// "type", a scene its "objects", anything else is a template), and `schema` writes each file they name.
+TEST(ToolsRun, TheEditorSettingsMapEachContentFileToTheSchemaOfItsKind) {
+    const std::string root = std::string(TEST_CONTENT_DIR) + "/../..";
+    std::ifstream in(root + "/.vscode/settings.json");
+    const auto settings = nlohmann::json::parse(in);
+    TempContent out;
+    const auto written = runProgram(kTools, {"schema", "--out", out.file("schemas")});
+    ASSERT_EQ(written.exitCode, 0) << written.err;
+    for (const auto& mapping : settings["json.schemas"]) {
+        const std::string url = mapping["url"];
+        ASSERT_EQ(url.rfind("./build/schemas/", 0), 0u) << url << " is not where `schema` writes by default";
+        EXPECT_TRUE(std::filesystem::exists(out.file("schemas/" + url.substr(16)))) << url;
+    }
+    int files = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(kContent)) {
+        if (e.path().extension() != ".json") continue;
+        const std::string file = "content/" + std::filesystem::relative(e.path(), kContent).generic_string();
+        std::ifstream f(e.path());
+        const auto doc = nlohmann::json::parse(f);
+        std::vector<std::string> kinds;
+        for (const auto& mapping : settings["json.schemas"]) {
+            bool included = false, excluded = false;
+            for (const std::string p : mapping["fileMatch"])
+                (p[0] == '!' ? excluded : included) |= matches(p[0] == '!' ? p.substr(1) : p, file);
+            if (included && !excluded) kinds.push_back(mapping["url"].get<std::string>());
+        }
+        if (file == "content/Project.json") {
+            EXPECT_TRUE(kinds.empty()) << "the project file has no schema";
+            continue;
+        }
+        const std::string kind = doc.contains("type") ? "asset" : doc.contains("objects") ? "scene" : "template";
+        ASSERT_EQ(kinds.size(), 1u) << file;
+        EXPECT_EQ(kinds[0], "./build/schemas/" + kind + ".schema.json") << file;
+        ++files;
+    }
+    EXPECT_GT(files, 0);
 }

@@ -38,7 +38,8 @@ TEST(PreviewPicture, ATemplateAndALevelAreDrawnToPictures) {
                                        "--png", screen});
     ASSERT_TRUE(t.exited && t.exitCode == 0) << t.err;
     EXPECT_NE(t.out.find("\"rects\""), std::string::npos) << "the layout is still printed";
-    const auto l = runProgram(kTools, {"preview-level", "2", "--content", kContent, "--png", level});
+    const auto l =
+        runProgram(kTools, {"preview-level", "2", "--content", kContent, "--png", level, "--language", "22"});
     ASSERT_TRUE(l.exited && l.exitCode == 0) << l.err;
     for (const auto& file : {screen, level}) {
         int w = 0, h = 0;

@@ -1,10 +1,10 @@
-#include "game/editor/TerminalMarkup.h"
+#include "engine/core/TerminalMarkup.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 
-namespace game {
+namespace engine {
 namespace {
 
 // "#rrggbb" or "#rgb" (an alpha part is ignored) as a 24-bit colour sequence; empty when malformed.
@@ -70,4 +70,4 @@ std::string renderMarkup(const std::string& text, bool colours) {
     return out;
 }
 
-}  // namespace game
+}  // namespace engine
