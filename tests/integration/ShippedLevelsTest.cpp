@@ -30,6 +30,9 @@ int raised(const HeadlessGame& g, const std::string& event) {
 }
 
 // The timeline's last entry, plus `extra` seconds for the last bullet to land and a bomb to go off.
+// After the last shot: the last enemy's fall in slow motion, and the complete panel a second
+// after it has landed.
+constexpr double kToThePanel = 4.5;
 double length(const std::string& file, double extra) {
     std::ifstream in(file);
     const Json t = Json::parse(in);
@@ -52,7 +55,7 @@ class ShippedLevel : public ::testing::TestWithParam<int> {};
 TEST_P(ShippedLevel, ItsTimelineWinsIt) {
     const int level = GetParam();
     TempContent work;
-    const auto g = play(work, level, timelineFile(level), length(timelineFile(level), 2.0));
+    const auto g = play(work, level, timelineFile(level), length(timelineFile(level), kToThePanel));
     ASSERT_TRUE(g.ok()) << g.describe();
     EXPECT_EQ(g.dump["assets"]["LevelManager"]["state"]["currentLevel"],
               "Resources/Levels/Level" + std::string(level < 10 ? "0" : "") + std::to_string(level));
@@ -100,7 +103,7 @@ TEST(ShippedLevelWin, NextReloadsIntoTheNextLevel) {
     TempContent work;
     std::ifstream in(timelineFile(1));
     Json timeline = Json::parse(in);
-    const double won = timeline.back()["t"].get<double>() + 2.0;
+    const double won = timeline.back()["t"].get<double>() + kToThePanel;
     timeline.push_back({{"t", won}, {"pointer", "down"}, {"at", {540, 800}}});
     timeline.push_back({{"t", won + 0.05}, {"pointer", "up"}, {"at", {540, 800}}});
     work.writeRaw("next.json", timeline.dump());
