@@ -101,6 +101,8 @@ namespace {
 constexpr float kDefaultImpulse = 150;  // newton-seconds
 // A blast turns what it throws as well: this much impulse off the centre, either way of it.
 constexpr float kBlastTumble = 30;  // newton-seconds
+// A lying capsule rolls on and on; a fallen figure comes to rest within a few body lengths.
+constexpr float kFallenDrag = 1.0f;  // per second
 // With nothing to say which way (a hazard, a call from a list), a figure tips away from the view.
 constexpr float kTipImpulse = 40;  // newton-seconds
 
@@ -147,7 +149,8 @@ void EnemyFall::onUpdate() {
             onLanded.invoke();
         }
         lastVy_ = v.y;
-        const bool still = glm::length(v) < kStillSpeed && glm::length(body->angularVelocity()) < kStillTurn;
+        // Lying on its side a capsule may roll on slowly; slow enough counts as lying still.
+        const bool still = glm::length(v) < kStillSpeed && glm::length(body->angularVelocity()) < kStillTurn * 2;
         stillFor_ = still ? stillFor_ + dt : 0;
         if (stillFor_ >= kStillSeconds) settled_ = true;
     }
@@ -207,6 +210,7 @@ void EnemyHealth::fallDown() {
     }
     auto* body = fallen->addComponent<engine::Body>();
     body->mass = was ? was->mass : 60;
+    body->drag = kFallenDrag;
     // A fall under way (off a trapdoor) goes on; the shove of the bullet's own kinematic body,
     // at the speed of the bullet, is not the hit's push.
     body->setVelocity(engine::Vec3(0, was ? std::min(was->velocity().y, 0.0f) : 0.0f, 0));
@@ -244,12 +248,20 @@ void EnemyHealth::Knock(engine::SceneObject* by) {
     float strength = kDefaultImpulse;
     engine::Vec3 along = by->forward();
     if (const Bullet* b = by->getComponent<Bullet>()) strength = b->impulse;
-    k.point = by->position();
+    const engine::Vec3 hit = by->position(), centre = object().position();
+    // The push acts at the height of the hit, on the figure's axis: struck off its axis, a free
+    // capsule spins up about it like a top and stays up instead of falling.
+    k.point = engine::Vec3(centre.x, hit.y, centre.z);
     if (engine::Collider* c = solidCollider(object())) {
         const engine::Bounds box = c->bounds();
         k.point.y = std::max(k.point.y, box.center.y + kChestShare * box.size.y * 0.5f);
     }
     along.y = std::max(along.y, 0.0f);  // a shot from above does not drive a figure into the floor
+    // Straight away from the view a fall shows little but a shrinking figure: it is turned toward
+    // the side the shot struck (the right of a hit in the middle).
+    const engine::Vec3 right = object().right();
+    const float side = glm::dot(hit - centre, right) < -0.02f ? -1.0f : 1.0f;
+    along = glm::normalize(along) + right * (side * kSideShare);
     const float len = glm::length(along);
     k.impulse = (len > 1e-4f ? along / len : engine::Vec3(0, 0, 1)) * strength;
     knock(k);

@@ -143,6 +143,8 @@ public:
     // A bullet aimed at the middle would push a standing figure straight back; a hit reads as
     // one to the chest, at least this far above the centre (a share of the half height).
     static constexpr float kChestShare = 0.45f;
+    // How much of the push turns sideways, per unit of push along the shot.
+    static constexpr float kSideShare = 0.8f;
 
     engine::Ref<engine::SharedFloat> timeToDisableAfterExplosion;
     // Invoked once, when the enemy goes down: the counting (enemies left, EnemyDown) hangs here.
