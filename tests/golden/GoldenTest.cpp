@@ -123,6 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Shoot{"StartJapanese", 1, 22, "", {{"start-ja", 0.5}}},
                       Shoot{"LevelOneWon", 1, 10, "won.json", {{"playing", 0.9}, {"aiming", 1.1}, {"level-complete", 5.0}}},
                       Shoot{"LevelTwoBomb", 2, 10, "bomb.json", {{"bomb-blast", 1.94}}},
+                      // The first hit's flash, that enemy falling, the last one's slow fall.
+                      Shoot{"LevelOneHitAndFall", 1, 10, "won.json", {{"hit", 1.48}, {"hit-fall", 1.7}, {"slow-motion", 3.4}}},
+                      // The bomb gone and its three enemies thrown.
+                      Shoot{"LevelTwoBlastThrow", 2, 10, "bomb.json", {{"blast-throw", 2.6}}},
                       Shoot{"LevelOneMissed", 1, 10, "miss.json", {{"level-failed", 6.0}}}),
     [](const auto& param) { return std::string(param.param.label); });
 
