@@ -1,6 +1,7 @@
 #include "engine/camera/Camera.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "engine/data/Reflection.h"
@@ -40,12 +41,63 @@ void Camera::follow(VirtualCamera* v) {
     if (!v) return;
     object().setPosition(v->object().position());
     object().setRotation(v->object().rotation());
+    shakeOffset_ = Vec3(0);  // a fresh pose carries no offset
     fieldOfView = v->fieldOfView;
 }
 
 nlohmann::json Camera::dumpState() const {
     VirtualCamera* v = following_.get();
     return {{"following", v ? nlohmann::json(v->object().path()) : nlohmann::json(nullptr)}, {"fieldOfView", fieldOfView}};
+}
+
+void Camera::setShakeOffset(const Vec3& offset) {
+    object().setPosition(object().position() - shakeOffset_ + offset);
+    shakeOffset_ = offset;
+}
+
+namespace {
+// splitmix32: a few well-spread numbers from one seed, independent of the game's shared random
+// generator, whose draws a shake must not shift.
+float unitFrom(std::uint32_t& state) {
+    std::uint32_t z = (state += 0x9E3779B9u);
+    z = (z ^ (z >> 16)) * 0x85EBCA6Bu;
+    z = (z ^ (z >> 13)) * 0xC2B2AE35u;
+    z ^= z >> 16;
+    return static_cast<float>(z) / 4294967296.0f;
+}
+}  // namespace
+
+Vec2 Shake::at(double t) const {
+    if (t < 0 || over(t)) return Vec2(0);
+    std::uint32_t state = seed;
+    const float envelope = amplitude * static_cast<float>(std::exp(-decay * t));
+    Vec2 out(0);
+    for (int axis = 0; axis < 2; ++axis)
+        for (int k = 0; k < 2; ++k) {
+            const float f = frequency * (0.6f + 0.8f * unitFrom(state));
+            const float phase = 6.2831853f * unitFrom(state);
+            out[axis] += 0.5f * std::sin(6.2831853f * f * static_cast<float>(t) + phase);
+        }
+    return out * envelope;
+}
+
+bool Shake::over(double t) const { return amplitude <= 0 || amplitude * std::exp(-decay * t) < 1e-4; }
+
+void CameraShake::Shake() {
+    if (auto* r = rig()) r->shake({amplitude, decay, frequency, static_cast<std::uint32_t>(seed), Engine::current().clock().unscaledTime});
+}
+
+void CameraSubsystem::shake(Shake s) { shakes_.push_back(s); }
+
+Vec2 CameraSubsystem::shakeOffset(double now) const {
+    Vec2 sum(0);
+    for (const Shake& s : shakes_) sum += s.at(now - s.startedAt);
+    return sum;
+}
+
+nlohmann::json CameraSubsystem::dump() const {
+    if (shakes_.empty()) return nullptr;
+    return {{"shakes", shakes_.size()}};
 }
 
 void Camera::onEnabled() {
@@ -73,11 +125,21 @@ VirtualCamera* CameraSubsystem::live() const {
     return best;
 }
 
-void CameraSubsystem::lateUpdate(Engine&) {
+void CameraSubsystem::lateUpdate(Engine& engine) {
+    const double now = engine.clock().unscaledTime;
+    std::erase_if(shakes_, [now](const Shake& s) { return s.over(now - s.startedAt); });
+    const Vec2 shake = shakeOffset(now);
     VirtualCamera* v = live();
-    if (!v) return;
-    for (auto& r : cameras_)
-        if (Camera* c = r.get(); c && c->isActiveAndEnabled()) c->follow(v);
+    for (auto& r : cameras_) {
+        Camera* c = r.get();
+        if (!c || !c->isActiveAndEnabled()) continue;
+        // Following sets the pose afresh; without a camera to follow, last frame's offset comes off.
+        if (v) c->follow(v);
+        if (v || c->shakeOffset() != Vec3(0) || shake != Vec2(0)) {
+            const SceneObject& o = c->object();
+            c->setShakeOffset(o.right() * shake.x + o.up() * shake.y);
+        }
+    }
 }
 
 void registerCameraTypes() {
@@ -92,6 +154,17 @@ void registerCameraTypes() {
         .base<Component>()
         .field("fieldOfView", &Camera::fieldOfView).unit("degrees, vertical")
         .tooltip("Field of view until a virtual camera sets it.");
+    reflect<CameraShake>("CameraShake")
+        .base<Component>()
+        .field("amplitude", &CameraShake::amplitude).atLeast(0).unit("world units")
+        .tooltip("How far the camera is thrown at the start of the shake.")
+        .field("decay", &CameraShake::decay).atLeast(0).unit("per second, real time")
+        .tooltip("How fast the shake dies away: the offset scales as exp(-decay t).")
+        .field("frequency", &CameraShake::frequency).atLeast(0).unit("hertz")
+        .tooltip("Around which the shake's sines are spread.")
+        .field("seed", &CameraShake::seed)
+        .tooltip("The same seed shakes the same way every time.")
+        .method("Shake", &CameraShake::Shake);
     Subsystems::add("camera", 10, [] { return std::make_unique<CameraSubsystem>(); });
 }
 

@@ -64,6 +64,19 @@ void Body::addForce(const Vec3& force, ForceMode mode) {
     rigid_->activate(true);
 }
 
+void Body::addForceAtPosition(const Vec3& force, const Vec3& position, ForceMode mode) {
+    if (!inWorld_ || !rigid_ || isKinematic) return;
+    const float m = rigid_->getInvMass() > 0 ? 1.0f / rigid_->getInvMass() : 0.0f;
+    const btVector3 arm = bt(position) - rigid_->getCenterOfMassPosition();
+    switch (mode) {
+        case ForceMode::Force: rigid_->applyForce(bt(force), arm); break;
+        case ForceMode::Acceleration: rigid_->applyForce(bt(force * m), arm); break;
+        case ForceMode::Impulse: rigid_->applyImpulse(bt(force), arm); break;
+        case ForceMode::VelocityChange: rigid_->applyImpulse(bt(force * m), arm); break;
+    }
+    rigid_->activate(true);
+}
+
 void Body::addExplosionForce(float force, const Vec3& center, float radius, float upwardsModifier, ForceMode mode) {
     const Vec3 at = object().position();
     const float distance = glm::length(at - center);

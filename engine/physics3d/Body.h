@@ -39,6 +39,10 @@ public:
     void setVelocity(const Vec3& v);
     Vec3 angularVelocity() const;
     void addForce(const Vec3& force, ForceMode mode = ForceMode::Force);
+    // As addForce, applied at the world point `position`: off the centre of mass it also turns
+    // the body (unless its rotation is frozen). VelocityChange and Acceleration act as their
+    // mass-scaled Impulse and Force.
+    void addForceAtPosition(const Vec3& force, const Vec3& position, ForceMode mode = ForceMode::Force);
     // Pushes the body away from `center` (see docs/architecture.md for the rule and its units).
     void addExplosionForce(float force, const Vec3& center, float radius, float upwardsModifier = 0,
                            ForceMode mode = ForceMode::Force);

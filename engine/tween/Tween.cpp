@@ -17,6 +17,7 @@ SceneObject* Tween::target() const { return target_.get(); }
 
 void Tween::reset(SceneObject* target, TweenProperty property, Vec4 end, float duration) {
     target_ = target;
+    onUi_ = target && target->getComponent<UiRect>() != nullptr;
     property_ = property;
     endGiven_ = end_ = end;
     duration_ = std::max(0.f, duration);
@@ -176,13 +177,15 @@ Tween& TweenSubsystem::to(SceneObject* target, TweenProperty property, Vec4 end,
     return *tweens_.back();
 }
 
-void TweenSubsystem::advance(double dt) {
+void TweenSubsystem::advance(double dt) { advance(dt, dt); }
+
+void TweenSubsystem::advance(double dt, double uiDt) {
     // Tweens made by a completion callback join from the next step.
     const std::size_t n = tweens_.size();
     for (std::size_t i = 0; i < n; ++i) {
         Tween& t = *tweens_[i];
         const bool wasComplete = t.complete_;
-        t.advance(dt);
+        t.advance(t.onUi_ ? uiDt : dt);
         if (!wasComplete && t.complete_) ++completed_;
     }
     for (auto it = tweens_.begin(); it != tweens_.end();) {
@@ -195,7 +198,7 @@ void TweenSubsystem::advance(double dt) {
     }
 }
 
-void TweenSubsystem::update(Engine&) { advance(Time::deltaTime()); }
+void TweenSubsystem::update(Engine&) { advance(Time::deltaTime(), Time::unscaledDeltaTime()); }
 
 void TweenSubsystem::shutdown(Engine&) {
     tweens_.clear();

@@ -82,6 +82,7 @@ private:
     int loops_ = 1;
     LoopType loopType_ = LoopType::Restart;
     bool autoKill_ = true, recyclable_ = false, relative_ = false;
+    bool onUi_ = false;  // its target is a UI rectangle: it runs on real time
     bool playing_ = false, complete_ = false, killed_ = false, started_ = false;
     std::function<void()> onComplete_;
     std::uint64_t id_ = 0;
@@ -97,8 +98,11 @@ public:
 
     // A new tween, playing, on `target`.
     Tween& to(SceneObject* target, TweenProperty property, Vec4 end, float duration);
-    // Steps every playing tween by `dt` seconds (update does this with the frame's game time).
+    // Steps every playing tween by `dt` seconds, and those on UI rectangles by `uiDt` (update
+    // steps them by the frame's game time and its unscaled time: a slowed moment slows the scene,
+    // not the screens over it).
     void advance(double dt);
+    void advance(double dt, double uiDt);
     std::size_t activeCount() const;
     std::size_t pooledCount() const { return pool_.size(); }
     // The live tween with this id, or null once it was killed and cleared away (or recycled).

@@ -135,7 +135,9 @@ LevelPlay playOne(const std::string& contentDir, const engine::ProjectSettings& 
     }
     play.won = player->levelsWon() > 0;
     play.failed = player->levelsFailed() > 0;
-    play.shots = player->shotsThisLevel();
+    // The autoplayer may press on with no bullet left while the last one's work plays out; only
+    // bullets are spent.
+    play.shots = std::min(player->shotsThisLevel(), play.supply);
     play.seconds = engine.clock().unscaledTime;
     if (!play.won) {
         std::vector<engine::SceneObject*> standing;

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/object/SceneObject.h"
+
 namespace game {
 
 void Life::onStart() {
-    _lifes = _withMaxLife ? std::min(_startLifes, _maxLife) : _startLifes;
+    _lifes = startingLifes();
     _updateLog();
 }
 
@@ -14,6 +16,7 @@ void Life::LostLife(int qtd) {
     if (qtd < 1 || _isWithoutLife()) return;
     _lifes = std::max(0, _lifes - qtd);
     _updateLog();
+    _notifyChange();
     _onLostLife.invoke();
     _checkIfWithoutLife();
 }
@@ -25,6 +28,7 @@ void Life::AddLife(int qtd) {
     if (_withMaxLife) sum = std::min<long long>(sum, _maxLife);
     _lifes = static_cast<int>(std::min<long long>(sum, std::numeric_limits<int>::max()));
     _updateLog();
+    _notifyChange();
     _onAddLife.invoke();
 }
 
@@ -35,6 +39,12 @@ void Life::_checkIfWithoutLife() {
 void Life::_updateLog() {
     _currentLifesWithoutMaxLife = _lifes;
     _currentLifesWithMaxLife = _lifes;
+}
+
+void Life::_notifyChange() {
+    // A copy: a handler may subscribe or leave.
+    const auto handlers = _onChangeValue;
+    for (const auto& [key, handler] : handlers) handler(_lifes, _isWithoutLife());
 }
 
 void Life::subscribeChange(const void* key, ChangeHandler handler) {
@@ -48,6 +58,21 @@ void Life::unsubscribeChange(const void* key) {
 }
 
 nlohmann::json Life::dumpState() const { return {{"lifes", _lifes}}; }
+
+void LifePips::onStart() {
+    Life* l = life.get();
+    if (!l) return;
+    show(l->wasStarted() ? l->lifes() : l->startingLifes());
+    l->subscribeChange(this, [this](int lifes, bool) { show(lifes); });
+}
+
+void LifePips::onDestroyed() {
+    if (Life* l = life.get()) l->unsubscribeChange(this);
+}
+
+void LifePips::show(int lifes) {
+    for (std::size_t i = 0; i < object().childCount(); ++i) object().child(i)->setActive(static_cast<int>(i) < lifes);
+}
 
 void registerLifeTypes() {
     engine::reflect<Life>("Life")
@@ -72,6 +97,10 @@ void registerLifeTypes() {
         .tooltip("The current lives out of _maxLife (read-only).")
         .method("LostLife", &Life::LostLife)
         .method("AddLife", &Life::AddLife);
+    engine::reflect<LifePips>("LifePips")
+        .base<engine::Component>()
+        .field("life", &LifePips::life)
+        .tooltip("The Life whose count the children show, one child a life.");
 }
 
 }  // namespace game

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -25,8 +26,11 @@ public:
     void LostLife(int qtd);
     void AddLife(int qtd);
     int lifes() const { return _lifes; }
+    // What the count starts at (before its start, what it will start at).
+    int startingLifes() const { return _withMaxLife ? std::min(_startLifes, _maxLife) : _startLifes; }
 
-    // The change notification. Nothing raises it yet; subscribing twice under one key adds once.
+    // The change notification, raised after every successful loss or gain with the new count and
+    // whether it is 0; subscribing twice under one key adds once.
     using ChangeHandler = std::function<void(int, bool)>;
     void subscribeChange(const void* key, ChangeHandler handler);
     void unsubscribeChange(const void* key);
@@ -41,9 +45,24 @@ private:
     bool _isWithoutLife() const { return _lifes == 0; }
     void _checkIfWithoutLife();
     void _updateLog();
+    void _notifyChange();
 
     int _lifes = 0;
     std::vector<std::pair<const void*, ChangeHandler>> _onChangeValue;
+};
+
+// Shows a Life's count as its children, one a life (pips over an armoured enemy): child i is shown
+// while more than i lives remain.
+class LifePips : public engine::Component {
+public:
+    engine::Ref<Life> life;
+
+protected:
+    void onStart() override;
+    void onDestroyed() override;
+
+private:
+    void show(int lifes);
 };
 
 void registerLifeTypes();

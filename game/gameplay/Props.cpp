@@ -4,6 +4,7 @@
 #include "engine/physics3d/Body.h"
 #include "engine/physics3d/Collider.h"
 #include "engine/physics3d/Physics.h"
+#include "engine/render/Drawable.h"
 #include "engine/runtime/Time.h"
 #include "game/app/AppLogs.h"
 #include "game/gameplay/Enemies.h"
@@ -23,6 +24,18 @@ engine::Routine Bomb::Explode() {
     co_await engine::WaitSeconds{timeToExplode};
     ++blasts_;
     const engine::Vec3 center = object().position();
+    // The bomb is gone in its blast: its own shape and volume go, what hangs under it (the fireball)
+    // stays.
+    for (engine::Drawable* d : object().getComponents<engine::Drawable>()) d->setEnabled(false);
+    for (engine::Collider* c : object().getComponents<engine::Collider>()) c->setEnabled(false);
+    // A thrown enemy with a figure falls as a body of its own (EnemyHealth), which takes the push
+    // the blast gives its body over one physics step, all at once.
+    Impact blast;
+    blast.kind = Impact::Kind::Blast;
+    blast.point = center;
+    blast.power = powerOfExplosion * static_cast<float>(engine::Time::fixedDeltaTime());
+    blast.radius = radiusOfExplosion;
+    blast.upwards = kUpwardsModifier;
     for (engine::Collider* c : engine::Physics::OverlapSphere(center, radiusOfExplosion)) {
         // Earlier pushes may have set off removals; those happen later, so every collider is still here.
         engine::SceneObject& o = c->object();
@@ -30,8 +43,12 @@ engine::Routine Bomb::Explode() {
         if (!body) continue;
         body->addExplosionForce(powerOfExplosion, center, radiusOfExplosion, kUpwardsModifier, engine::ForceMode::Force);
         if (o.tag() != "enemy") continue;
-        if (EnemyHealth* health = o.getComponent<EnemyHealth>()) health->DisableWithDelay();
-        else AppLogs::Warning("Bomb " + object().path() + ": \"" + o.path() + "\" is tagged enemy but has no EnemyHealth; not removed", true);
+        if (EnemyHealth* health = o.getComponent<EnemyHealth>()) {
+            health->knock(blast);
+            health->DisableWithDelay();
+        } else {
+            AppLogs::Warning("Bomb " + object().path() + ": \"" + o.path() + "\" is tagged enemy but has no EnemyHealth; not removed", true);
+        }
     }
 }
 

@@ -89,7 +89,9 @@ void registerShootingTypes() {
     engine::reflect<Bullet>("Bullet")
         .base<engine::Component>()
         .field("bulletSpeed", &Bullet::bulletSpeed).unit("world units per second").tooltip("Flight speed.")
-        .field("BulletDestination", &Bullet::BulletDestination).tooltip("Read once, when the bullet appears.");
+        .field("BulletDestination", &Bullet::BulletDestination).tooltip("Read once, when the bullet appears.")
+        .field("impulse", &Bullet::impulse).atLeast(0).unit("newton-seconds")
+        .tooltip("The push a hit gives an enemy (EnemyHealth.Knock), along the flight.");
 }
 
 }  // namespace game

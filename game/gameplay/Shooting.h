@@ -37,6 +37,7 @@ class Bullet : public engine::Component {
 public:
     engine::Ref<engine::SharedFloat> bulletSpeed;
     engine::Ref<engine::SharedVector3> BulletDestination;
+    float impulse = 150;  // newton-seconds it knocks what it hits with
 
     static constexpr float kOnItsMark = 0.05f;  // world units from the destination
     const engine::Vec3& destination() const { return destinationAux; }

@@ -40,7 +40,7 @@ class Autoplay : public ::testing::TestWithParam<Step> {};
 
 TEST_P(Autoplay, WinsEveryShippedLevelInTurn) {
     TempContent work;
-    std::vector<std::string> flags = {"--autoplay", "--seconds", "80"};
+    std::vector<std::string> flags = {"--autoplay", "--seconds", "120"};
     flags.insert(flags.end(), GetParam().flags.begin(), GetParam().flags.end());
     const auto g = HeadlessGame::run(kContent, work.dir(), flags);
     ASSERT_TRUE(g.ok()) << g.describe();

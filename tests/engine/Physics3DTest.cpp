@@ -400,6 +400,28 @@ TEST_F(Physics3D, ExplosionForceFallsOffWithDistanceAndLifts) {
     EXPECT_EQ(outBox->getComponent<Body>()->velocity(), Vec3(0));
 }
 
+// An impulse at a point: the same push as at the centre, and a turn about the arm between them;
+// a frozen body takes the push and stays unturned.
+TEST_F(Physics3D, AForceAtAPointPushesAndTurnsTheBody) {
+    SceneObject* free = make("Free", Vec3(0), Kind::Dynamic);
+    SceneObject* frozen = make("Frozen", Vec3(5, 0, 0), Kind::Dynamic);
+    frozen->getComponent<Body>()->freezeRotation = true;
+    steps(1);
+    // 2 kg-m/s along +z, applied 0.5 above the centre: 2 m/s on 1 kg, turning about +x.
+    free->getComponent<Body>()->addForceAtPosition(Vec3(0, 0, 2), Vec3(0, 0.5f, 0), ForceMode::Impulse);
+    frozen->getComponent<Body>()->addForceAtPosition(Vec3(0, 0, 2), Vec3(5, 0.5f, 0), ForceMode::Impulse);
+    EXPECT_NEAR(free->getComponent<Body>()->velocity().z, 2.0f, 1e-4f);
+    EXPECT_GT(free->getComponent<Body>()->angularVelocity().x, 1.0f) << "the top goes forward";
+    EXPECT_NEAR(frozen->getComponent<Body>()->velocity().z, 2.0f, 1e-4f);
+    EXPECT_EQ(frozen->getComponent<Body>()->angularVelocity(), Vec3(0));
+    // At the centre it only pushes.
+    SceneObject* central = make("Central", Vec3(-5, 0, 0), Kind::Dynamic);
+    steps(1);
+    central->getComponent<Body>()->addForceAtPosition(Vec3(0, 0, 2), Vec3(-5, 0, 0), ForceMode::VelocityChange);
+    EXPECT_NEAR(central->getComponent<Body>()->velocity().z, 2.0f, 1e-4f);
+    EXPECT_NEAR(glm::length(central->getComponent<Body>()->angularVelocity()), 0.0f, 1e-5f);
+}
+
 TEST_F(Physics3D, KinematicBodiesFollowTheirTransformAndDynamicOnesWriteItBack) {
     SceneObject* k = make("K", Vec3(0), Kind::Kinematic);
     SceneObject* d = make("D", Vec3(10, 0, 0), Kind::Dynamic);

@@ -10,6 +10,7 @@
 #include "engine/tween/Tween.h"
 #include "engine/tween/TweenAnimation.h"
 #include "engine/ui/Graphic.h"
+#include "engine/runtime/Time.h"
 #include "engine/ui/UiRect.h"
 #include "tests/support/TempContent.h"
 
@@ -87,6 +88,22 @@ TEST_F(TweenFixture, PositionScaleAndAlphaOverTheirDurationAfterTheDelay) {
     EXPECT_FLOAT_EQ(o->localPosition().x, 10);
     EXPECT_NEAR(img->color.a, 0, 1e-6);
     EXPECT_EQ(tweens().activeCount(), 0u) << "completed tweens kill themselves by default";
+}
+
+// A slowed clock slows a scene object's tween, not a UI rectangle's: screens over a slow-motion
+// moment move at their own pace.
+TEST_F(TweenFixture, UnderASlowedClockOnlyTheSceneTweensSlowDown) {
+    SceneObject* o = engine.createObject("Mover");
+    tweens().to(o, TweenProperty::LocalPosition, {10, 0, 0, 0}, 1).setEase(Ease::Linear);
+    SceneObject* p = engine.createObject("Panel");
+    auto* rt = p->addComponent<UiRect>();
+    rt->setAnchoredPosition({0, -100});
+    tweens().to(p, TweenProperty::AnchoredPosition, {0, 0, 0, 0}, 1).setEase(Ease::Linear);
+    Time::setTimeScale(0.25);
+    run(0.5);
+    EXPECT_NEAR(o->localPosition().x, 1.25f, 1e-3) << "an eighth of its second";
+    EXPECT_NEAR(rt->anchoredPosition().y, -50, 1e-3) << "half of its second";
+    Time::setTimeScale(1);
 }
 
 TEST_F(TweenFixture, WithAutoKillOffATweenRewindsAndReplaysFromTheSameStart) {

@@ -13,7 +13,9 @@
 #include "engine/runtime/Time.h"
 #include "game/GameModule.h"
 #include "game/events/ObservableColliders.h"
+#include "engine/render/Drawable.h"
 #include "game/gameplay/Enemies.h"
+#include "game/gameplay/Life.h"
 #include "game/gameplay/Props.h"
 #include "game/gameplay/Shooting.h"
 #include "tests/support/TempContent.h"
@@ -30,6 +32,8 @@ class Catcher : public engine::Component {
 public:
     std::vector<std::pair<std::string, double>> got;
     void Take(SceneObject* o) { got.emplace_back(o ? o->name() : "(null)", engine::Time::time()); }
+    // For lists that hand no object.
+    void Count() { got.emplace_back("(none)", engine::Time::time()); }
     Names names() const {
         Names n;
         for (auto& [name, t] : got) n.push_back(name);
@@ -40,7 +44,8 @@ public:
 class Gameplay : public ::testing::Test {
 protected:
     bool registered = (game::registerGameModule(),
-                       engine::reflect<Catcher>("Catcher").base<engine::Component>().method("Take", &Catcher::Take), true);
+                       engine::reflect<Catcher>("Catcher").base<engine::Component>().method("Take", &Catcher::Take).method("Count", &Catcher::Count),
+                       true);
     TempContent content;
     bool written = [this] {
         TempContent& c = content;
@@ -452,6 +457,199 @@ TEST_F(Enemies, AWalkingEnemyCyclesWalkTurnWalkBackTurnOnTheVisibleSkin) {
     EXPECT_NEAR(e->object().position().x, 0.0f, 1e-3f);
 }
 
+// --- hits and falls ------------------------------------------------------------------------------
+
+// A standing figure on a floor: a capsule enemy with its skins under it, as the shipped segments
+// have them, and a bullet-like knocker in front of it.
+class Falls : public Gameplay {
+protected:
+    SceneObject* floor = [this] {
+        SceneObject* f = solid("Floor", Vec3(0, -0.5f, 0), false);
+        f->setLocalScale(Vec3(40, 1, 40));
+        return f;
+    }();
+    SceneObject* enemy(const std::string& name, const Vec3& at) {
+        SceneObject* o = engine.createObject(name);
+        o->setTag("enemy");
+        o->setPosition(at);
+        o->setLocalScale(Vec3(0.7f, 0.9f, 0.7f));
+        auto* b = o->addComponent<engine::Body>();
+        b->mass = 60;
+        b->freezeRotation = true;
+        auto* c = o->addComponent<engine::Collider>();
+        c->shape = engine::ColliderShape::Capsule;
+        auto* h = o->addComponent<EnemyHealth>();
+        h->timeToDisableAfterExplosion = asset<engine::SharedFloat>("Two");
+        h->onLanded.add(catcher, "Count");
+        SceneObject* skins = engine.createObject("Skins", o);
+        SceneObject* skin = engine.createObject("Red", skins);
+        skin->addComponent<engine::Drawable>()->color = {0.8f, 0.2f, 0.2f, 1};
+        o->addComponent<EnemyAnimation>()->Skins = skins;
+        return o;
+    }
+    SceneObject* knocker(const Vec3& at) {
+        SceneObject* k = engine.createObject("Shot");
+        k->setPosition(at);  // facing +z, its flight
+        return k;
+    }
+    static engine::Drawable* skin(SceneObject* root) { return root->getComponentInChildren<engine::Drawable>(); }
+    EnemyFall* fallOf(SceneObject* o) { return o->getComponent<EnemyHealth>()->fall(); }
+};
+
+// Hit and sent down: the figure goes over to a free body that flashes white at once, topples away
+// from the shot, lands (onLanded, once) and fades only after the down time; the enemy object itself
+// goes at its removal delay with no figure left on it.
+TEST_F(Falls, AHitEnemyFallsAlongTheShotLandsAndFadesAfterItsDownTime) {
+    SceneObject* e = enemy("Enemy", Vec3(0, 0.9f, 0));
+    frames(5);
+    EnemyHealth* health = e->getComponent<EnemyHealth>();
+    health->Knock(knocker(Vec3(0, 0.9f, -0.35f)));
+    EXPECT_EQ(skin(e)->color, (engine::Color{1, 1, 1, 1})) << "the flash";
+    health->DisableWithDelay();
+    EnemyFall* fall = fallOf(e);
+    ASSERT_NE(fall, nullptr);
+    SceneObject& fallen = fall->object();
+    EXPECT_EQ(e->childCount(), 0u) << "the figure went with the fallen body";
+    EXPECT_NE(skin(&fallen), nullptr);
+    EXPECT_FALSE(e->getComponent<engine::Collider>()->enabled()) << "no second hit on a downed enemy";
+    frames(10);
+    EXPECT_LT(skin(&fallen)->color.g, 0.3f) << "the flash is over in 0.15 s";
+    EXPECT_GT(fallen.position().z, 0.05f) << "pushed along the shot";
+    frames(60);
+    EXPECT_EQ(catcher->names(), Names{"(none)"}) << "landed once";
+    EXPECT_TRUE(fall->landed());
+    EXPECT_LT(fallen.position().y, 0.6f) << "lying, not standing";
+    EXPECT_NE(scene.findRoot("Enemy (fallen)"), nullptr);
+    seconds(0.7);
+    EXPECT_EQ(scene.findRoot("Enemy"), nullptr) << "the enemy itself went after its 2 s";
+    // Fades out over fadeTime once it lies still and the down time (1 s) has passed, then goes.
+    seconds(1.5);
+    EXPECT_EQ(scene.findRoot("Enemy (fallen)"), nullptr) << "removed after the fade";
+}
+
+// The down time holds the fall in view: a fall that lies still at once still waits for it.
+TEST_F(Falls, AFallenFigureStaysInViewForItsDownTime) {
+    SceneObject* e = enemy("Enemy", Vec3(0, 0.9f, 0));
+    e->getComponent<EnemyHealth>()->downTime = 2.5f;
+    frames(5);
+    e->getComponent<EnemyHealth>()->DisableWithDelay();
+    SceneObject* fallen = &fallOf(e)->object();
+    seconds(2.2);
+    ASSERT_EQ(scene.findRoot("Enemy (fallen)"), fallen);
+    EXPECT_FLOAT_EQ(skin(fallen)->color.a, 1.0f) << "not fading before its down time";
+    seconds(1.0);
+    EXPECT_EQ(scene.findRoot("Enemy (fallen)"), nullptr);
+}
+
+// A hit that leaves the enemy standing (its armour, its lives) flashes and flinches its figure
+// and puts it back; no fallen body, nothing counted.
+TEST_F(Falls, AHitThatLeavesTheEnemyStandingFlinchesItAndPutsItBack) {
+    SceneObject* e = enemy("Enemy", Vec3(0, 0.9f, 0));
+    e->getComponent<EnemyHealth>()->onDown.add(catcher, "Count");
+    frames(5);
+    SceneObject* skins = e->child(0);
+    e->getComponent<EnemyHealth>()->Knock(knocker(Vec3(0, 0.9f, -0.35f)));
+    frames(6);
+    EXPECT_GT(glm::angle(skins->localRotation()), glm::radians(5.0f)) << "flinched";
+    frames(20);
+    EXPECT_NEAR(glm::angle(skins->localRotation()), 0.0f, 1e-4f) << "and back";
+    EXPECT_EQ(skin(e)->color, (engine::Color{0.8f, 0.2f, 0.2f, 1})) << "its own colour again";
+    EXPECT_EQ(fallOf(e), nullptr);
+    EXPECT_FALSE(e->getComponent<EnemyHealth>()->isDown());
+    EXPECT_TRUE(catcher->got.empty());
+}
+
+// Down without a hit (a hazard, a list): it still falls, gently, away from the view.
+TEST_F(Falls, AnEnemyTakenDownWithoutAHitTipsOverAwayFromTheView) {
+    SceneObject* e = enemy("Enemy", Vec3(0, 0.9f, 0));
+    frames(5);
+    e->getComponent<EnemyHealth>()->DisableWithDelay();
+    SceneObject* fallen = &fallOf(e)->object();
+    EXPECT_FLOAT_EQ(skin(fallen)->color.g, 0.2f) << "no flash without a hit";
+    frames(60);
+    EXPECT_GT(fallen->position().z, 0.1f);
+    EXPECT_LT(fallen->position().y, 0.6f);
+}
+
+// An armoured enemy: each hit costs a life, shown by its pips; the last one sends it down.
+TEST_F(Falls, LivesShownAsPipsGoOneAHitAndTheLastSendsTheEnemyDown) {
+    SceneObject* e = enemy("Armoured", Vec3(0, 0.9f, 0));
+    auto* life = e->addComponent<Life>();
+    life->_startLifes = 3;
+    life->_onWithoutLife.add(e->getComponent<EnemyHealth>(), "DisableWithDelay");
+    SceneObject* pips = engine.createObject("Lives", e);
+    auto* shown = pips->addComponent<LifePips>();
+    shown->life = life;
+    for (int i = 0; i < 4; ++i) engine.createObject("Pip" + std::to_string(i), pips);
+    frames(2);
+    auto count = [&] {
+        int n = 0;
+        for (std::size_t i = 0; i < pips->childCount(); ++i) n += pips->child(i)->activeSelf();
+        return n;
+    };
+    EXPECT_EQ(count(), 3) << "three lives, and a spare pip hidden";
+    for (int hit = 1; hit <= 3; ++hit) {
+        e->getComponent<EnemyHealth>()->Knock(knocker(Vec3(0, 0.9f, -0.35f)));
+        life->LostLife(1);
+        frames(15);
+        EXPECT_EQ(count(), 3 - hit) << "hit " << hit;
+        EXPECT_EQ(e->getComponent<EnemyHealth>()->isDown(), hit == 3) << "hit " << hit;
+    }
+    ASSERT_NE(fallOf(e), nullptr);
+}
+
+// The last enemy down: the time scale drops to 0.3 at once and is back at 1 within a second of
+// real time; Completed waits for the fall to land and a second more, and comes once.
+TEST_F(Falls, TheLastFallIsSlowAndCompletedComesASecondAfterItLands) {
+    auto* controller = engine.createObject("Controller")->addComponent<GameController>();
+    controller->amountOfBullets = asset<engine::SharedInt>("Bullets");
+    controller->amountOfEnemies = asset<engine::SharedInt>("Enemies");
+    controller->Completed = asset<GameEvent>("Completed");
+    controller->Failed = asset<GameEvent>("Failed");
+    controller->onLastEnemyDown.add(catcher, "Count");
+    SceneObject* e = enemy("Enemy", Vec3(0, 0.9f, 0));
+    EnemyHealth* health = e->getComponent<EnemyHealth>();
+    health->onDown.add(asset<engine::SharedInt>("Enemies"), "Add", -1);
+    health->onDown.add(controller, "CountOfEnemies");
+    frames(5);
+    health->Knock(knocker(Vec3(0, 0.9f, -0.35f)));
+    health->DisableWithDelay();
+    EXPECT_EQ(controller->outcome(), GameController::Outcome::Completed);
+    EXPECT_TRUE(controller->completePending());
+    EXPECT_EQ(catcher->got.size(), 1u) << "the last enemy's haptic";
+    EXPECT_EQ(asset<GameEvent>("Completed")->raiseCount(), 0) << "not in the frame it went down";
+    EXPECT_DOUBLE_EQ(engine::Time::timeScale(), GameController::kSlowScale);
+    frames(25);  // 0.5 s of real time
+    EXPECT_DOUBLE_EQ(engine::Time::timeScale(), GameController::kSlowScale);
+    frames(25);
+    EXPECT_DOUBLE_EQ(engine::Time::timeScale(), 1.0);
+    EnemyFall* fall = fallOf(e);
+    double landedAt = -1;
+    for (int i = 0; i < 200 && asset<GameEvent>("Completed")->raiseCount() == 0; ++i) {
+        if (landedAt < 0 && fall && fall->landed()) landedAt = engine::Time::time();
+        engine.step(0.02);
+    }
+    ASSERT_GT(landedAt, 0);
+    EXPECT_EQ(asset<GameEvent>("Completed")->raiseCount(), 1);
+    EXPECT_NEAR(engine::Time::time() - landedAt, controller->completeDelay, 0.05);
+    frames(100);
+    EXPECT_EQ(asset<GameEvent>("Completed")->raiseCount(), 1) << "once";
+}
+
+// With nothing falling (the last enemy left the level) the level is complete at once.
+TEST_F(Falls, ALevelClearedWithNothingFallingCompletesAtOnce) {
+    auto* controller = engine.createObject("Controller")->addComponent<GameController>();
+    controller->amountOfEnemies = asset<engine::SharedInt>("Enemies");
+    controller->Completed = asset<GameEvent>("Completed");
+    SceneObject* e = enemy("Enemy", Vec3(0, 0.9f, 0));
+    e->getComponent<EnemyHealth>()->onDown.add(asset<engine::SharedInt>("Enemies"), "Add", -1);
+    e->getComponent<EnemyHealth>()->onDown.add(controller, "CountOfEnemies");
+    frames(2);
+    e->getComponent<EnemyHealth>()->LeaveLevel();
+    EXPECT_EQ(asset<GameEvent>("Completed")->raiseCount(), 1);
+    EXPECT_DOUBLE_EQ(engine::Time::timeScale(), 1.0);
+}
+
 // --- props -------------------------------------------------------------------------------------
 
 TEST_F(Gameplay, ABombExplodesOnceAndRemovesOnlyEnemiesWithABodyInReach) {
@@ -489,6 +687,7 @@ TEST_F(Gameplay, ABombExplodesOnceAndRemovesOnlyEnemiesWithABodyInReach) {
     EXPECT_NE(scene.findRoot("Out"), nullptr);
     EXPECT_NE(scene.findRoot("Orphan"), nullptr);
     EXPECT_NEAR(pushed, 1000.0f * 0.5f * 0.02f, 0.5f) << "force x fall-off x step / mass";
+    EXPECT_FALSE(bombObject->getComponent<engine::Collider>() && bombObject->getComponent<engine::Collider>()->enabled());
     (void)bare;
     (void)orphan;
 }

@@ -135,14 +135,18 @@ INSTANTIATE_TEST_SUITE_P(
                       // The hand half-way through its drag, before any shot.
                       Shoot{"TutorialEnglish", 1, 10, "tap.json", {{"tutorial-en", 1.6}}},
                       Shoot{"TutorialArabic", 1, 1, "tap.json", {{"tutorial-ar", 1.6}}},
-                      Shoot{"BannerEnglish", 1, 10, "won.json", {{"banner-en", 5.0}}},
-                      Shoot{"BannerArabic", 1, 1, "won.json", {{"banner-ar", 5.0}}},
+                      Shoot{"BannerEnglish", 1, 10, "won.json", {{"banner-en", 8.5}}},
+                      Shoot{"BannerArabic", 1, 1, "won.json", {{"banner-ar", 8.5}}},
                       // 420 coins and the boost at level 3: it offers a bullet for 250.
                       Shoot{"StartCoinsAndBoostEnglish", 1, 10, "", {{"start-boost-en", 0.5}}, {{"User_Coins", 420}, {"User_BoostLevel", 3}}},
                       Shoot{"StartCoinsAndBoostArabic", 1, 1, "", {{"start-boost-ar", 0.5}}, {{"User_Coins", 420}, {"User_BoostLevel", 3}}},
                       // The coins of the win on the tray and on their way into the counter.
-                      Shoot{"RewardEnglish", 1, 10, "won.json", {{"reward-en", 4.7}}, {{"User_Coins", 40}}},
-                      Shoot{"RewardArabic", 1, 1, "won.json", {{"reward-ar", 4.7}}, {{"User_Coins", 40}}}),
+                      Shoot{"RewardEnglish", 1, 10, "won.json", {{"reward-en", 7.0}}, {{"User_Coins", 40}}},
+                      Shoot{"RewardArabic", 1, 1, "won.json", {{"reward-ar", 7.0}}, {{"User_Coins", 40}}},
+                      // The first hit's flash, that enemy falling, the last one's slow fall.
+                      Shoot{"LevelOneHitAndFall", 1, 10, "won.json", {{"hit", 1.48}, {"hit-fall", 1.7}, {"slow-motion", 3.4}}},
+                      // The bomb gone and its three enemies thrown.
+                      Shoot{"LevelTwoBlastThrow", 2, 10, "bomb.json", {{"blast-throw", 2.6}}}),
     [](const auto& param) { return std::string(param.param.label); });
 
 }  // namespace

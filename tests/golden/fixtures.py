@@ -101,7 +101,7 @@ def level_timeline(level):
 failed = False
 for name, level, want in (("won.json", 1, "Completed"), ("bomb.json", 2, "Completed")):
     tl = level_timeline(level)
-    d = run(level, tl, tl[-1]["t"] + 3.0)
+    d = run(level, tl, tl[-1]["t"] + 5.0)  # the last fall, in slow motion, comes before the panel
     ok = raised(d, "Events/" + want) == 1 and raised(d, "Events/OnAim") == raised(d, "Events/ReleaseAim") > 0
     print(f"{name}: level {level} {'ok' if ok else 'NOT ' + want.lower()}; aims {raised(d, 'Events/OnAim')}")
     failed |= not ok

@@ -140,7 +140,7 @@ TEST_F(Economy, ATapWithTooFewCoinsIsRefusedWithAShakeAFlashAndASoundAndChangesN
 }
 
 TEST_F(Economy, TheWinPaysAndTheRewardCountsEveryCoinInThroughTheTwoDimensionalWorld) {
-    const GameRunResult r = run(kWon, 7.0);
+    const GameRunResult r = run(kWon, 9.5);
     EXPECT_EQ(r.dump["assets"]["Events/Completed"]["state"]["raised"], 1);
     const int left = r.bullets();
     EXPECT_EQ(r.pref("User_Coins"), 50 + 25 * left);
@@ -154,7 +154,7 @@ TEST_F(Economy, TheWinPaysAndTheRewardCountsEveryCoinInThroughTheTwoDimensionalW
 
     // Seeded: the same run again gives the same dump.
     forget();
-    const GameRunResult again = run(kWon, 7.0);
+    const GameRunResult again = run(kWon, 9.5);
     Json a = r.dump, b = again.dump;
     for (Json* d : {&a, &b}) d->erase("prefs");  // the first start's date is the wall clock's
     EXPECT_EQ(a, b);
@@ -164,11 +164,11 @@ TEST_F(Economy, TheWinPaysAndTheRewardCountsEveryCoinInThroughTheTwoDimensionalW
 TEST_F(Economy, NextDuringTheRewardEndsItWithEveryCoinOnTheStartScreensCounter) {
     std::ifstream file(kWon);
     Json timeline = Json::parse(file);
-    const double tapAt = 4.3;  // the coins are on the tray and on their way
+    const double tapAt = 6.8;  // the coins are on the tray and on their way
     timeline.push_back({{"t", tapAt}, {"pointer", "down"}, {"at", {kNext[0], kNext[1]}}});
     timeline.push_back({{"t", tapAt + 0.04}, {"pointer", "up"}, {"at", {kNext[0], kNext[1]}}});
     std::ofstream(tmp.file("input.json")) << timeline.dump();
-    const GameRunResult r = run(tmp.file("input.json"), 5.0);
+    const GameRunResult r = run(tmp.file("input.json"), 7.5);
     EXPECT_EQ(r.dump["sceneLoads"], 2) << "Next reloaded the scene";
     const int won = r.pref("User_Coins");
     EXPECT_GT(won, 0);

@@ -61,7 +61,7 @@ protected:
 
 // Level 2: the bomb goes off and a second bullet lands on an enemy the blast has already taken.
 TEST_F(OutcomeRoad, ABulletOnAnEnemyTheBlastTookCountsItOnce) {
-    const auto g = play(2, "BulletDuringTheBlast", 4);
+    const auto g = play(2, "BulletDuringTheBlast", 6);
     ASSERT_TRUE(g.ok()) << g.describe();
     EXPECT_EQ(raised(g, "Events/EnemyDown"), 3);
     EXPECT_EQ(var(g, "Enemies"), 0);
@@ -70,7 +70,7 @@ TEST_F(OutcomeRoad, ABulletOnAnEnemyTheBlastTookCountsItOnce) {
 
 // Level 2: two shots at the floor, the last bullet at the bomb, whose blast clears the level.
 TEST_F(OutcomeRoad, ALastShotWhoseBlastClearsTheLevelWinsIt) {
-    const auto g = play(2, "LastShotSetsOffTheBomb", 5);
+    const auto g = play(2, "LastShotSetsOffTheBomb", 7);
     ASSERT_TRUE(g.ok()) << g.describe();
     EXPECT_EQ(var(g, "Bullets"), 0);
     EXPECT_EQ(raised(g, "Events/Failed"), 0);
@@ -120,7 +120,7 @@ TEST_F(OutcomeRoad, AnEnemyThatFallsOutOfTheLevelCountsAsDown) {
 
 // Level 1 won, then two taps on Next inside one frame: one level up, one reload.
 TEST_F(OutcomeRoad, TwoTapsOnNextInOneFrameGoUpOneLevel) {
-    const auto g = play(1, "TwoTapsOnNext", 4.5);
+    const auto g = play(1, "TwoTapsOnNext", 6.5);
     ASSERT_TRUE(g.ok()) << g.describe();
     EXPECT_EQ(g.prefInt("User_Level"), 2);
     EXPECT_EQ(g.dump["sceneLoads"], 2);
@@ -134,7 +134,7 @@ TEST_F(OutcomeRoad, AnEnemyAtTheEdgeOfTheBlastIsCounted) {
         for (Json& child : j["children"])
             if (child["id"] == "enemyC") child["transform"]["position"] = Json::array({0, 0.9, 8.2});
     });
-    const auto g = play(2, "BlastAtTheEdge", 4);
+    const auto g = play(2, "BlastAtTheEdge", 6);
     ASSERT_TRUE(g.ok()) << g.describe();
     EXPECT_EQ(raised(g, "Events/EnemyDown"), 3);
     EXPECT_EQ(var(g, "Enemies"), 0);
@@ -154,7 +154,7 @@ TEST_F(OutcomeRoad, ALevelWithoutEnemiesCompletesWhenPlayStarts) {
 
 // Level 1: two hits win it while the third press of the aim button is still held.
 TEST_F(OutcomeRoad, AnAimHeldThroughTheWinIsReleased) {
-    const auto g = play(1, "AimHeldThroughTheWin", 4);
+    const auto g = play(1, "AimHeldThroughTheWin", 6);
     ASSERT_TRUE(g.ok()) << g.describe();
     EXPECT_EQ(raised(g, "Events/Completed"), 1);
     EXPECT_EQ(var(g, "Aiming"), false);

@@ -58,6 +58,9 @@ int raised(const HeadlessGame& g, const std::string& event) {
 }
 
 // The timeline's last entry, plus `extra` seconds for the last bullet to land and a bomb to go off.
+// After the last shot: the last enemy's fall in slow motion, and the complete panel a second
+// after it has landed.
+constexpr double kToThePanel = 4.5;
 double length(const std::string& file, double extra) {
     std::ifstream in(file);
     const Json t = Json::parse(in);
@@ -85,15 +88,15 @@ TEST_P(ShippedLevel, IsWon) {
     TempContent work;
     const std::string timeline = kTimelines + "/" + level.name + ".json";
     const bool byTimeline = std::filesystem::exists(timeline);
-    const auto g = byTimeline ? play(work, level.slot, timeline, length(timeline, 2.0))
-                              : play(work, level.slot, {"--autoplay", "--seconds", "60", "--dt", "0.02"});
+    const auto g = byTimeline ? play(work, level.slot, timeline, length(timeline, kToThePanel))
+                              : play(work, level.slot, {"--autoplay", "--seconds", "90", "--dt", "0.02"});
     ASSERT_TRUE(g.ok()) << g.describe();
     EXPECT_EQ(g.dump["assets"]["LevelManager"]["state"]["currentLevel"], "Resources/Levels/" + level.name);
     EXPECT_GE(g.prefInt("User_Level"), level.slot + 1) << "a win stores the next level before Next is tapped";
     if (!byTimeline) {
         // The first level it ends is this one, and it ends it won (then plays on into the next).
         const auto ended = g.logWith("autoplay: level ");
-        ASSERT_FALSE(ended.empty()) << "the autoplayer did not end " << level.name << " in 60 s";
+        ASSERT_FALSE(ended.empty()) << "the autoplayer did not end " << level.name << " in 90 s";
         EXPECT_NE(ended.front().find("autoplay: level " + std::to_string(level.slot) + " won"), std::string::npos)
             << ended.front();
         return;
@@ -142,7 +145,7 @@ TEST(ShippedLevelWin, NextReloadsIntoTheNextLevel) {
     TempContent work;
     std::ifstream in(timelineFile(1));
     Json timeline = Json::parse(in);
-    const double won = timeline.back()["t"].get<double>() + 2.0;
+    const double won = timeline.back()["t"].get<double>() + kToThePanel;
     timeline.push_back({{"t", won}, {"pointer", "down"}, {"at", {540, 800}}});
     timeline.push_back({{"t", won + 0.05}, {"pointer", "up"}, {"at", {540, 800}}});
     work.writeRaw("next.json", timeline.dump());

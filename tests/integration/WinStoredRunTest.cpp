@@ -31,8 +31,9 @@ Json shownText(const HeadlessGame& g, const std::string& pathEnd) {
 TEST(WinStoredRun, LeavingOnTheCompletePanelKeepsTheWin) {
     TempContent work;
     engine::PrefStore::open(work.file("prefs.sqlite"))->setInt("User_Level", 1);
-    // The timeline wins by 1.5 s; the run ends two seconds later with the panel up and Next untapped.
-    const auto won = HeadlessGame::run(kContent, work.dir(), {"--input", kLevelOneWins, "--seconds", "3.6", "--dt", "0.02"});
+    // The timeline's last hit lands by 1.6 s, the panel comes a second after that enemy's slow fall;
+    // the run ends with the panel up and Next untapped.
+    const auto won = HeadlessGame::run(kContent, work.dir(), {"--input", kLevelOneWins, "--seconds", "5.6", "--dt", "0.02"});
     ASSERT_TRUE(won.ok()) << won.describe();
     EXPECT_EQ(won.dump["assets"]["Events/Completed"]["state"].value("raised", 0), 1);
     EXPECT_EQ(won.dump["sceneLoads"], 1) << "nothing moved on";

@@ -145,6 +145,10 @@ def plan(level):
             P.shot(at(slot, "Enemy", up=0.2)); P.wait(1.0)
         elif seg == "Drop":
             P.shot(at(slot, "Trapdoor", up=0.15, dx=0.9, dz=-0.9)); P.wait(2.5)  # front corner, off the enemy
+        elif seg == "Armoured":
+            for _ in range(3):                                       # three lives, one a hit
+                P.shot(at(slot, "Armoured enemy", up=0.2)); P.wait(0.6)
+            P.wait(0.4)
         elif seg == "Mover":
             P.shot(at(slot, "Enemy", up=0.2)); P.wait(1.2)
     return P
@@ -166,7 +170,7 @@ def standing_still(P, where):
 failed = False
 for level in LEVELS:
     P = plan(level)
-    end = P.timeline[-1]["t"] + 1.6
+    end = P.timeline[-1]["t"] + 4.5  # the last enemy's slow fall, then the complete panel
     d = play(level, P.timeline, int(end / DT))
     if os.environ.get("AIM_DEBUG"): json.dump(d, open(os.path.join(ROOT, BUILD, f"aim-level{level}.json"), "w"))
     won = raised(d, "Events/Completed") == 1 and raised(d, "Events/Failed") == 0
