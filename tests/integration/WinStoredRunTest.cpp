@@ -50,3 +50,16 @@ TEST(WinStoredRun, LeavingOnTheCompletePanelKeepsTheWin) {
     EXPECT_EQ(shownText(next, "/StartLevel(Clone)/Content/Layout/TitlePlate/Title")["text"], "Level 2");
     EXPECT_EQ(next.prefInt("User_Level"), 2);
 }
+
+// The last enemy falls in slow motion and the panel comes a second after it lands; a player who
+// leaves during the fall has won all the same.
+TEST(WinStoredRun, LeavingDuringTheLastFallKeepsTheWin) {
+    TempContent work;
+    engine::PrefStore::open(work.file("prefs.sqlite"))->setInt("User_Level", 1);
+    const auto falling = HeadlessGame::run(kContent, work.dir(), {"--input", kLevelOneWins, "--seconds", "2.2", "--dt", "0.02"});
+    ASSERT_TRUE(falling.ok()) << falling.describe();
+    EXPECT_EQ(falling.dump["assets"]["Events/Completed"]["state"].value("raised", 0), 0) << "the panel is still to come";
+    EXPECT_EQ(falling.dump["assets"]["Variables/Enemies"]["state"], 0) << "every enemy is down";
+    EXPECT_EQ(falling.prefInt("User_Level"), 2);
+    EXPECT_GT(falling.prefInt("User_Coins"), 0) << "and so are the coins it earned";
+}
