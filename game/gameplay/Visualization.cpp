@@ -61,7 +61,8 @@ float OverviewFraming::wantedZ() const {
         if (!any || z < front) front = z;
         any = true;
     });
-    return any ? std::max(startZ_, front - frontDistance) : startZ_;
+    // With every enemy down the view holds where the last one was cleared.
+    return any ? std::max(startZ_, front - frontDistance) : z_;
 }
 
 void OverviewFraming::onUpdate() {

@@ -51,16 +51,16 @@ private:
 // Frames the play on the overview: the camera keeps its height and angle and slides along the
 // level (its z) so that the nearest enemy left (tag `enemyTag`, active) is no more than
 // `frontDistance` ahead of it, never back behind where it started. As the front is cleared the view
-// moves on to the next enemies, so the one to shoot stays large on screen. It takes its place at
+// moves on to the next enemies, so the one to shoot stays large on screen; with none left it stays. It takes its place at
 // once on its first frame and eases there afterwards, at most `followSpeed` units per second.
 class OverviewFraming : public engine::Component {
 public:
     std::string enemyTag = "enemy";
-    float frontDistance = 16;  // world units along z
+    float frontDistance = 35;  // world units along z
     float followSpeed = 12;    // world units per second
     float easing = 2.5f;       // per second: the share of the way left covered in a second, about
 
-    // Where the camera wants to be along z for the enemies now in the scene (its start when none).
+    // Where the camera wants to be along z for the enemies now in the scene (where it is when none).
     float wantedZ() const;
 
     nlohmann::json dumpState() const override { return {{"z", z_}, {"wanted", wanted_}}; }
