@@ -1,7 +1,7 @@
 // How tall each enemy of the shipped levels stands on a 540 x 960 screen when it is the one to
 // shoot, the nearest left (the others before it cleared): through the overview camera where the
-// framing puts it, through the overview as it starts (where it stood before the framing), and
-// through the aim camera turned onto it. Prints the table and holds every enemy to 40 px.
+// framing puts it, through the same camera held where it starts (as a fixed overview would show
+// it), and through the aim camera turned onto it. Prints the table and holds every enemy to 40 px.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -113,12 +113,12 @@ std::vector<Row> measure(int level) {
 
 TEST(Framing, EveryEnemyStandsAtLeast40PxTallWhenItIsTheOneToShoot) {
     game::registerGameModule();
-    std::printf("level  segment                 z     overview at start  overview framed  aim\n");
+    std::printf("level  segment                 z     overview held  overview framed    aim\n");
     for (int level = 1; level <= 10; ++level) {
         const auto rows = measure(level);
         EXPECT_FALSE(rows.empty()) << "level " << level;
         for (const Row& r : rows) {
-            std::printf("%5d  %-20s %6.1f  %17.1f  %15.1f  %5.1f\n", r.level, r.enemy.c_str(), r.z, r.before, r.framed, r.aim);
+            std::printf("%5d  %-20s %6.1f  %13.1f  %15.1f  %5.1f\n", r.level, r.enemy.c_str(), r.z, r.before, r.framed, r.aim);
             EXPECT_GE(r.framed, kLeast) << "level " << level << ", " << r.enemy << " at z " << r.z << " on the overview";
             EXPECT_GE(r.aim, kLeast) << "level " << level << ", " << r.enemy << " at z " << r.z << " through the aim";
         }
