@@ -123,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Shoot{"StartJapanese", 1, 22, "", {{"start-ja", 0.5}}},
                       Shoot{"LevelOneWon", 1, 10, "won.json", {{"playing", 0.9}, {"aiming", 1.1}, {"level-complete", 5.0}}},
                       Shoot{"LevelTwoBomb", 2, 10, "bomb.json", {{"bomb-blast", 1.94}}},
-                      Shoot{"LevelOneMissed", 1, 10, "miss.json", {{"level-failed", 6.0}}}),
+                      Shoot{"LevelOneMissed", 1, 10, "miss.json", {{"level-failed", 6.0}}},
+                      Shoot{"LevelFourFigures", 4, 10, "figures.json", {{"figures", 2.1}}}),
     [](const auto& param) { return std::string(param.param.label); });
 
 }  // namespace
