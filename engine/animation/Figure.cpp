@@ -97,7 +97,7 @@ void PoseSet::onLoaded() {
     }
 }
 
-int Figure::partIndex(const std::string& name) {
+int Figure::partIndex(const std::string& name) const {
     for (std::size_t i = 0; i < parts_.size(); ++i)
         if (SceneObject* o = parts_[i].object.get(); o && o->name() == name) return static_cast<int>(i);
     return -1;
@@ -134,12 +134,24 @@ void Figure::onCreated() {
 
 void Figure::pose(const std::string& state, float normalizedTime, bool loop) {
     const float u = loop ? normalizedTime - std::floor(normalizedTime) : std::clamp(normalizedTime, 0.0f, 1.0f);
-    std::vector<bool> moved(parts_.size(), false);
-    std::vector<Vec3> rotation(parts_.size(), Vec3(0)), offset(parts_.size(), Vec3(0));
-    if (PoseSet* set = poses.get())
-        for (const PoseTrack& t : set->tracks) {
+    std::vector<bool>& moved = moved_;
+    std::vector<Vec3>& rotation = rotation_;
+    std::vector<Vec3>& offset = offset_;
+    moved.assign(parts_.size(), false);
+    rotation.assign(parts_.size(), Vec3(0));
+    offset.assign(parts_.size(), Vec3(0));
+    PoseSet* set = poses.get();
+    if (set != indexed_) {
+        trackPart_.clear();
+        if (set)
+            for (const PoseTrack& t : set->tracks) trackPart_.push_back(partIndex(t.part));
+        indexed_ = set;
+    }
+    if (set)
+        for (std::size_t n = 0; n < set->tracks.size(); ++n) {
+            const PoseTrack& t = set->tracks[n];
             if (t.state != state) continue;
-            const int i = partIndex(t.part);
+            const int i = trackPart_[n];
             if (i < 0) {
                 if (!warned_)
                     Log::warning("Figure " + object().path() + ": the body has no part \"" + t.part + "\" for state \"" +

@@ -70,13 +70,19 @@ private:
         Vec3 rotation{0}, offset{0};          // the pose shown last
         Vec3 fromRotation{0}, fromOffset{0};  // where the blend into this state started
     };
-    int partIndex(const std::string& name);
+    int partIndex(const std::string& name) const;
     void pose(const std::string& state, float normalizedTime, bool loop);
 
     Ref<SceneObject> body_;
     Ref<SceneObject> root_;
     Ref<Animator> animator_;
     std::vector<Part> parts_;
+    // Per track of `poses`, the part it moves (-1: none), found once per pose set.
+    const PoseSet* indexed_ = nullptr;
+    std::vector<int> trackPart_;
+    // This frame's pose, per part.
+    std::vector<bool> moved_;
+    std::vector<Vec3> rotation_, offset_;
     std::string state_;
     float blend_ = 1;  // 0 to 1 through the blend
     float facing_ = 0;  // degrees about y
