@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/animation/Figure.h"
 #include "engine/core/Log.h"
 #include "engine/object/SceneObject.h"
 #include "engine/runtime/Engine.h"
@@ -241,6 +242,7 @@ void registerAnimationTypes() {
         .method("ResetTrigger", &Animator::ResetTrigger)
         .method("Play", &Animator::PlayState)
         .method("setSpeed", &Animator::setSpeed);
+    registerFigureTypes();
     Subsystems::add("animation", 0, [] { return std::make_unique<AnimationSubsystem>(); });
 }
 

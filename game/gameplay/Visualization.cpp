@@ -1,8 +1,11 @@
 #include "game/gameplay/Visualization.h"
 
+#include <algorithm>
+
 #include "engine/core/Math.h"
 #include "engine/input/Input.h"
 #include "engine/object/SceneObject.h"
+#include "engine/runtime/Engine.h"
 #include "engine/runtime/Time.h"
 #include "game/app/AppLogs.h"
 
@@ -47,6 +50,38 @@ void Visualization::TurnCamera() {
     yRotate = clamp(yRotate - engine::Input::GetAxis("Mouse Y") * step, minY->Value(), maxY->Value());
 }
 
+void OverviewFraming::onStart() { startZ_ = z_ = wanted_ = object().position().z; }
+
+float OverviewFraming::wantedZ() const {
+    bool any = false;
+    float front = 0;
+    engine::Engine::current().forEachObject([&](engine::SceneObject& o) {
+        if (!o.activeInHierarchy() || !o.compareTag(enemyTag)) return;
+        const float z = o.position().z;
+        if (!any || z < front) front = z;
+        any = true;
+    });
+    // With every enemy down the view holds where the last one was cleared.
+    return any ? std::max(startZ_, front - frontDistance) : z_;
+}
+
+void OverviewFraming::onUpdate() {
+    wanted_ = wantedZ();
+    const float dt = static_cast<float>(engine::Time::deltaTime());
+    if (!placed_) {
+        z_ = wanted_;
+        placed_ = true;
+    } else if (dt > 0) {
+        const float step = (wanted_ - z_) * std::min(1.0f, easing * dt);
+        const float most = followSpeed * dt;
+        z_ += std::clamp(step, -most, most);
+    }
+    engine::Vec3 p = object().position();
+    if (p.z == z_) return;
+    p.z = z_;
+    object().setPosition(p);
+}
+
 nlohmann::json Visualization::dumpState() const { return {{"xRotate", xRotate}, {"yRotate", yRotate}}; }
 
 void registerVisualizationTypes() {
@@ -62,6 +97,15 @@ void registerVisualizationTypes() {
         .field("playing", &Visualization::playing).tooltip("Looking around is allowed only while this reads true.")
         .field("defaultRotationY", &Visualization::defaultRotationY).unit("degrees").tooltip("Starting pitch.")
         .field("defaultRotationX", &Visualization::defaultRotationX).unit("degrees").tooltip("Starting yaw.");
+    engine::reflect<OverviewFraming>("OverviewFraming")
+        .base<engine::Component>()
+        .field("enemyTag", &OverviewFraming::enemyTag).tooltip("Tag of the objects whose nearest one the view keeps close.")
+        .field("frontDistance", &OverviewFraming::frontDistance).unit("world units").above(0)
+        .tooltip("How far ahead of the camera, along z, the nearest enemy may stand before the camera moves on.")
+        .field("followSpeed", &OverviewFraming::followSpeed).unit("world units per second").above(0)
+        .tooltip("The fastest the camera slides along the level.")
+        .field("easing", &OverviewFraming::easing).unit("per second").above(0)
+        .tooltip("How quickly the camera closes the distance to its place: about this share of it in a second.");
 }
 
 }  // namespace game

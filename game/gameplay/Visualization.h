@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "engine/camera/Camera.h"
 #include "engine/data/Reflection.h"
 #include "engine/object/Component.h"
@@ -44,6 +46,34 @@ private:
     float xRotate = 0;
     float yRotate = 0;
     bool warned_ = false;
+};
+
+// Frames the play on the overview: the camera keeps its height and angle and slides along the
+// level (its z) so that the nearest enemy left (tag `enemyTag`, active) is no more than
+// `frontDistance` ahead of it, never back behind where it started. As the front is cleared the view
+// moves on to the next enemies, so the one to shoot stays large on screen; with none left it stays. It takes its place at
+// once on its first frame and eases there afterwards, at most `followSpeed` units per second.
+class OverviewFraming : public engine::Component {
+public:
+    std::string enemyTag = "enemy";
+    float frontDistance = 35;  // world units along z
+    float followSpeed = 12;    // world units per second
+    float easing = 2.5f;       // per second: the share of the way left covered in a second, about
+
+    // Where the camera wants to be along z for the enemies now in the scene (where it is when none).
+    float wantedZ() const;
+
+    nlohmann::json dumpState() const override { return {{"z", z_}, {"wanted", wanted_}}; }
+
+protected:
+    void onStart() override;
+    void onUpdate() override;
+
+private:
+    float startZ_ = 0;
+    float z_ = 0;
+    float wanted_ = 0;
+    bool placed_ = false;
 };
 
 void registerVisualizationTypes();

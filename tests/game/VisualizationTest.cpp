@@ -188,3 +188,41 @@ TEST_F(VisualizationTest, TheSameDragTurnsTheSameAngleAtAnyFrameRate) {
         engine.destroy(&v->object());
     }
 }
+
+// The overview keeps the nearest enemy within reach: it waits while the front is near, slides
+// after it as the front is cleared (never faster than its speed), never goes back behind its
+// start, and holds where it is once no enemy is left.
+TEST_F(VisualizationTest, TheOverviewFollowsTheFrontAsItIsCleared) {
+    engine::SceneObject* cam = engine.createObject("Overview");
+    cam->setPosition({0, 9, -7});
+    auto* framing = cam->addComponent<game::OverviewFraming>();
+    framing->frontDistance = 10;
+    framing->followSpeed = 5;
+    framing->easing = 100;  // at the speed limit all the way
+    auto enemy = [&](float z) {
+        engine::SceneObject* e = engine.createObject("Enemy");
+        e->setTag("enemy");
+        e->setPosition({0, 1, z});
+        return e;
+    };
+    engine::SceneObject* near = enemy(2);
+    engine::SceneObject* far = enemy(30);
+    enemy(31)->setActive(false);  // an inactive one does not count
+    engine.step(0.02);
+    EXPECT_FLOAT_EQ(cam->position().z, -7) << "the front (2) is within 10 of the start: stay";
+    engine.destroy(near);
+    engine.step(0.02);
+    engine.step(0.1);
+    EXPECT_NEAR(cam->position().z, -7 + 5 * 0.1, 1e-4) << "slides at the speed limit";
+    for (int i = 0; i < 200; ++i) engine.step(0.05);
+    EXPECT_NEAR(cam->position().z, 20, 1e-4) << "the front (30) 10 ahead";
+    EXPECT_FLOAT_EQ(cam->position().y, 9);
+    far->setPosition({0, 1, -40});  // knocked far back: the camera stops at its start
+    for (int i = 0; i < 200; ++i) engine.step(0.05);
+    EXPECT_NEAR(cam->position().z, -7, 1e-4);
+    far->setPosition({0, 1, 25});
+    for (int i = 0; i < 200; ++i) engine.step(0.05);
+    engine.destroy(far);
+    for (int i = 0; i < 100; ++i) engine.step(0.05);
+    EXPECT_NEAR(cam->position().z, 15, 1e-4) << "with no enemy left the view holds";
+}

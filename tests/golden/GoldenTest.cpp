@@ -146,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // The first hit's flash, that enemy falling, the last one's slow fall.
                       Shoot{"LevelOneHitAndFall", 1, 10, "won.json", {{"hit", 1.48}, {"hit-fall", 1.7}, {"slow-motion", 3.4}}},
                       // The bomb gone and its three enemies thrown.
-                      Shoot{"LevelTwoBlastThrow", 2, 10, "bomb.json", {{"blast-throw", 2.6}}}),
+                      Shoot{"LevelTwoBlastThrow", 2, 10, "bomb.json", {{"blast-throw", 2.6}}},
+                      Shoot{"LevelFourFigures", 4, 10, "figures.json", {{"figures", 2.1}}}),
     [](const auto& param) { return std::string(param.param.label); });
 
 }  // namespace

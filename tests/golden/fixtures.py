@@ -125,6 +125,14 @@ ok = raised(d, "Events/StartPlaying") == 1 and raised(d, "Events/OnAim") == 0
 print(f"tap.json: level 1 {'playing, untouched' if ok else 'NOT playing'}")
 failed |= not ok
 write("tap.json", tap)
+# Level 4 seen through the aim and held there: the figures stand, sit behind the crate and walk.
+tap, aim = buttons(4)
+tl = list(tap) + [{"t": PLAYING_FROM, "pointer": "down", "at": aim}]
+d = run(4, tl, PLAYING_FROM + 1.2)
+ok = raised(d, "Events/OnAim") == 1 and raised(d, "Events/ReleaseAim") == 0
+print(f"figures.json: level 4 {'aiming' if ok else 'NOT aiming'}")
+failed |= not ok
+write("figures.json", tl)
 
 shutil.rmtree(WORK)
 sys.exit(1 if failed else 0)
