@@ -34,9 +34,13 @@ void InputSubsystem::apply(const PointerEvent& e) {
     ++applied_;
     switch (e.kind) {
         case PointerEvent::Kind::Down:
-            // A touch lands where it lands: the jump to it is not movement.
+            // A touch lands where it lands: the jump to it is not movement, nor is a mouse's way to
+            // the press within the same frame (the axes are read while the button is held).
             position_ = e.position;
-            if (!held_) pressed_ = true;
+            if (!held_) {
+                pressed_ = true;
+                delta_ = Vec2(0, 0);
+            }
             held_ = true;
             break;
         case PointerEvent::Kind::Move:

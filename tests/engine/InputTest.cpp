@@ -45,6 +45,19 @@ TEST_F(InputFixture, PressDragAndReleaseReadAsButtonStateAndAxes) {
     EXPECT_EQ(Input::mousePosition(), Vec2(150, 90));
 }
 
+// A mouse moves to the button and presses it, often within one frame: the way there is no drag.
+TEST_F(InputFixture, AHoverMoveInThePressesFrameIsNoMovementOfThePress) {
+    input().push({PointerEvent::Kind::Move, {540, 1320}});
+    engine.step(0.02);
+    input().push({PointerEvent::Kind::Move, {540, 250}});
+    input().push({PointerEvent::Kind::Down, {540, 250}});
+    input().push({PointerEvent::Kind::Move, {530, 250}});
+    engine.step(0.02);
+    EXPECT_TRUE(Input::GetMouseButton(0));
+    EXPECT_FLOAT_EQ(Input::GetAxis("Mouse X"), -1.0f) << "only the move after the press";
+    EXPECT_FLOAT_EQ(Input::GetAxis("Mouse Y"), 0) << "the 1,070 px on the way to the button are not a drag";
+}
+
 TEST_F(InputFixture, TimelineReleasesEntriesAtTheFirstFrameThatReachesTheirTime) {
     int raised = 0;
     InputTimeline::addCommand("count", {nullptr, [&](const Json&) { ++raised; }});
