@@ -9,6 +9,26 @@ file(GLOB_RECURSE SATCHEL_CONTENT_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/co
 # Each content file by name, in sorted order: given the folder, the packer takes its files in the
 # order the file system lists them, which differs between two checkouts of the same sources, and
 # so would game.data and the offline cache's name.
+# A WAV that a recipe of a .synth file beside it makes stays out: the game makes it from the recipe
+# (engine/audio/AudioClip.cpp), which is a few hundred bytes where the WAV is tens of kilobytes. A
+# WAV of no recipe (a designer's own) is packed as it is.
+foreach(synth ${SATCHEL_CONTENT_FILES})
+  if(synth MATCHES "\\.synth$")
+    get_filename_component(dir ${synth} DIRECTORY)
+    file(READ ${synth} doc)
+    string(JSON count ERROR_VARIABLE err LENGTH "${doc}" sounds)
+    if(err)
+      message(FATAL_ERROR "${synth}: ${err}")
+    endif()
+    if(count GREATER 0)
+      math(EXPR last "${count} - 1")
+      foreach(i RANGE ${last})
+        string(JSON name MEMBER "${doc}" sounds ${i})
+        list(REMOVE_ITEM SATCHEL_CONTENT_FILES ${dir}/${name}.wav)
+      endforeach()
+    endif()
+  endif()
+endforeach()
 set(SATCHEL_CONTENT_PRELOAD "")
 foreach(f ${SATCHEL_CONTENT_FILES})
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/content ${f})
