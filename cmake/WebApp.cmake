@@ -41,6 +41,10 @@ target_link_options(game PRIVATE ${SATCHEL_WEB_LINK}
   "-sEXPORTED_RUNTIME_METHODS=UTF8ToString"
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js"
   ${SATCHEL_WEB_LINK_EXTRA})
+# The names of game.wasm's functions, for scripts/wasm-size.py; kept beside the build, not the page.
+target_link_options(game PRIVATE --emit-symbol-map)
+add_custom_command(TARGET game POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E rename ${SATCHEL_WEB_OUT}/game.js.symbols ${CMAKE_BINARY_DIR}/game.js.symbols)
 set_property(TARGET game APPEND PROPERTY LINK_DEPENDS ${SATCHEL_CONTENT_FILES} ${CMAKE_SOURCE_DIR}/web/pre.js)
 
 file(GLOB SATCHEL_PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)
