@@ -13,6 +13,7 @@ import re
 import shutil
 import subprocess
 import sys
+import zlib
 
 
 def leb(data, at):
@@ -140,6 +141,7 @@ def main():
             names[k] = n
     parts = engine_parts(args.root)
     totals = collections.Counter()
+    blobs = collections.defaultdict(list)  # each group's bytes, compressed alone for its gzip column
     functions = []
     imports = 0
     for kind, body, size, header in sections(data):
@@ -150,19 +152,23 @@ def main():
             for i in range(count):
                 n, start = leb(data, at)
                 name = names.get(imports + i, f'function {imports + i}')
-                totals[group(name, parts)] += n + (start - at)
+                g = group(name, parts)
+                totals[g] += n + (start - at)
+                blobs[g].append(data[at:start + n])
                 functions.append((n + (start - at), name))
                 at = start + n
-        elif kind == 11:
-            totals['data segments'] += size + header
         else:
-            totals[{0: 'custom sections', 1: 'types', 2: 'imports', 3: 'function list', 6: 'globals', 7: 'exports',
-                    9: 'element table'}.get(kind, 'other sections')] += size + header
+            g = 'data segments' if kind == 11 else {0: 'custom sections', 1: 'types', 2: 'imports', 3: 'function list',
+                                                   6: 'globals', 7: 'exports', 9: 'element table'}.get(kind, 'other sections')
+            totals[g] += size + header
+            blobs[g].append(data[body - header:body + size])
     total = len(data)
-    print(f'{"where":32} {"bytes":>10} {"share":>7}')
+    # gzip of each group alone: more than its share of the whole file's gzip, but in proportion.
+    print(f'{"where":32} {"bytes":>10} {"share":>7} {"gzip alone":>11}')
     for label, n in totals.most_common():
-        print(f'{label:32} {n:>10} {100 * n / total:6.1f}%')
-    print(f'{"all":32} {total:>10}')
+        gz = len(zlib.compress(b''.join(blobs[label]), 9))
+        print(f'{label:32} {n:>10} {100 * n / total:6.1f}% {gz:>11}')
+    print(f'{"all":32} {total:>10} {"":7} {len(zlib.compress(data, 9)):>11}')
     if args.top:
         print()
         for n, name in sorted(functions, reverse=True)[:args.top]:

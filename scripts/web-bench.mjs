@@ -130,7 +130,8 @@ for (let t = 0; t < 60 && lines.length < 610; t++) {
 const ms = lines.slice(10).map((l) => Number(l.split(' ')[0]));
 const draws = lines.slice(10).map((l) => Number(l.split(' ')[1]));
 console.log(`frame time on ${level} at 540x960, autoplay, ${ms.length} frames: median ${median(ms).toFixed(2)} ms, ` +
-            `95th percentile ${pct(ms, 0.95).toFixed(2)} ms, draw calls ${median(draws)}`);
+            `95th percentile ${pct(ms, 0.95).toFixed(2)} ms, worst ${Math.max(...ms).toFixed(2)} ms ` +
+            `(${(Math.max(...ms) / median(ms)).toFixed(2)}x the median), draw calls ${median(draws)}`);
 await browser.close();
 proxy.close();
 server.kill();
