@@ -37,10 +37,11 @@ public:
     std::vector<AudioSource*> sources() const;
 
     // Clips are made ready for the mixer a piece at a time at the end of each frame, this many
-    // frames of sound in all per frame (about a tenth of a millisecond of work per thousand frames of
-    // a two-layer recipe in the browser), so that no frame does a whole clip's work. A clip that
-    // starts to play goes first, with its opening made at once.
-    static constexpr std::size_t kPrepareFramesPerFrame = 16384;
+    // frames of sound in all per frame (a twelfth of a second: the explosion's recipe takes about
+    // 0.1 ms for it on a desktop core), so that no frame does a whole clip's work; the shipped
+    // sounds are made within a second of their load. A clip that starts to play goes first, with
+    // its opening made at once.
+    static constexpr std::size_t kPrepareFramesPerFrame = 4096;
     static constexpr std::size_t kPrepareOnPlay = 2048;
     // A clip loaded is made in the frames after, in load order, when the device mixes at all.
     void prepareSoon(const AudioClipPtr& clip);

@@ -49,6 +49,9 @@ SynthRenderer::SynthRenderer(SynthRecipe recipe) : recipe_(std::move(recipe)) {
         const std::size_t count = framesOf(static_cast<double>(l.length), r.rate);
         v.count = v.first >= frames_ ? 0 : std::min(count, frames_ - v.first);
         v.noise = noise;
+        v.freq = l.freqFrom;
+        if (l.length > 0)
+            v.sweep = std::pow(static_cast<double>(l.freqTo) / l.freqFrom, 1.0 / (static_cast<double>(l.length) * r.rate));
         if (l.wave == SynthLayer::Wave::Noise)
             for (std::size_t i = 0; i < v.count; ++i) (void)nextNoise(noise);
         voices_.push_back(v);
@@ -73,13 +76,16 @@ std::size_t SynthRenderer::render(std::int16_t* out, std::size_t count) {
             const SynthLayer& l = r.layers[li];
             const std::size_t i = frame - vs.first;
             const double t = static_cast<double>(i) / r.rate;
-            const double u = l.length > 0 ? t / l.length : 0;
-            const double freq = l.freqFrom * std::pow(static_cast<double>(l.freqTo) / l.freqFrom, u);
+            // The exponential sweep a factor a frame: a power for every sample was most of the cost.
+            const double freq = vs.freq;
+            vs.freq *= vs.sweep;
             double v = 0;
             if (l.wave == SynthLayer::Wave::Noise) {
                 // One-pole low-pass: the cutoff gives the noise its colour (hiss to rumble).
-                const double kf = 1 - std::exp(-2 * std::numbers::pi * freq / r.rate);
-                vs.filtered += kf * (noiseValue(nextNoise(vs.noise)) - vs.filtered);
+                // The cutoff's coefficient moves with the sweep, slowly: it is worked out again
+                // every 32 frames, an exponential a sample being the other half of the cost.
+                if (i % 32 == 0) vs.lowPass = 1 - std::exp(-2 * std::numbers::pi * freq / r.rate);
+                vs.filtered += vs.lowPass * (noiseValue(nextNoise(vs.noise)) - vs.filtered);
                 v = vs.filtered;
             } else {
                 vs.phase += freq / r.rate;

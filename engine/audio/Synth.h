@@ -47,6 +47,8 @@ private:
     struct Voice {
         std::size_t first = 0, count = 0;
         double phase = 0, filtered = 0;
+        double freq = 440, sweep = 1;  // this frame's frequency, and its factor to the next
+        double lowPass = 0;             // the noise filter's coefficient
         std::uint32_t noise = 1;
     };
     SynthRecipe recipe_;
