@@ -121,17 +121,23 @@ await page.evaluate((bytes) => new Promise((done) => Module.satchelPutSaved('pre
 await page.goto(base + '?arg=--autoplay&arg=--frame-times&arg=/save/frames.txt', { waitUntil: 'load' });
 await page.waitForFunction('window.satchel && window.satchel.started', { timeout: 30000 });
 const level = await page.evaluate(() => JSON.stringify(window.satchel.dump().assets.LevelManager.state.currentLevel));
+// The frame times reach their file when the run ends (the game writes it whole): the level is
+// played for PLAY_S seconds (default 15: the autoplayer wins level 10 within them), then ended.
+await new Promise((r) => setTimeout(r, Number(process.env.PLAY_S || 15) * 1000));
+await page.evaluate(() => window.satchel.quit());
+await page.waitForFunction('window.satchel.ended', { timeout: 30000 }).catch(() => {});
 let lines = [];
-for (let t = 0; t < 60 && lines.length < 610; t++) {
-  await new Promise((r) => setTimeout(r, 500));
+for (let t = 0; t < 20 && lines.length === 0; t++) {
   const text = await page.evaluate(() => Module.satchelReadSaved('frames.txt')) || '';
   lines = text.trim().split('\n').filter(Boolean);
+  if (!lines.length) await new Promise((r) => setTimeout(r, 250));
 }
 const ms = lines.slice(10).map((l) => Number(l.split(' ')[0]));
 const draws = lines.slice(10).map((l) => Number(l.split(' ')[1]));
 console.log(`frame time on ${level} at 540x960, autoplay, ${ms.length} frames: median ${median(ms).toFixed(2)} ms, ` +
             `95th percentile ${pct(ms, 0.95).toFixed(2)} ms, worst ${Math.max(...ms).toFixed(2)} ms ` +
-            `(${(Math.max(...ms) / median(ms)).toFixed(2)}x the median), draw calls ${median(draws)}`);
+            `(${(Math.max(...ms) / median(ms)).toFixed(2)}x the median; ${ms.filter((x) => x > 2 * median(ms)).length} frames ` +
+            `over twice it), draw calls ${median(draws)}`);
 await browser.close();
 proxy.close();
 server.kill();
