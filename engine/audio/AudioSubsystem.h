@@ -37,11 +37,11 @@ public:
     std::vector<AudioSource*> sources() const;
 
     // Clips are made ready for the mixer a piece at a time at the end of each frame, this many
-    // frames of sound in all per frame (a twelfth of a second: the explosion's recipe takes about
-    // 0.1 ms for it on a desktop core), so that no frame does a whole clip's work; the shipped
-    // sounds are made within a second of their load. A clip that starts to play goes first, with
-    // its opening made at once.
-    static constexpr std::size_t kPrepareFramesPerFrame = 4096;
+    // frames of sound in all per frame (a 24th of a second: the explosion's recipe takes about
+    // 0.04 ms for it on a desktop core, a tenth of a drawn frame in the browser), so that no frame
+    // does a whole clip's work; the shipped sounds are made within two seconds of their load. A clip
+    // that starts to play goes first, with its opening made at once.
+    static constexpr std::size_t kPrepareFramesPerFrame = 2048;
     static constexpr std::size_t kPrepareOnPlay = 2048;
     // A clip loaded is made in the frames after, in load order, when the device mixes at all.
     void prepareSoon(const AudioClipPtr& clip);

@@ -43,7 +43,11 @@ SynthRenderer::SynthRenderer(SynthRecipe recipe) : recipe_(std::move(recipe)) {
     // One generator runs through the noise layers in their order: a layer starts from the state
     // the ones before it left, each of which draws once per frame it lasts.
     std::uint32_t noise = r.seed ? r.seed : 1u;
-    for (const SynthLayer& l : r.layers) {
+    std::size_t lastNoise = r.layers.size();
+    for (std::size_t li = 0; li < r.layers.size(); ++li)
+        if (r.layers[li].wave == SynthLayer::Wave::Noise) lastNoise = li;
+    for (std::size_t li = 0; li < r.layers.size(); ++li) {
+        const SynthLayer& l = r.layers[li];
         Voice v;
         v.first = framesOf(static_cast<double>(l.from), r.rate);
         const std::size_t count = framesOf(static_cast<double>(l.length), r.rate);
@@ -52,7 +56,7 @@ SynthRenderer::SynthRenderer(SynthRecipe recipe) : recipe_(std::move(recipe)) {
         v.freq = l.freqFrom;
         if (l.length > 0)
             v.sweep = std::pow(static_cast<double>(l.freqTo) / l.freqFrom, 1.0 / (static_cast<double>(l.length) * r.rate));
-        if (l.wave == SynthLayer::Wave::Noise)
+        if (l.wave == SynthLayer::Wave::Noise && li < lastNoise)  // only a later noise layer needs it
             for (std::size_t i = 0; i < v.count; ++i) (void)nextNoise(noise);
         voices_.push_back(v);
     }

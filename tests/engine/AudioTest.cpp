@@ -504,7 +504,7 @@ TEST(AudioPrepare, ClipsAreMadeOverFramesWithinABudgetAndAPlayedOneGoesFirst) {
             engine.step(1.0 / 60);
             EXPECT_EQ(shortClip->readyFrames(), mixes ? engine::AudioSubsystem::kPrepareOnPlay + budget : 0u);
             EXPECT_EQ(longClip->readyFrames(), longBefore);
-            for (int frame = 0; frame < 40 && !(longClip->prepared() && shortClip->prepared()); ++frame) {
+            for (int frame = 0; frame < 80 && !(longClip->prepared() && shortClip->prepared()); ++frame) {
                 const std::size_t before = longClip->readyFrames() + shortClip->readyFrames();
                 engine.step(1.0 / 60);
                 EXPECT_LE(longClip->readyFrames() + shortClip->readyFrames() - before, budget);
