@@ -4,7 +4,10 @@
 #include <cmath>
 #include <string>
 
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSubsystem.h"
 #include "engine/audio/Mixer.h"
+#include "engine/audio/Synth.h"
 #include "engine/core/Log.h"
 #include "engine/runtime/Engine.h"
 #include "game/GameModule.h"
@@ -44,6 +47,36 @@ void BM_MixTenSourcesOneSecond(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MixTenSourcesOneSecond)->Unit(benchmark::kMicrosecond);
+
+// A clip's making, as one frame used to do it at the clip's first play (its WAV read again and
+// converted whole), against the most one frame now spends on it: the audio subsystem's budget of
+// frames, made from the recipe (the dearer of the two). Arg: 0 the explosion, 1 the music loop.
+const char* kClips[] = {"Explosion", "Music"};
+void BM_ClipMadeWholeFromItsWav(benchmark::State& state) {
+    const std::string name = kClips[state.range(0)];
+    const std::string wav = kGameContent + "/Sounds/" + name + ".wav";
+    for (auto _ : state) {
+        auto clip = engine::AudioClip::load(wav, name);
+        benchmark::DoNotOptimize(clip->stereo().data());
+    }
+    state.SetLabel(name);
+}
+BENCHMARK(BM_ClipMadeWholeFromItsWav)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_ClipMadeFromItsRecipe(benchmark::State& state) {
+    const std::string name = kClips[state.range(0)];
+    const bool whole = state.range(1) != 0;
+    engine::SynthRecipe recipe;
+    for (const auto& r : engine::readSynthRecipes(kGameContent + "/Sounds/Sounds.synth"))
+        if (r.name == name) recipe = r;
+    for (auto _ : state) {
+        auto clip = engine::AudioClip::fromRecipe(recipe, name);
+        if (whole) benchmark::DoNotOptimize(clip->stereo().data());
+        else benchmark::DoNotOptimize(clip->prepare(engine::AudioSubsystem::kPrepareFramesPerFrame));
+    }
+    state.SetLabel(name + (whole ? ", whole" : ", one frame's budget"));
+}
+BENCHMARK(BM_ClipMadeFromItsRecipe)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMicrosecond);
 
 // The whole validator over the game's own content, as `game-tools check` runs it.
 void BM_ValidateGameContent(benchmark::State& state) {

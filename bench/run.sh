@@ -11,6 +11,7 @@
 #   - text layout of 200 characters against bare HarfBuzz shaping, and the shipped fonts' bytes;
 #   - start-up to the first frame and its peak memory, against bench/bare/BareStartup.cpp;
 #   - the renderer's rows (bench/render.sh, when present);
+#   - the page's rows (bench/web.sh: bytes per file, first drawn frame as a phone), after `make web`;
 #   - level 10's frame in instructions, under callgrind (CALLGRIND=0 leaves it out).
 # Scripts called for rows of their own print them in the same four columns (see `row` below).
 # EXTRAS=1 adds the other micro-benchmarks and the loads of two large generated scenes.
@@ -140,6 +141,13 @@ row "shared libraries loaded at start-up" "$(ldd "$GAME" | wc -l)" "$(ldd "$BARE
 
 if [ -x "$ROOT/bench/render.sh" ]; then
   CORE="$CORE" "$ROOT/bench/render.sh" "$BUILD"
+fi
+
+# The page's rows, when the browser build is there (`make web`); WEB_BENCH=0 leaves them out.
+if [ "${WEB_BENCH:-1}" != 0 ] && [ -f "$BUILD/web/game.wasm" ]; then
+  echo
+  # Unpinned: the browser runs its compositor and its rasterizer on threads of their own.
+  taskset -c "0-$(($(nproc) - 1))" "$ROOT/bench/web.sh" "$BUILD"
 fi
 
 if [ "${CALLGRIND:-1}" != 0 ] && command -v valgrind >/dev/null; then

@@ -58,4 +58,11 @@ set(SATCHEL_WEB_COMPILE -fexceptions)
 set(CMAKE_CXX_FLAGS_MINSIZEREL "-Oz -DNDEBUG")
 set(SATCHEL_WEB_LINK -fexceptions -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sUSE_PTHREADS=0
   -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=2 -sENVIRONMENT=web -sEXIT_RUNTIME=0 -lidbfs.js $<$<CONFIG:MinSizeRel>:--closure=1>)
+# Link-time optimization over the project's own code (the libraries of scripts/web-deps.sh come
+# as plain objects): functions inlined or dropped across files, which the per-file -Oz cannot see.
+option(SATCHEL_WEB_LTO "Link-time optimization of the browser build" ON)
+if(SATCHEL_WEB_LTO)
+  list(APPEND SATCHEL_WEB_COMPILE -flto)
+  list(APPEND SATCHEL_WEB_LINK -flto)
+endif()
 add_compile_options(${SATCHEL_WEB_COMPILE})

@@ -9,6 +9,26 @@ file(GLOB_RECURSE SATCHEL_CONTENT_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/co
 # Each content file by name, in sorted order: given the folder, the packer takes its files in the
 # order the file system lists them, which differs between two checkouts of the same sources, and
 # so would game.data and the offline cache's name.
+# A WAV that a recipe of a .synth file beside it makes stays out: the game makes it from the recipe
+# (engine/audio/AudioClip.cpp), which is a few hundred bytes where the WAV is tens of kilobytes. A
+# WAV of no recipe (a designer's own) is packed as it is.
+foreach(synth ${SATCHEL_CONTENT_FILES})
+  if(synth MATCHES "\\.synth$")
+    get_filename_component(dir ${synth} DIRECTORY)
+    file(READ ${synth} doc)
+    string(JSON count ERROR_VARIABLE err LENGTH "${doc}" sounds)
+    if(err)
+      message(FATAL_ERROR "${synth}: ${err}")
+    endif()
+    if(count GREATER 0)
+      math(EXPR last "${count} - 1")
+      foreach(i RANGE ${last})
+        string(JSON name MEMBER "${doc}" sounds ${i})
+        list(REMOVE_ITEM SATCHEL_CONTENT_FILES ${dir}/${name}.wav)
+      endforeach()
+    endif()
+  endif()
+endforeach()
 set(SATCHEL_CONTENT_PRELOAD "")
 foreach(f ${SATCHEL_CONTENT_FILES})
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/content ${f})
@@ -21,6 +41,10 @@ target_link_options(game PRIVATE ${SATCHEL_WEB_LINK}
   "-sEXPORTED_RUNTIME_METHODS=UTF8ToString"
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js"
   ${SATCHEL_WEB_LINK_EXTRA})
+# The names of game.wasm's functions, for scripts/wasm-size.py; kept beside the build, not the page.
+target_link_options(game PRIVATE --emit-symbol-map)
+add_custom_command(TARGET game POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E rename ${SATCHEL_WEB_OUT}/game.js.symbols ${CMAKE_BINARY_DIR}/game.js.symbols)
 set_property(TARGET game APPEND PROPERTY LINK_DEPENDS ${SATCHEL_CONTENT_FILES} ${CMAKE_SOURCE_DIR}/web/pre.js)
 
 file(GLOB SATCHEL_PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)

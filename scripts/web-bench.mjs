@@ -14,6 +14,8 @@
 //   NET=fast3g-page  chromium's own Fast 3G emulation, which slows the page's downloads only: a
 //                    worker that downloads the same files at the same time is not slowed, and the
 //                    page then finds them in the browser's cache.
+// CPU=1,4 (the default without NET; CPU=1 with it) slows the page's CPU as a mid phone is, loads
+// of each factor taking turns. FRAMES=0 leaves out the frame time.
 import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
@@ -71,16 +73,24 @@ const median = (a) => { const s = [...a].sort((x, y) => x - y); return s[Math.fl
 const pct = (a, p) => { const s = [...a].sort((x, y) => x - y); return s[Math.min(s.length - 1, Math.floor(s.length * p))]; };
 const MB = (b) => (b / 1e6).toFixed(2) + ' MB';
 
+// CPU=1,4 (the default without NET) slows the page's CPU by each factor in turn, load after load,
+// so that a slow spell of the machine hits every factor alike.
+const CPUS = (process.env.CPU || (NET ? '1' : '1,4')).split(',').map(Number);
+const firstsBy = new Map(CPUS.map((c) => [c, []]));
 const firsts = [], toFirst = [], toOffline = [];
-for (let i = 0; i < RUNS; i++) {
+for (let i = 0; i < RUNS * CPUS.length; i++) {
+  const cpu = CPUS[i % CPUS.length];
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   await page.emulate({ viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true } });
   if (NET === 'fast3g-page') await page.emulateNetworkConditions(puppeteer.PredefinedNetworkConditions['Fast 3G']);
+  if (cpu > 1) await page.emulateCPUThrottling(cpu);
   const from = sent;
   await page.goto(base, { waitUntil: 'load', timeout: 120000 });
   await page.waitForFunction('window.satchel && window.satchel.started', { timeout: 120000, polling: 50 });
-  firsts.push(await page.evaluate('window.satchel.firstFrameMs'));
+  const first = await page.evaluate('window.satchel.firstFrameMs');
+  firstsBy.get(cpu).push(first);
+  if (cpu === CPUS[0]) firsts.push(first);
   toFirst.push(sent - from);
   await page.waitForFunction(async () => {
     const r = await navigator.serviceWorker.getRegistration();
@@ -90,10 +100,11 @@ for (let i = 0; i < RUNS; i++) {
   await context.close();
 }
 console.log(`${web}, ${{ plain: 'http.server', nostore: 'serve-web.py, no-store' }[process.env.SERVE] || 'serve-web.py'}, ${NET || 'no throttling'}:`);
-console.log(`navigation to the first drawn frame (390x844 @3, ${RUNS} loads): median ${Math.round(median(firsts))} ms ` +
-            `(min ${Math.round(Math.min(...firsts))}, max ${Math.round(Math.max(...firsts))}; target <= 2000 ms unthrottled)`);
+for (const [cpu, list] of firstsBy)
+  console.log(`navigation to the first drawn frame (390x844 @3, CPU x${cpu}, ${RUNS} loads): median ${Math.round(median(list))} ms ` +
+              `(min ${Math.round(Math.min(...list))}, max ${Math.round(Math.max(...list))})`);
 console.log(`bytes sent: ${MB(median(toFirst))} until the first frame, ${MB(median(toOffline))} until offline play is set up`);
-if (NET) { await browser.close(); proxy.close(); server.kill(); process.exit(0); }
+if (NET || process.env.FRAMES === '0') { await browser.close(); proxy.close(); server.kill(); process.exit(0); }
 
 // A store on level 10, made as bench/render.sh makes it, in the rollback-journal mode the
 // browser's SQLite (built without WAL) reads.
@@ -110,16 +121,23 @@ await page.evaluate((bytes) => new Promise((done) => Module.satchelPutSaved('pre
 await page.goto(base + '?arg=--autoplay&arg=--frame-times&arg=/save/frames.txt', { waitUntil: 'load' });
 await page.waitForFunction('window.satchel && window.satchel.started', { timeout: 30000 });
 const level = await page.evaluate(() => JSON.stringify(window.satchel.dump().assets.LevelManager.state.currentLevel));
+// The frame times reach their file when the run ends (the game writes it whole): the level is
+// played for PLAY_S seconds (default 15: the autoplayer wins level 10 within them), then ended.
+await new Promise((r) => setTimeout(r, Number(process.env.PLAY_S || 15) * 1000));
+await page.evaluate(() => window.satchel.quit());
+await page.waitForFunction('window.satchel.ended', { timeout: 30000 }).catch(() => {});
 let lines = [];
-for (let t = 0; t < 60 && lines.length < 610; t++) {
-  await new Promise((r) => setTimeout(r, 500));
+for (let t = 0; t < 20 && lines.length === 0; t++) {
   const text = await page.evaluate(() => Module.satchelReadSaved('frames.txt')) || '';
   lines = text.trim().split('\n').filter(Boolean);
+  if (!lines.length) await new Promise((r) => setTimeout(r, 250));
 }
 const ms = lines.slice(10).map((l) => Number(l.split(' ')[0]));
 const draws = lines.slice(10).map((l) => Number(l.split(' ')[1]));
 console.log(`frame time on ${level} at 540x960, autoplay, ${ms.length} frames: median ${median(ms).toFixed(2)} ms, ` +
-            `95th percentile ${pct(ms, 0.95).toFixed(2)} ms, draw calls ${median(draws)}`);
+            `95th percentile ${pct(ms, 0.95).toFixed(2)} ms, worst ${Math.max(...ms).toFixed(2)} ms ` +
+            `(${(Math.max(...ms) / median(ms)).toFixed(2)}x the median; ${ms.filter((x) => x > 2 * median(ms)).length} frames ` +
+            `over twice it), draw calls ${median(draws)}`);
 await browser.close();
 proxy.close();
 server.kill();

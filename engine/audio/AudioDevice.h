@@ -19,6 +19,8 @@ public:
     virtual void unlock() {}
     // `seconds` of playback have passed on the frame loop.
     virtual void advance(double /*seconds*/) {}
+    // Whether it reads the clips' samples: for one that does not, no clip is ever prepared.
+    virtual bool mixes() const { return true; }
 };
 
 class SilentAudioDevice : public AudioDevice {
@@ -26,6 +28,7 @@ public:
     explicit SilentAudioDevice(Mixer& mixer) : mixer_(mixer) {}
     std::string kind() const override { return "silent"; }
     void advance(double seconds) override;
+    bool mixes() const override { return false; }
 
 private:
     Mixer& mixer_;

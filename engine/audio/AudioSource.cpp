@@ -39,7 +39,7 @@ void AudioSource::onDestroyed() {
 
 void AudioSource::push() {
     if (!ensureVoice()) return;
-    if (clip) (void)clip->stereo();  // made here, not on the audio thread
+    audio_->prepareSoon(clip);
     audio_->withVoice(voice_, [&](Mixer::Voice& v) {
         if (v.clip != clip) {
             v.clip = clip;
@@ -53,7 +53,8 @@ void AudioSource::push() {
 
 void AudioSource::Play() {
     if (!ensureVoice()) return;
-    if (clip) (void)clip->stereo();  // made here, not on the audio thread
+    // Made on the frame loop, its opening here, the rest before the frames that play it.
+    audio_->prepareFirst(clip);
     audio_->withVoice(voice_, [&](Mixer::Voice& v) {
         v.clip = clip;
         v.volume = volume;

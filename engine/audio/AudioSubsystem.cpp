@@ -40,10 +40,35 @@ void AudioSubsystem::boot(Engine&) {
     else Log::warning("audio: no output device (" + why + "); sound is mixed silently");
 }
 
-void AudioSubsystem::endOfFrame(Engine& engine) { device_->advance(engine.clock().unscaledDeltaTime); }
+void AudioSubsystem::prepareSoon(const AudioClipPtr& clip) {
+    if (!clip || clip->prepared() || !device_->mixes()) return;
+    toPrepare_.insert(toPrepare_.begin(), clip);
+}
+
+void AudioSubsystem::prepareFirst(const AudioClipPtr& clip) {
+    if (!clip || clip->prepared() || !device_->mixes()) return;
+    (void)clip->prepare(kPrepareOnPlay);
+    std::erase_if(toPrepare_, [&](const auto& w) { return w.lock() == clip; });
+    if (!clip->prepared()) toPrepare_.push_back(clip);
+}
+
+void AudioSubsystem::endOfFrame(Engine& engine) {
+    // Before the device mixes this frame's sound, so that a clip started this frame is ahead of it.
+    std::size_t budget = kPrepareFramesPerFrame;
+    while (budget > 0 && !toPrepare_.empty()) {
+        AudioClipPtr clip = toPrepare_.back().lock();
+        if (!clip || clip->prepared()) {
+            toPrepare_.pop_back();
+            continue;
+        }
+        budget -= std::min(budget, clip->prepare(budget));
+    }
+    device_->advance(engine.clock().unscaledDeltaTime);
+}
 
 void AudioSubsystem::shutdown(Engine&) {
     device_ = std::make_unique<SilentAudioDevice>(mixer_);
+    toPrepare_.clear();
 }
 
 int AudioSubsystem::join(AudioSource* source) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,6 +36,18 @@ public:
     // The sources alive, in the order they joined.
     std::vector<AudioSource*> sources() const;
 
+    // Clips are made ready for the mixer a piece at a time at the end of each frame, this many
+    // frames of sound in all per frame (a 24th of a second: the explosion's recipe takes about
+    // 0.04 ms for it on a desktop core, a tenth of a drawn frame in the browser), so that no frame
+    // does a whole clip's work; the shipped sounds are made within two seconds of their load. A clip
+    // that starts to play goes first, with its opening made at once.
+    static constexpr std::size_t kPrepareFramesPerFrame = 2048;
+    static constexpr std::size_t kPrepareOnPlay = 2048;
+    // A clip loaded is made in the frames after, in load order, when the device mixes at all.
+    void prepareSoon(const AudioClipPtr& clip);
+    void prepareFirst(const AudioClipPtr& clip);
+    std::size_t clipsToPrepare() const { return toPrepare_.size(); }
+
     // Used by AudioSource, under the device lock.
     int join(AudioSource* source);
     void leave(AudioSource* source, int voice);
@@ -53,6 +66,7 @@ private:
     Mixer mixer_;
     std::unique_ptr<AudioDevice> device_;
     std::vector<Ref<AudioSource>> sources_;
+    std::vector<std::weak_ptr<const AudioClip>> toPrepare_;  // the next first
 };
 
 void registerAudioTypes();

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/audio/AudioSubsystem.h"
 #include "engine/runtime/Engine.h"
 
 namespace engine {
@@ -25,6 +26,7 @@ void Codec<AudioClipPtr>::read(AudioClipPtr& v, const Json& j, const LoadContext
     if (!Engine::exists()) c.fail(p, "sound clips load only with a running engine");
     try {
         v = loadContentClip(Engine::current().assets().contentDir(), j.get<std::string>());
+        if (auto* audio = Engine::current().subsystem<AudioSubsystem>()) audio->prepareSoon(v);
     } catch (const Error& e) {
         c.fail(p, e.what());
     }

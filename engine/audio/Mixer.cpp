@@ -48,13 +48,16 @@ void Mixer::mix(float* out, std::size_t frames) {
             v.playing = false;
             continue;
         }
-        const float* src = v.clip->stereo().data();
+        // Frames not made yet (the clip is still being prepared) are silence; the cursor moves on.
+        const std::size_t ready = v.clip->readyFrames();
+        const float* src = v.clip->samples();
         std::size_t done = 0;
         while (done < frames) {
             const std::size_t n = std::min(frames - done, length - v.cursor);
+            const std::size_t audible = v.cursor < ready ? std::min(n, ready - v.cursor) : 0;
             const float* s = src + 2 * v.cursor;
             float* d = out + 2 * done;
-            for (std::size_t i = 0; i < 2 * n; ++i) d[i] += s[i] * v.volume;
+            for (std::size_t i = 0; i < 2 * audible; ++i) d[i] += s[i] * v.volume;
             done += n;
             v.cursor += n;
             if (v.cursor == length) {

@@ -22,58 +22,103 @@ float envelope(const SynthLayer& l, float t) {
     return level;
 }
 
-struct Noise {
-    std::uint32_t state;
-    float next() {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return static_cast<float>(state) / 2147483648.0f - 1.0f;
-    }
-};
+std::uint32_t nextNoise(std::uint32_t& state) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+}
+
+float noiseValue(std::uint32_t state) { return static_cast<float>(state) / 2147483648.0f - 1.0f; }
+
+std::size_t framesOf(double seconds, int rate) {
+    return static_cast<std::size_t>(std::lround(seconds * rate));
+}
 
 }  // namespace
+
+SynthRenderer::SynthRenderer(SynthRecipe recipe) : recipe_(std::move(recipe)) {
+    const SynthRecipe& r = recipe_;
+    frames_ = framesOf(static_cast<double>(r.seconds), r.rate);
+    // One generator runs through the noise layers in their order: a layer starts from the state
+    // the ones before it left, each of which draws once per frame it lasts.
+    std::uint32_t noise = r.seed ? r.seed : 1u;
+    std::size_t lastNoise = r.layers.size();
+    for (std::size_t li = 0; li < r.layers.size(); ++li)
+        if (r.layers[li].wave == SynthLayer::Wave::Noise) lastNoise = li;
+    for (std::size_t li = 0; li < r.layers.size(); ++li) {
+        const SynthLayer& l = r.layers[li];
+        Voice v;
+        v.first = framesOf(static_cast<double>(l.from), r.rate);
+        const std::size_t count = framesOf(static_cast<double>(l.length), r.rate);
+        v.count = v.first >= frames_ ? 0 : std::min(count, frames_ - v.first);
+        v.noise = noise;
+        v.freq = l.freqFrom;
+        if (l.length > 0)
+            v.sweep = std::pow(static_cast<double>(l.freqTo) / l.freqFrom, 1.0 / (static_cast<double>(l.length) * r.rate));
+        if (l.wave == SynthLayer::Wave::Noise && li < lastNoise)  // only a later noise layer needs it
+            for (std::size_t i = 0; i < v.count; ++i) (void)nextNoise(noise);
+        voices_.push_back(v);
+    }
+}
+
+std::size_t SynthRenderer::render(std::int16_t* out, std::size_t count) {
+    const SynthRecipe& r = recipe_;
+    const std::size_t n = std::min(count, frames_ - done_);
+    // Only the layers that sound in this piece are visited for each of its frames (a tune has many
+    // short notes), in their order, so the sum is added up as `synthesize` always did.
+    active_.clear();
+    for (std::size_t li = 0; li < voices_.size(); ++li)
+        if (voices_[li].count > 0 && voices_[li].first < done_ + n && voices_[li].first + voices_[li].count > done_)
+            active_.push_back(li);
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t frame = done_ + k;
+        double mix = 0.0;
+        for (const std::size_t li : active_) {
+            Voice& vs = voices_[li];
+            if (frame < vs.first || frame - vs.first >= vs.count) continue;
+            const SynthLayer& l = r.layers[li];
+            const std::size_t i = frame - vs.first;
+            const double t = static_cast<double>(i) / r.rate;
+            // The exponential sweep a factor a frame: a power for every sample was most of the cost.
+            const double freq = vs.freq;
+            vs.freq *= vs.sweep;
+            double v = 0;
+            if (l.wave == SynthLayer::Wave::Noise) {
+                // One-pole low-pass: the cutoff gives the noise its colour (hiss to rumble).
+                // The cutoff's coefficient moves with the sweep, slowly: it is worked out again
+                // every 32 frames, an exponential a sample being the other half of the cost.
+                if (i % 32 == 0) vs.lowPass = 1 - std::exp(-2 * std::numbers::pi * freq / r.rate);
+                vs.filtered += vs.lowPass * (noiseValue(nextNoise(vs.noise)) - vs.filtered);
+                v = vs.filtered;
+            } else {
+                vs.phase += freq / r.rate;
+                vs.phase -= std::floor(vs.phase);
+                switch (l.wave) {
+                    case SynthLayer::Wave::Sine: v = std::sin(2 * std::numbers::pi * vs.phase); break;
+                    case SynthLayer::Wave::Square: v = vs.phase < 0.5 ? 1 : -1; break;
+                    case SynthLayer::Wave::Triangle: v = 4 * std::abs(vs.phase - 0.5) - 1; break;
+                    case SynthLayer::Wave::Saw: v = 2 * vs.phase - 1; break;
+                    case SynthLayer::Wave::Noise: break;
+                }
+            }
+            mix += v * l.gain * envelope(l, static_cast<float>(t));
+        }
+        const double s = std::clamp(mix * r.gain, -1.0, 1.0);
+        out[k] = static_cast<std::int16_t>(std::lround(s * 32767));
+    }
+    done_ += n;
+    return n;
+}
 
 PcmData synthesize(const SynthRecipe& r) {
     PcmData out;
     out.rate = r.rate;
     out.channels = 1;
-    const auto frames = static_cast<std::size_t>(std::lround(static_cast<double>(r.seconds) * r.rate));
-    std::vector<double> mix(frames, 0.0);
-    Noise noise{r.seed ? r.seed : 1u};
-    for (const SynthLayer& l : r.layers) {
-        double phase = 0, filtered = 0;
-        const auto first = static_cast<std::size_t>(std::lround(static_cast<double>(l.from) * r.rate));
-        const auto count = static_cast<std::size_t>(std::lround(static_cast<double>(l.length) * r.rate));
-        for (std::size_t i = 0; i < count && first + i < frames; ++i) {
-            const double t = static_cast<double>(i) / r.rate;
-            const double u = l.length > 0 ? t / l.length : 0;
-            const double freq = l.freqFrom * std::pow(static_cast<double>(l.freqTo) / l.freqFrom, u);
-            double v = 0;
-            if (l.wave == SynthLayer::Wave::Noise) {
-                // One-pole low-pass: the cutoff gives the noise its colour (hiss to rumble).
-                const double k = 1 - std::exp(-2 * std::numbers::pi * freq / r.rate);
-                filtered += k * (noise.next() - filtered);
-                v = filtered;
-            } else {
-                phase += freq / r.rate;
-                phase -= std::floor(phase);
-                switch (l.wave) {
-                    case SynthLayer::Wave::Sine: v = std::sin(2 * std::numbers::pi * phase); break;
-                    case SynthLayer::Wave::Square: v = phase < 0.5 ? 1 : -1; break;
-                    case SynthLayer::Wave::Triangle: v = 4 * std::abs(phase - 0.5) - 1; break;
-                    case SynthLayer::Wave::Saw: v = 2 * phase - 1; break;
-                    case SynthLayer::Wave::Noise: break;
-                }
-            }
-            mix[first + i] += v * l.gain * envelope(l, static_cast<float>(t));
-        }
-    }
-    out.samples.resize(frames);
-    for (std::size_t i = 0; i < frames; ++i) {
-        const double s = std::clamp(mix[i] * r.gain, -1.0, 1.0);
-        out.samples[i] = static_cast<std::int16_t>(std::lround(s * 32767));
-    }
+    SynthRenderer renderer(r);
+    out.samples.resize(renderer.frames());
+    // In pieces, so that each frame visits only the layers near it.
+    for (std::size_t at = 0; at < out.samples.size();) at += renderer.render(out.samples.data() + at, 4096);
     return out;
 }
 

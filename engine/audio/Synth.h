@@ -32,6 +32,31 @@ struct SynthRecipe {
 
 PcmData synthesize(const SynthRecipe& recipe);
 
+// The same samples as `synthesize`, made a piece at a time, so that a sound can be made over
+// several frames: frame by frame across the layers, each layer's noise started where it would
+// be had the layers been made one after another.
+class SynthRenderer {
+public:
+    explicit SynthRenderer(SynthRecipe recipe);
+    std::size_t frames() const { return frames_; }
+    std::size_t done() const { return done_; }
+    // Writes the next frames (at most `count`) to `out`; returns how many.
+    std::size_t render(std::int16_t* out, std::size_t count);
+
+private:
+    struct Voice {
+        std::size_t first = 0, count = 0;
+        double phase = 0, filtered = 0;
+        double freq = 440, sweep = 1;  // this frame's frequency, and its factor to the next
+        double lowPass = 0;             // the noise filter's coefficient
+        std::uint32_t noise = 1;
+    };
+    SynthRecipe recipe_;
+    std::vector<Voice> voices_;
+    std::vector<std::size_t> active_;
+    std::size_t frames_ = 0, done_ = 0;
+};
+
 // A recipe file: {"rate": 48000, "sounds": {"Shot": {"seconds": 0.3, "seed": 3, "layers": [
 //   {"wave": "noise", "freq": [3000, 400], "gain": 0.7, "from": 0, "length": 0.3,
 //    "attack": 0.001, "decay": 0.2, "sustain": 0, "release": 0.05}]}}}

@@ -15,6 +15,7 @@
 #include "engine/audio/AudioSubsystem.h"
 #include "engine/audio/Synth.h"
 #include "engine/audio/Wav.h"
+#include "engine/audio/WavSink.h"
 #include "engine/core/Application.h"
 #include "engine/core/Error.h"
 #include "engine/core/Log.h"
@@ -422,4 +423,107 @@ TEST(AudioDevices, TheSilentDeviceShrugsOffNonFiniteAndHugeSteps) {
     mixer.voice(voice).playing = true;
     device.advance(0.5);
     EXPECT_EQ(mixer.voice(voice).cursor, 24000u) << "the debt of the bad steps was dropped";
+}
+
+namespace {
+// Two noise layers that overlap, so a piece that drew the noise in another order would differ.
+const char* kTwoNoises = R"({"rate": 48000, "sounds": {
+    "Long": {"seconds": 1.0, "seed": 9, "layers": [
+      {"wave": "noise", "freq": [3000, 300], "gain": 0.5, "length": 0.8},
+      {"wave": "sine", "freq": [200, 400], "gain": 0.3, "from": 0.1, "length": 0.5},
+      {"wave": "noise", "freq": 900, "gain": 0.4, "from": 0.2, "length": 0.8}]},
+    "Short": {"seconds": 0.5, "layers": [{"wave": "square", "freq": 300, "gain": 0.4}]}}})";
+}  // namespace
+
+// Made a piece at a time, whatever the pieces, a recipe gives the samples it gives whole.
+TEST(Synth, ARecipeMadeInPiecesGivesTheSamplesItGivesWhole) {
+    const auto recipes = engine::readSynthRecipes(nlohmann::json::parse(kTwoNoises), "t.synth");
+    const PcmData whole = engine::synthesize(recipes[0]);
+    for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, whole.samples.size()}) {
+        engine::SynthRenderer r(recipes[0]);
+        std::vector<std::int16_t> out(r.frames());
+        for (std::size_t at = 0; at < out.size();) at += r.render(out.data() + at, piece);
+        EXPECT_EQ(out, whole.samples) << "pieces of " << piece;
+        EXPECT_EQ(r.render(out.data(), 1), 0u);
+    }
+}
+
+// A clip whose WAV is not there is its recipe, from a .synth file of its folder; a WAV beside the
+// recipe is the one that plays; with neither the error names the WAV, and a bad recipe file names itself.
+TEST(Synth, AClipWithoutItsWavIsMadeFromTheRecipeOfThatNameBesideIt) {
+    const auto recipes = engine::readSynthRecipes(nlohmann::json::parse(kTwoNoises), "t.synth");
+    TempContent dir;
+    dir.writeRaw("Sounds/Tunes.synth", kTwoNoises);
+    const auto made = engine::AudioClip::load(dir.file("Sounds/Long.wav"), "Sounds/Long.wav");
+    EXPECT_EQ(made->frames(), 48000u);
+    EXPECT_EQ(made->readyFrames(), 0u) << "made when it is needed, not at load";
+    EXPECT_EQ(made->stereo(), engine::AudioClip("whole", engine::synthesize(recipes[0])).stereo());
+
+    const PcmData own = tone(48000, 1, 0.25);
+    engine::writeWav(dir.file("Sounds/Short.wav"), own);
+    const auto designed = engine::AudioClip::load(dir.file("Sounds/Short.wav"), "Sounds/Short.wav");
+    EXPECT_EQ(designed->stereo(), engine::AudioClip("own", own).stereo());
+
+    try {
+        (void)engine::AudioClip::load(dir.file("Sounds/None.wav"), "Sounds/None.wav");
+        ADD_FAILURE() << "a clip of no file and no recipe loaded";
+    } catch (const engine::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("None.wav"), std::string::npos) << e.what();
+    }
+    dir.writeRaw("Sounds/Tunes.synth", R"({"sounds": {"Long": {"seconds": 1, "layers": [{"wave": "hum"}]}}})");
+    try {
+        (void)engine::AudioClip::load(dir.file("Sounds/Long.wav"), "Sounds/Long.wav");
+        ADD_FAILURE() << "a bad recipe file loaded";
+    } catch (const engine::Error& e) {
+        EXPECT_EQ(e.file(), dir.file("Sounds/Tunes.synth")) << e.what();
+    }
+}
+
+// Where a device mixes, loaded clips are made over the frames after, at most the frame's budget
+// each frame, and a clip that starts to play goes first, sounding from its opening; where nobody
+// listens (the silent device), no clip is made at all.
+TEST(AudioPrepare, ClipsAreMadeOverFramesWithinABudgetAndAPlayedOneGoesFirst) {
+    engine::registerEngineTypes();
+    const auto recipes = engine::readSynthRecipes(nlohmann::json::parse(kTwoNoises), "t.synth");
+    for (bool mixes : {true, false}) {
+        TempContent content;
+        content.writeRaw("Sounds/Tunes.synth", kTwoNoises);
+        engine::AudioSubsystem::setOutput([&](engine::Mixer& m, std::string&) -> std::unique_ptr<engine::AudioDevice> {
+            if (!mixes) return std::make_unique<engine::SilentAudioDevice>(m);
+            return std::make_unique<engine::WavSinkAudioDevice>(m, content.file("out.wav"));
+        });
+        {
+            engine::Engine engine{engine::EngineOptions{content.dir()}};
+            engine.createScene("Test");
+            auto* audio = engine.subsystem<engine::AudioSubsystem>();
+            const auto longClip = engine::AudioClip::load(content.file("Sounds/Long.wav"), "Sounds/Long.wav");
+            const auto shortClip = engine::AudioClip::load(content.file("Sounds/Short.wav"), "Sounds/Short.wav");
+            audio->prepareSoon(longClip);
+            audio->prepareSoon(shortClip);
+            engine.step(1.0 / 60);
+            const std::size_t budget = engine::AudioSubsystem::kPrepareFramesPerFrame;
+            EXPECT_EQ(longClip->readyFrames(), mixes ? budget : 0u);
+            EXPECT_EQ(shortClip->readyFrames(), 0u);
+
+            auto* s = engine.createObject("Speaker")->addComponent<engine::AudioSource>();
+            s->setClip(shortClip);
+            s->Play();
+            EXPECT_EQ(shortClip->readyFrames(), mixes ? engine::AudioSubsystem::kPrepareOnPlay : 0u);
+            const std::size_t longBefore = longClip->readyFrames();
+            engine.step(1.0 / 60);
+            EXPECT_EQ(shortClip->readyFrames(), mixes ? engine::AudioSubsystem::kPrepareOnPlay + budget : 0u);
+            EXPECT_EQ(longClip->readyFrames(), longBefore);
+            for (int frame = 0; frame < 80 && !(longClip->prepared() && shortClip->prepared()); ++frame) {
+                const std::size_t before = longClip->readyFrames() + shortClip->readyFrames();
+                engine.step(1.0 / 60);
+                EXPECT_LE(longClip->readyFrames() + shortClip->readyFrames() - before, budget);
+            }
+            EXPECT_EQ(longClip->prepared() && shortClip->prepared(), mixes);
+            EXPECT_EQ(audio->clipsToPrepare(), 0u);
+            if (mixes) {
+                EXPECT_EQ(longClip->stereo(), engine::AudioClip("whole", engine::synthesize(recipes[0])).stereo());
+            }
+        }
+        engine::AudioSubsystem::setOutput({});
+    }
 }

@@ -2,6 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -34,6 +37,22 @@ protected:
 };
 }  // namespace
 
+// No shipped sound clips: every WAV of the game peaks at or below -1 dBFS, which leaves room for the
+// mixer's sum and for a phone's resampling.
+TEST_F(Validator, NoShippedSoundPeaksAboveMinusOneDecibel) {
+    const double limit = 32767 * std::pow(10.0, -1.0 / 20);
+    int checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(kGameContent + "/Sounds")) {
+        if (entry.path().extension() != ".wav") continue;
+        const engine::PcmData pcm = engine::readWav(entry.path().string());
+        int peak = 0;
+        for (const std::int16_t s : pcm.samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
+        EXPECT_LE(peak, limit) << entry.path().filename() << " peaks at " << 20 * std::log10(peak / 32767.0) << " dBFS";
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+}
+
 TEST_F(Validator, TheCommittedSoundsAreWhatTheirRecipesMake) {
     const auto recipes = engine::readSynthRecipes(kGameContent + "/Sounds/Sounds.synth");
     std::vector<std::string> names;
@@ -42,7 +61,9 @@ TEST_F(Validator, TheCommittedSoundsAreWhatTheirRecipesMake) {
         const auto committed = bytesOf(kGameContent + "/Sounds/" + r.name + ".wav");
         EXPECT_EQ(engine::encodeWav(engine::synthesize(r)), committed) << r.name << ": run game-tools synth";
     }
-    EXPECT_THAT(names, ::testing::UnorderedElementsAre("Shot", "Hit", "Explosion", "Win", "Lose", "Click", "Aim"));
+    EXPECT_THAT(names, ::testing::UnorderedElementsAre("Shot", "Hit", "Explosion", "Win", "Lose", "Click", "Aim", "Miss",
+                                                       "Switch", "Trapdoor", "Fall", "Coin", "BoostBought", "BoostRefused",
+                                                       "Music"));
     engine::Engine eng(engine::EngineOptions{kGameContent});
     for (const auto& n : names) {
         auto* sound = eng.assets().load<game::AudioClipScriptable>("Sounds/" + n);
