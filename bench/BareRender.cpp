@@ -99,6 +99,9 @@ int run(const std::string& file, const std::string& timesFile) {
     std::vector<double> times;
     std::vector<int> drawCalls;
     std::vector<SceneInstance> packed;
+    // Twice: the first pass untimed, so that no frame pays for the rasterizer compiling a pipeline's
+    // first draw (the game does that at load); the second timed.
+    for (int round = 0; round < 2; ++round)
     for (const FrameCapture& c : captured) {
         // Packed as the game packs them: one upload, then one draw per mesh kind and blend.
         packed.clear();
@@ -193,6 +196,7 @@ int run(const std::string& file, const std::string& timesFile) {
         }
         d.endFrame();
         d.finish();
+        if (round == 0) continue;
         times.push_back((now() - start) * 1000);
         drawCalls.push_back(d.stats().drawCalls);
     }

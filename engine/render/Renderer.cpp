@@ -250,7 +250,9 @@ void RenderSubsystem::ensurePipelines() {
                                               m.indices.size() * sizeof(std::uint16_t), gpu::BufferUsage::Static);
         g->indexCount[k] = static_cast<int>(m.indices.size());
     }
-    g->instances = device_->createBuffer(gpu::BufferKind::Vertex, nullptr, 0, gpu::BufferUsage::Dynamic);
+    // Dynamic buffers start at what a busy frame holds: growing one in play reallocates it on the
+    // GPU, and on a software rasterizer that stalls the frame that first shows more.
+    g->instances = device_->createBuffer(gpu::BufferKind::Vertex, nullptr, 2048 * sizeof(Instance), gpu::BufferUsage::Dynamic);
     std::vector<std::uint16_t> quadIndices;
     quadIndices.reserve(kUiMaxQuads * 6);
     for (int q = 0; q < kUiMaxQuads; ++q) {
@@ -260,16 +262,57 @@ void RenderSubsystem::ensurePipelines() {
     }
     g->uiIndices = device_->createBuffer(gpu::BufferKind::Index, quadIndices.data(),
                                          quadIndices.size() * sizeof(std::uint16_t), gpu::BufferUsage::Static);
-    g->uiVertices = device_->createBuffer(gpu::BufferKind::Vertex, nullptr, 0, gpu::BufferUsage::Dynamic);
+    g->uiVertices = device_->createBuffer(gpu::BufferKind::Vertex, nullptr, 4096 * 4 * sizeof(UiVertex), gpu::BufferUsage::Dynamic);
     g->shadow = device_->createPipeline(shadowPipelineDesc());
     g->particlesAdditive = device_->createPipeline(particlePipelineDesc(true));
     g->particlesAlpha = device_->createPipeline(particlePipelineDesc(false));
     g->quadVertices =
         device_->createBuffer(gpu::BufferKind::Vertex, kQuadCorners, sizeof kQuadCorners, gpu::BufferUsage::Static);
     g->quadIndices = device_->createBuffer(gpu::BufferKind::Index, kQuadIndices, sizeof kQuadIndices, gpu::BufferUsage::Static);
-    g->shadowInstances = device_->createBuffer(gpu::BufferKind::Vertex, nullptr, 0, gpu::BufferUsage::Dynamic);
-    g->particleInstances = device_->createBuffer(gpu::BufferKind::Vertex, nullptr, 0, gpu::BufferUsage::Dynamic);
+    g->shadowInstances = device_->createBuffer(gpu::BufferKind::Vertex, nullptr, 256 * sizeof(ShadowInstance), gpu::BufferUsage::Dynamic);
+    g->particleInstances = device_->createBuffer(gpu::BufferKind::Vertex, nullptr, 4096 * sizeof(ParticleInstance), gpu::BufferUsage::Dynamic);
     gpu_ = std::move(g);
+    warmUp();
+}
+
+void RenderSubsystem::warmUp() {
+    // A software rasterizer compiles each pipeline's code on its first draw; a first draw in the
+    // middle of play (the first blast, the first panel) would stall that frame. One draw of each
+    // here, of instances that all fall on one point (nothing is drawn), does it at load instead.
+    Gpu& g = *gpu_;
+    const std::vector<float> zeros(4 * sizeof(UiVertex) / sizeof(float), 0.0f);
+    for (auto b : {g.instances, g.shadowInstances, g.particleInstances, g.uiVertices})
+        device_->updateBuffer(b, zeros.data(), zeros.size() * sizeof(float));
+    g.atlas = atlas_.upload(*device_);
+    device_->beginFrame();
+    gpu::DrawCall call;
+    call.uniforms = device_->uniforms({gpu::UniformValue::of(Mat4(0))});
+    call.indexCount = 3;
+    for (auto p : {g.opaque, g.transparent}) {
+        call.pipeline = p;
+        call.vertices = g.vertices[0];
+        call.indices = g.indices[0];
+        call.instances = g.instances;
+        device_->draw(call);
+    }
+    call.vertices = g.quadVertices;
+    call.indices = g.quadIndices;
+    call.pipeline = g.shadow;
+    call.instances = g.shadowInstances;
+    device_->draw(call);
+    call.instances = g.particleInstances;
+    for (auto p : {g.particlesAlpha, g.particlesAdditive}) {
+        call.pipeline = p;
+        device_->draw(call);
+    }
+    call.pipeline = g.ui;
+    call.vertices = g.uiVertices;
+    call.indices = g.uiIndices;
+    call.instances = {};
+    call.texture = g.atlas;
+    call.uniforms = device_->uniforms({gpu::UniformValue::of(Vec4(1, 1, 0, 0))});
+    device_->draw(call);
+    device_->endFrame();
 }
 
 void RenderSubsystem::endOfFrame(Engine& engine) {

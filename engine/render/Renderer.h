@@ -74,6 +74,7 @@ public:
 private:
     struct Gpu;
     void ensurePipelines();
+    void warmUp();
     void releaseGpu();
     void drawScene(Engine& engine);
     void drawShadows();
