@@ -4,6 +4,7 @@
 #include "engine/physics3d/Body.h"
 #include "engine/physics3d/Collider.h"
 #include "engine/physics3d/Physics.h"
+#include "engine/render/Particles.h"
 #include "engine/runtime/Time.h"
 #include "game/app/AppLogs.h"
 #include "game/gameplay/Enemies.h"
@@ -15,6 +16,8 @@ namespace {
 constexpr float kUpwardsModifier = 3;
 }
 
+void Bomb::onStart() { engine::BlobShadow::addTo(object(), 0.55f); }
+
 void Bomb::ExplodeObject() { startRoutine(Explode()); }
 
 engine::Routine Bomb::Explode() {
@@ -23,6 +26,8 @@ engine::Routine Bomb::Explode() {
     co_await engine::WaitSeconds{timeToExplode};
     ++blasts_;
     const engine::Vec3 center = object().position();
+    for (const char* effect : {"Particles/Blast", "Particles/Debris", "Particles/Smoke"})
+        engine::Particles::burst(effect, center, engine::Vec3(0, 1, 0));
     for (engine::Collider* c : engine::Physics::OverlapSphere(center, radiusOfExplosion)) {
         // Earlier pushes may have set off removals; those happen later, so every collider is still here.
         engine::SceneObject& o = c->object();
