@@ -2,6 +2,7 @@
 
 #include "engine/object/SceneObject.h"
 #include "engine/physics3d/Body.h"
+#include "engine/render/Particles.h"
 #include "engine/runtime/Engine.h"
 #include "game/app/AppLogs.h"
 #include "game/gameplay/Props.h"
@@ -12,6 +13,7 @@ namespace game {
 void EnemyMovement::onStart() {
     rig = object().getComponent<engine::Body>();
     anim = object().getComponent<EnemyAnimation>();
+    engine::BlobShadow::addTo(object(), 0.7f);
 }
 
 void EnemyMovement::onUpdate() {
