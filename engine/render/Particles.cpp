@@ -17,7 +17,6 @@ namespace engine {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-constexpr float kNoFloor = -std::numeric_limits<float>::infinity();
 
 Vec3 unitOr(const Vec3& v, const Vec3& fallback) {
     const float l = glm::length(v);
@@ -47,14 +46,21 @@ Color mixColor(const Color& a, const Color& b, float t) {
 
 }  // namespace
 
-float floorBelow(const std::vector<Bounds>& floors, const Vec3& at, float fallback) {
-    float best = kNoFloor;
+namespace {
+const Bounds* floorUnder(const std::vector<Bounds>& floors, const Vec3& at) {
+    const Bounds* best = nullptr;
     for (const Bounds& b : floors) {
         const Vec3 lo = b.min(), hi = b.max();
         if (at.x < lo.x || at.x > hi.x || at.z < lo.z || at.z > hi.z) continue;
-        if (hi.y <= at.y + 1e-3f && hi.y > best) best = hi.y;
+        if (hi.y <= at.y + 1e-3f && (!best || hi.y > best->max().y)) best = &b;
     }
-    return best == kNoFloor ? fallback : best;
+    return best;
+}
+}  // namespace
+
+float floorBelow(const std::vector<Bounds>& floors, const Vec3& at, float fallback) {
+    const Bounds* b = floorUnder(floors, at);
+    return b ? b->max().y : fallback;
 }
 
 void ParticleSubsystem::boot(Engine&) {
@@ -74,8 +80,12 @@ void ParticleSubsystem::emit(const ParticleEffect& effect, const Vec3& at, const
     const Vec3 other = std::abs(axis.y) < 0.9f ? Vec3(0, 1, 0) : Vec3(1, 0, 0);
     const Vec3 u = glm::normalize(glm::cross(axis, other)), v = glm::cross(axis, u);
     const float cosSpread = std::cos(std::clamp(effect.spread, 0.0f, 180.0f) * kPi / 180.0f);
-    float floor = kNoFloor;
-    if (effect.bounce >= 0 && Engine::exists()) floor = floorBelow(levelFloors(Engine::current()), at, kNoFloor);
+    // The floor under the burst, as far as it reaches: what flies off its edge falls on.
+    Bounds floor = Bounds::fromMinMax(Vec3(0, -1e30f, 0), Vec3(0, -1e30f, 0));
+    if (effect.bounce >= 0 && Engine::exists()) {
+        const std::vector<Bounds> floors = levelFloors(Engine::current());
+        if (const Bounds* b = floorUnder(floors, at)) floor = *b;
+    }
     const std::size_t cap = static_cast<std::size_t>(std::max(effect.maxParticles, 1));
     for (int i = 0; i < n; ++i) {
         // Uniform over the cap of directions within the spread.
@@ -106,8 +116,10 @@ void ParticleSubsystem::update(Engine&) {
             p.velocity.y -= e.gravity * dt;
             p.velocity *= keep;
             p.position += p.velocity * dt;
-            if (p.position.y < p.floor) {
-                p.position.y = p.floor;
+            const Vec3 lo = p.floor.min(), hi = p.floor.max();
+            if (p.position.y < hi.y && p.position.y > hi.y - 0.5f && p.position.x >= lo.x && p.position.x <= hi.x &&
+                p.position.z >= lo.z && p.position.z <= hi.z) {
+                p.position.y = hi.y;
                 p.velocity.y = -p.velocity.y * e.bounce;
                 p.velocity.x *= 0.6f;
                 p.velocity.z *= 0.6f;

@@ -75,7 +75,7 @@ private:
     struct Particle {
         Vec3 position, velocity;
         float age, life;
-        float floor;
+        Bounds floor;  // the box it lands on, when its effect bounces
     };
     struct Pool {
         const ParticleEffect* effect = nullptr;
