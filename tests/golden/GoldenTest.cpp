@@ -123,6 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Shoot{"StartJapanese", 1, 22, "", {{"start-ja", 0.5}}},
                       Shoot{"LevelOneWon", 1, 10, "won.json", {{"playing", 0.9}, {"aiming", 1.1}, {"level-complete", 5.0}}},
                       Shoot{"LevelTwoBomb", 2, 10, "bomb.json", {{"bomb-blast", 1.94}}},
+                      // Sparks where the first bullet lands on an enemy, the shadows under the rest.
+                      Shoot{"LevelOneHit", 1, 10, "won.json", {{"hit-sparks", 1.5}}},
+                      // The blast's debris on the floor and its smoke rising, behind the panel.
+                      Shoot{"LevelTwoDebris", 2, 10, "bomb.json", {{"bomb-debris", 2.4}}},
                       Shoot{"LevelOneMissed", 1, 10, "miss.json", {{"level-failed", 6.0}}}),
     [](const auto& param) { return std::string(param.param.label); });
 
