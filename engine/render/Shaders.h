@@ -110,17 +110,21 @@ out vec2 vCorner;
 out vec4 vColor;
 void main() {
     vec3 centre = aPositionSize.xyz;
-    float hs = aPositionSize.w;
+    // Right in front of the eye (a shot's first moment) a particle would cover much of the screen:
+    // none is drawn wider than a twentieth of its distance, so no burst floods the frame's fill.
+    float distance = length(uEye - centre);
+    float cap = 0.05 * distance;
+    float hs = min(aPositionSize.w, cap);
     vec3 side = uCameraRight, up = uCameraUp;
     float along = hs;
-    vec3 toEye = normalize(uEye - centre);
+    vec3 toEye = (uEye - centre) / max(distance, 1e-4);
     vec3 s = aStretch.xyz - toEye * dot(aStretch.xyz, toEye);
-    float len = length(s);
+    float len = min(length(s), 6.0 * cap);
     if (len > 1e-4) {
-        up = s / len;
+        up = normalize(s);
         side = normalize(cross(up, toEye));
         along = hs + len * 0.5;
-        centre -= s * 0.5;
+        centre -= up * (len * 0.5);
     }
     vec3 world = centre + side * (aCorner.x * hs) + up * (aCorner.y * along);
     vCorner = aCorner.xy;
