@@ -11,7 +11,9 @@
 # The game and the bare renderer take turns for ROUNDS rounds, so that a slow spell of the machine
 # hits both; the timed runs capture nothing. Each screen shows the median over the rounds of each
 # round's median and 99th percentile frame (the first ten frames of a run left out: they compile
-# shaders' variants and fill caches).
+# shaders' variants and fill caches). The stores live under TMPDIR: on a busy disk the game's synced
+# write of the store when a level is won stalls that frame by several milliseconds, which
+# TMPDIR=/dev/shm leaves out to show the drawing alone.
 set -eu
 BUILD=${1:-build}
 RUNS=${RUNS:-11}
