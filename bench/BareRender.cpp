@@ -117,7 +117,7 @@ int run(const std::string& file, const std::string& timesFile) {
             gpu::UniformValue::of(c.viewProjection), gpu::UniformValue::of(c.sunDirection),
             gpu::UniformValue::of(c.sunColor),       gpu::UniformValue::of(c.ambient),
             gpu::UniformValue::of(c.eye),            gpu::UniformValue::of(Vec4(c.sky.r, c.sky.g, c.sky.b, 1)),
-            gpu::UniformValue::of(Vec3(c.fogStart, c.fogEnd, 0)), gpu::UniformValue::of(c.tint)});
+            gpu::UniformValue::of(Vec3(c.fogStart, c.fogEnd, 1 / std::max(c.fogEnd - c.fogStart, 0.001f))), gpu::UniformValue::of(c.tint)});
         gpu::PassDesc pass;
         pass.width = c.width;
         pass.height = c.height;

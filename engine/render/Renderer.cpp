@@ -467,7 +467,7 @@ void RenderSubsystem::drawScene(Engine& engine) {
         gpu::UniformValue::of(viewProjection), gpu::UniformValue::of(sun), gpu::UniformValue::of(look_.sunColor),
         gpu::UniformValue::of(look_.ambient),  gpu::UniformValue::of(eye),
         gpu::UniformValue::of(Vec4(look_.sky.r, look_.sky.g, look_.sky.b, 1)),
-        gpu::UniformValue::of(Vec3(look_.fogStart, look_.fogEnd, 0)), gpu::UniformValue::of(g.tint)});
+        gpu::UniformValue::of(Vec3(look_.fogStart, look_.fogEnd, 1 / (look_.fogEnd - look_.fogStart))), gpu::UniformValue::of(g.tint)});
     for (int pass = 0; pass < 2; ++pass) {  // opaque first, then the shadows on it, then what blends over it
         if (pass == 1) drawShadows();
         for (int k = 0; k < kMeshKinds; ++k) {

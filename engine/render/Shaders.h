@@ -30,12 +30,12 @@ void main() {
 inline constexpr const char* kSceneFragment = R"(
 in vec3 vWorld;
 in vec4 vColor;
-uniform vec3 uSunDirection;   // towards the sun
+uniform vec3 uSunDirection;   // towards the sun, unit length
 uniform vec3 uSunColor;
 uniform vec3 uAmbient;
 uniform vec3 uEye;
 uniform vec4 uFog;            // colour rgb, unused
-uniform vec3 uFogRange;       // start, end, unused (world units)
+uniform vec3 uFogRange;       // start, end (world units), 1 / (end - start)
 uniform vec4 uTint;           // a screen-wide veil over the scene: colour, amount
 out vec4 fragColor;
 void main() {
@@ -43,10 +43,10 @@ void main() {
     vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
     vec3 toEye = uEye - vWorld;
     if (dot(n, toEye) < 0.0) n = -n;
-    float sun = max(dot(n, normalize(uSunDirection)), 0.0);
+    float sun = max(dot(n, uSunDirection), 0.0);
     vec3 lit = vColor.rgb * (uAmbient + uSunColor * sun);
     float d = length(toEye);
-    float fog = clamp((d - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
+    float fog = clamp((d - uFogRange.x) * uFogRange.z, 0.0, 1.0);
     fragColor = vec4(mix(mix(lit, uFog.rgb, fog), uTint.rgb, uTint.a), vColor.a);
 }
 )";
