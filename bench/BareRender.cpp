@@ -1,5 +1,6 @@
 // The least the game's frames can cost: the frames a run of the game captured (--render-capture)
-// drawn again, in order, with the same meshes and the same shaders, instanced, through the same GPU
+// drawn again, in order, with the same meshes and the same shaders (shadows and particles too),
+// instanced, through the same GPU
 // device, with no engine, scene or UI walk behind them. bench/render.sh sets the game's frame
 // times beside these.
 //
@@ -18,6 +19,7 @@
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/FrameCapture.h"
 #include "engine/render/Meshes.h"
+#include "engine/render/Pipelines.h"
 #include "engine/render/Shaders.h"
 
 using namespace engine;
@@ -41,7 +43,7 @@ int run(const std::string& file, const std::string& timesFile) {
     const int stride = sizeof(SceneInstance);
     scene.attributes = {{0, 3, 0, sizeof(Vec3), false}, {1, 4, 0, stride, true},  {2, 4, 16, stride, true},
                         {3, 4, 32, stride, true},        {4, 4, 48, stride, true}, {5, 4, 64, stride, true}};
-    scene.uniforms = {"uViewProjection", "uSunDirection", "uSunColor", "uAmbient", "uEye", "uFog", "uFogRange"};
+    scene.uniforms.assign(std::begin(kSceneUniforms), std::end(kSceneUniforms));
     scene.frontClockwise = true;
     const auto opaque = d.createPipeline(scene);
     scene.depthWrite = false;
@@ -70,6 +72,14 @@ int run(const std::string& file, const std::string& timesFile) {
         indexCount[k] = static_cast<int>(m.indices.size());
     }
     const auto instances = d.createBuffer(gpu::BufferKind::Vertex, nullptr, 0, gpu::BufferUsage::Dynamic);
+    const auto shadowPipeline = d.createPipeline(shadowPipelineDesc());
+    const auto additivePipeline = d.createPipeline(particlePipelineDesc(true));
+    const auto alphaPipeline = d.createPipeline(particlePipelineDesc(false));
+    const auto effectQuad = d.createBuffer(gpu::BufferKind::Vertex, kQuadCorners, sizeof kQuadCorners, gpu::BufferUsage::Static);
+    const auto effectQuadIndices = d.createBuffer(gpu::BufferKind::Index, kQuadIndices, sizeof kQuadIndices, gpu::BufferUsage::Static);
+    const auto shadowInstances = d.createBuffer(gpu::BufferKind::Vertex, nullptr, 0, gpu::BufferUsage::Dynamic);
+    const auto particleInstances = d.createBuffer(gpu::BufferKind::Vertex, nullptr, 0, gpu::BufferUsage::Dynamic);
+    std::vector<ParticleInstance> particles;
     std::size_t maxQuads = 0;
     for (const auto& c : captured) maxQuads = std::max(maxQuads, c.ui.size() / 4);
     maxQuads = std::min<std::size_t>(maxQuads, 16000);  // 16-bit indices, as the game's UI batches
@@ -89,6 +99,9 @@ int run(const std::string& file, const std::string& timesFile) {
     std::vector<double> times;
     std::vector<int> drawCalls;
     std::vector<SceneInstance> packed;
+    // Twice: the first pass untimed, so that no frame pays for the rasterizer compiling a pipeline's
+    // first draw (the game does that at load); the second timed.
+    for (int round = 0; round < 2; ++round)
     for (const FrameCapture& c : captured) {
         // Packed as the game packs them: one upload, then one draw per mesh kind and blend.
         packed.clear();
@@ -98,21 +111,34 @@ int run(const std::string& file, const std::string& timesFile) {
             packed.insert(packed.end(), c.buckets[b].begin(), c.buckets[b].end());
         }
         const int quads = static_cast<int>(std::min(c.ui.size() / 4, maxQuads));
-        const std::vector<gpu::UniformValue> uniforms = {
+        const double start = now();
+        d.beginFrame();
+        const gpu::UniformSlice uniforms = d.uniforms({
             gpu::UniformValue::of(c.viewProjection), gpu::UniformValue::of(c.sunDirection),
             gpu::UniformValue::of(c.sunColor),       gpu::UniformValue::of(c.ambient),
             gpu::UniformValue::of(c.eye),            gpu::UniformValue::of(Vec4(c.sky.r, c.sky.g, c.sky.b, 1)),
-            gpu::UniformValue::of(Vec3(c.fogStart, c.fogEnd, 0))};
-        const double start = now();
-        d.beginFrame();
+            gpu::UniformValue::of(Vec3(c.fogStart, c.fogEnd, 1 / std::max(c.fogEnd - c.fogStart, 0.001f))), gpu::UniformValue::of(c.tint)});
         gpu::PassDesc pass;
         pass.width = c.width;
         pass.height = c.height;
-        pass.color = c.sky;
+        pass.color = {c.sky.r + (c.tint.x - c.sky.r) * c.tint.w, c.sky.g + (c.tint.y - c.sky.g) * c.tint.w,
+                      c.sky.b + (c.tint.z - c.sky.b) * c.tint.w, c.sky.a};
         d.beginPass(pass);
         // The game uploads its instances and UI vertices every frame; so does this.
         if (!packed.empty()) d.updateBuffer(instances, packed.data(), packed.size() * sizeof(SceneInstance));
-        for (int blend = 0; blend < 2; ++blend)
+        for (int blend = 0; blend < 2; ++blend) {
+            if (blend == 1 && !c.shadows.empty()) {
+                d.updateBuffer(shadowInstances, c.shadows.data(), c.shadows.size() * sizeof(ShadowInstance));
+                gpu::DrawCall call;
+                call.pipeline = shadowPipeline;
+                call.vertices = effectQuad;
+                call.indices = effectQuadIndices;
+                call.indexCount = 6;
+                call.instances = shadowInstances;
+                call.instanceCount = static_cast<int>(c.shadows.size());
+                call.uniforms = d.uniforms({gpu::UniformValue::of(c.viewProjection), gpu::UniformValue::of(c.tint)});
+                d.draw(call);
+            }
             for (int k = 0; k < FrameCapture::kMeshKinds; ++k) {
                 const std::size_t b = static_cast<std::size_t>(k * 2 + blend);
                 if (c.buckets[b].empty()) continue;
@@ -127,6 +153,35 @@ int run(const std::string& file, const std::string& timesFile) {
                 call.uniforms = uniforms;
                 d.draw(call);
             }
+        }
+        if (!c.additive.empty() || !c.alpha.empty()) {
+            particles.assign(c.alpha.begin(), c.alpha.end());
+            particles.insert(particles.end(), c.additive.begin(), c.additive.end());
+            d.updateBuffer(particleInstances, particles.data(), particles.size() * sizeof(ParticleInstance));
+            gpu::DrawCall call;
+            call.vertices = effectQuad;
+            call.indices = effectQuadIndices;
+            call.indexCount = 6;
+            call.instances = particleInstances;
+            auto effectUniforms = [&](const Vec4& tint) {
+                return d.uniforms({gpu::UniformValue::of(c.viewProjection), gpu::UniformValue::of(c.cameraRight),
+                                   gpu::UniformValue::of(c.cameraUp), gpu::UniformValue::of(c.eye),
+                                   gpu::UniformValue::of(tint)});
+            };
+            if (!c.alpha.empty()) {
+                call.pipeline = alphaPipeline;
+                call.instanceCount = static_cast<int>(c.alpha.size());
+                call.uniforms = effectUniforms(c.tint);
+                d.draw(call);
+            }
+            if (!c.additive.empty()) {
+                call.uniforms = effectUniforms(additiveTint(c.tint));
+                call.pipeline = additivePipeline;
+                call.firstInstance = static_cast<int>(c.alpha.size());
+                call.instanceCount = static_cast<int>(c.additive.size());
+                d.draw(call);
+            }
+        }
         if (quads > 0) {
             d.updateBuffer(uiVertices, c.ui.data(), static_cast<std::size_t>(quads) * 4 * sizeof(UiVertex));
             gpu::DrawCall call;
@@ -135,12 +190,13 @@ int run(const std::string& file, const std::string& timesFile) {
             call.indices = uiIndices;
             call.indexCount = quads * 6;
             call.texture = atlas;
-            call.uniforms = {gpu::UniformValue::of(
-                Vec4(static_cast<float>(c.screenWidth), static_cast<float>(c.screenHeight), 0, 0))};
+            call.uniforms = d.uniforms({gpu::UniformValue::of(
+                Vec4(static_cast<float>(c.screenWidth), static_cast<float>(c.screenHeight), 0, 0))});
             d.draw(call);
         }
         d.endFrame();
         d.finish();
+        if (round == 0) continue;
         times.push_back((now() - start) * 1000);
         drawCalls.push_back(d.stats().drawCalls);
     }

@@ -11,7 +11,9 @@
 # The game and the bare renderer take turns for ROUNDS rounds, so that a slow spell of the machine
 # hits both; the timed runs capture nothing. Each screen shows the median over the rounds of each
 # round's median and 99th percentile frame (the first ten frames of a run left out: they compile
-# shaders' variants and fill caches).
+# shaders' variants and fill caches). The stores live under TMPDIR: on a busy disk the game's synced
+# write of the store when a level is won stalls that frame by several milliseconds, which
+# TMPDIR=/dev/shm leaves out to show the drawing alone.
 set -eu
 BUILD=${1:-build}
 RUNS=${RUNS:-11}
@@ -115,7 +117,8 @@ while [ "$round" -le "$ROUNDS" ]; do
   round=$((round + 1))
 done
 
-# Per program, run and round: each screen's median and 99th percentile ms and median draw calls.
+# Per program, run and round: each screen's median and 99th percentile ms, and its median and most
+# draw calls per frame (shadows and particles are one draw each per kind, so shots and blasts show).
 python3 - "$TMP" "$ROUNDS" <<'PY'
 import statistics, sys
 tmp, rounds = sys.argv[1], int(sys.argv[2])
@@ -137,13 +140,13 @@ for run, labels in (("start", "screens-start"), ("level", "screens")):
                 if s not in order: order.append(s)
                 t = [x[0] for x in v]
                 rows.setdefault(s, {}).setdefault(prog, []).append(
-                    (statistics.median(t), pct(t, 99), statistics.median(x[1] for x in v), len(v)))
+                    (statistics.median(t), pct(t, 99), statistics.median(x[1] for x in v), len(v), max(x[1] for x in v)))
 print(f"per screen, median over {rounds} rounds of each run's median / 99th percentile frame (ms)")
-print(f"{'screen':>9} {'frames':>6} {'game med':>9} {'game p99':>9} {'bare med':>9} {'bare p99':>9} {'med x':>6} {'p99 x':>6} {'calls':>6}")
+print(f"{'screen':>9} {'frames':>6} {'game med':>9} {'game p99':>9} {'bare med':>9} {'bare p99':>9} {'med x':>6} {'p99 x':>6} {'calls':>6} {'most':>5}")
 for s in order:
     g, b = rows[s]["game"], rows[s]["bare"]
     m = lambda v, k: statistics.median(x[k] for x in v)
     gm, gp, bm, bp = m(g, 0), m(g, 1), m(b, 0), m(b, 1)
-    print(f"{s:>9} {int(m(g, 3)):>6} {gm:>9.3f} {gp:>9.3f} {bm:>9.3f} {bp:>9.3f} {gm / bm:>6.2f} {gp / bp:>6.2f} {int(m(g, 2)):>6}")
-print("targets: game frame <= 4 ms, game / bare <= 1.25x")
+    print(f"{s:>9} {int(m(g, 3)):>6} {gm:>9.3f} {gp:>9.3f} {bm:>9.3f} {bp:>9.3f} {gm / bm:>6.2f} {gp / bp:>6.2f} {int(m(g, 2)):>6} {max(x[4] for x in g):>5}")
+print("targets: game frame <= 4 ms, game / bare <= 1.25x; calls: median and most draw calls per game frame")
 PY

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,7 +43,9 @@ struct VertexAttribute {
     bool perInstance = false;
 };
 
-enum class Blend { None, Alpha };  // Alpha: straight alpha, the destination's alpha accumulates
+// Alpha: straight alpha, the destination's alpha accumulates. Additive: the source, scaled by its
+// alpha, adds to what is there (light: sparks, flashes), the destination's alpha kept.
+enum class Blend { None, Alpha, Additive };
 
 // A shader program and the fixed state it draws with. The sources carry no `#version` line: the
 // device prepends the one its context speaks (`#version 300 es` or `#version 330 core`), so one
@@ -71,6 +74,11 @@ struct UniformValue {
     static UniformValue of(const Mat4& m);
 };
 
+// A run of values in the device's uniform ring for this frame (Device::uniforms).
+struct UniformSlice {
+    std::uint32_t offset = 0, count = 0;
+};
+
 // One instanced draw: `indexCount` indices of the mesh, `instanceCount` times, with the instance
 // attributes read from `instances` starting at record `firstInstance`. Uniforms follow the order
 // of the pipeline's `uniforms` list; missing trailing ones keep their last value.
@@ -83,7 +91,7 @@ struct DrawCall {
     int indexCount = 0;
     int instanceCount = 1;
     int firstInstance = 0;
-    std::vector<UniformValue> uniforms;
+    UniformSlice uniforms;
 };
 
 struct PassDesc {
@@ -96,6 +104,7 @@ struct PassDesc {
 struct DeviceStats {
     int drawCalls = 0;       // in the last finished frame
     int instances = 0;
+    int stateChanges = 0;    // in the last finished frame: GL state and uniforms actually set
     long long totalDrawCalls = 0;
 };
 
@@ -114,14 +123,26 @@ public:
     virtual void destroyBuffer(BufferHandle buffer) = 0;
 
     virtual TextureHandle createTexture(int width, int height, TextureFormat format, const void* pixels) = 0;
-    virtual void updateTexture(TextureHandle texture, int x, int y, int width, int height, const void* pixels) = 0;
+    // Replaces a rectangle: `pixels` points at its first texel, its rows `rowPixels` texels apart
+    // (the width of a larger image it sits in, so a part of one uploads without a copy).
+    virtual void updateTexture(TextureHandle texture, int x, int y, int width, int height, const void* pixels,
+                               int rowPixels) = 0;
     virtual void destroyTexture(TextureHandle texture) = 0;
 
     virtual PipelineHandle createPipeline(const PipelineDesc& desc) = 0;
     virtual void destroyPipeline(PipelineHandle pipeline) = 0;
 
+    // Starts a frame: the uniform ring starts over (slices handed out before are stale).
     virtual void beginFrame() = 0;
     virtual void beginPass(const PassDesc& pass) = 0;
+    // Copies values into this frame's uniform ring, for any number of draws to share. The ring
+    // keeps its memory from frame to frame, so a steady frame allocates nothing for its uniforms.
+    UniformSlice uniforms(const UniformValue* values, std::size_t count);
+    UniformSlice uniforms(std::initializer_list<UniformValue> values) { return uniforms(values.begin(), values.size()); }
+    const UniformValue* uniformData(UniformSlice slice) const {
+        return slice.offset + slice.count <= ring_.size() ? ring_.data() + slice.offset : nullptr;
+    }
+    std::size_t uniformRingCapacity() const { return ring_.capacity(); }
     virtual void draw(const DrawCall& call) = 0;
     virtual void endFrame() = 0;
 
@@ -133,8 +154,13 @@ public:
     const DeviceStats& stats() const { return stats_; }
 
 protected:
+    void startFrame() {
+        frameDraws_ = frameInstances_ = frameStateChanges_ = 0;
+        ring_.clear();
+    }
     DeviceStats stats_;
-    int frameDraws_ = 0, frameInstances_ = 0;
+    int frameDraws_ = 0, frameInstances_ = 0, frameStateChanges_ = 0;
+    std::vector<UniformValue> ring_;
 };
 
 std::unique_ptr<Device> makeNullDevice();

@@ -31,6 +31,12 @@ UniformValue UniformValue::of(const Mat4& m) {
     return u;
 }
 
+UniformSlice Device::uniforms(const UniformValue* values, std::size_t count) {
+    UniformSlice s{static_cast<std::uint32_t>(ring_.size()), static_cast<std::uint32_t>(count)};
+    ring_.insert(ring_.end(), values, values + count);
+    return s;
+}
+
 namespace {
 
 class NullDevice : public Device {
@@ -40,11 +46,11 @@ public:
     void updateBuffer(BufferHandle, const void*, std::size_t) override {}
     void destroyBuffer(BufferHandle b) override { buffers_.remove(b.id); }
     TextureHandle createTexture(int, int, TextureFormat, const void*) override { return {textures_.add(1)}; }
-    void updateTexture(TextureHandle, int, int, int, int, const void*) override {}
+    void updateTexture(TextureHandle, int, int, int, int, const void*, int) override {}
     void destroyTexture(TextureHandle t) override { textures_.remove(t.id); }
     PipelineHandle createPipeline(const PipelineDesc&) override { return {pipelines_.add(1)}; }
     void destroyPipeline(PipelineHandle p) override { pipelines_.remove(p.id); }
-    void beginFrame() override { frameDraws_ = frameInstances_ = 0; }
+    void beginFrame() override { startFrame(); }
     void beginPass(const PassDesc&) override {}
     void draw(const DrawCall& call) override {
         if (!pipelines_.get(call.pipeline.id) || call.instanceCount <= 0) return;
@@ -55,6 +61,7 @@ public:
     void endFrame() override {
         stats_.drawCalls = frameDraws_;
         stats_.instances = frameInstances_;
+        stats_.stateChanges = frameStateChanges_;
     }
     void finish() override {}
     std::vector<std::uint8_t> readPixels(int, int) override { return {}; }

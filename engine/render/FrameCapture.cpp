@@ -6,7 +6,7 @@
 
 namespace engine {
 namespace {
-constexpr std::uint32_t kMagic = 0x53434631;  // "SCF1"
+constexpr std::uint32_t kMagic = 0x53434632;  // "SCF2"
 
 template <class T>
 void put(std::ostream& out, const T& v) {
@@ -38,6 +38,8 @@ void FrameCapture::append(std::ostream& out) const {
     put(out, viewProjection), put(out, sunDirection), put(out, sunColor), put(out, ambient), put(out, eye);
     put(out, sky), put(out, fogStart), put(out, fogEnd);
     for (const auto& b : buckets) putVector(out, b);
+    putVector(out, shadows), putVector(out, additive), putVector(out, alpha);
+    put(out, cameraRight), put(out, cameraUp), put(out, tint);
     putVector(out, ui);
 }
 
@@ -54,6 +56,8 @@ std::vector<FrameCapture> FrameCapture::readAll(const std::string& file) {
         get(in, c.ambient, file), get(in, c.eye, file), get(in, c.sky, file), get(in, c.fogStart, file);
         get(in, c.fogEnd, file);
         for (auto& b : c.buckets) getVector(in, b, file);
+        getVector(in, c.shadows, file), getVector(in, c.additive, file), getVector(in, c.alpha, file);
+        get(in, c.cameraRight, file), get(in, c.cameraUp, file), get(in, c.tint, file);
         getVector(in, c.ui, file);
         frames.push_back(std::move(c));
     }

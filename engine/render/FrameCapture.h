@@ -16,6 +16,21 @@ struct SceneInstance {
 };
 static_assert(sizeof(SceneInstance) == 80);
 
+// A particle: where, half its size, its colour, and its velocity times the effect's stretch.
+struct ParticleInstance {
+    Vec4 positionSize;
+    Color color;
+    Vec4 stretch;
+};
+static_assert(sizeof(ParticleInstance) == 48);
+
+// A blob shadow: its middle on the floor, its radius, its colour.
+struct ShadowInstance {
+    Vec4 centerRadius;
+    Color color;
+};
+static_assert(sizeof(ShadowInstance) == 32);
+
 struct UiVertex {
     float x, y, u, v;
     float r, g, b, a;
@@ -23,7 +38,7 @@ struct UiVertex {
 };
 
 // A drawn frame as the GPU saw it: the scene's uniforms, each mesh kind's instances (opaque and
-// blended), and the UI's vertices. The bare renderer in bench/ replays it with the same meshes and
+// blended), the shadows and particles, and the UI's vertices. The bare renderer in bench/ replays it with the same meshes and
 // shaders, so the game's frame can be set beside the least a frame of that content can cost.
 struct FrameCapture {
     static constexpr int kMeshKinds = 5;
@@ -34,6 +49,10 @@ struct FrameCapture {
     Color sky;
     float fogStart = 0, fogEnd = 1;
     std::array<std::vector<SceneInstance>, kMeshKinds * 2> buckets;  // mesh kind * 2 + (blended ? 1 : 0)
+    std::vector<ShadowInstance> shadows;
+    std::vector<ParticleInstance> additive, alpha;  // particles by blend
+    Vec3 cameraRight{1, 0, 0}, cameraUp{0, 1, 0};
+    Vec4 tint{0};  // the veil over the scene: colour, amount
     std::vector<UiVertex> ui;
 
     // Frames one after another, each raw floats and ints after a magic word; errors are

@@ -30,6 +30,7 @@ const GlyphAtlas::Entry& GlyphAtlas::glyph(const FontFace& face, int glyph, int 
             penX_ = penY_ = 1;
             rowHeight_ = 0;
             ++generation_;
+            markDirty(0, 0, kSize, kSize);
             if (bitmap.height + 2 > kSize) return entries_[key];
         }
         for (int row = 0; row < bitmap.height; ++row)
@@ -46,21 +47,35 @@ const GlyphAtlas::Entry& GlyphAtlas::glyph(const FontFace& face, int glyph, int 
         e.uvMin = Vec2((static_cast<float>(penX_) + bx0) * inv, (static_cast<float>(penY_) + byBottom) * inv);
         e.uvMax = Vec2((static_cast<float>(penX_) + bx1) * inv, (static_cast<float>(penY_) + byTop) * inv);
         e.valid = true;
+        markDirty(penX_, penY_, bitmap.width, bitmap.height);
         penX_ += bitmap.width + 1;
         rowHeight_ = std::max(rowHeight_, bitmap.height);
-        dirty_ = true;
     }
     return entries_[key] = e;
+}
+
+void GlyphAtlas::markDirty(int x, int y, int w, int h) {
+    if (dirtyW_ <= 0) {
+        dirtyX_ = x, dirtyY_ = y, dirtyW_ = w, dirtyH_ = h;
+        return;
+    }
+    const int x1 = std::max(dirtyX_ + dirtyW_, x + w), y1 = std::max(dirtyY_ + dirtyH_, y + h);
+    dirtyX_ = std::min(dirtyX_, x);
+    dirtyY_ = std::min(dirtyY_, y);
+    dirtyW_ = x1 - dirtyX_;
+    dirtyH_ = y1 - dirtyY_;
 }
 
 gpu::TextureHandle GlyphAtlas::upload(gpu::Device& device) {
     if (!texture_) {
         texture_ = device.createTexture(kSize, kSize, gpu::TextureFormat::R8, pixels().data());
-        dirty_ = false;
-    } else if (dirty_) {
-        device.updateTexture(texture_, 0, 0, kSize, kSize, pixels().data());
-        dirty_ = false;
+    } else if (dirtyW_ > 0 && dirtyH_ > 0) {
+        // Only the box around what was baked since the last upload: one glyph is a few hundred
+        // bytes, the whole atlas a megabyte.
+        const std::uint8_t* first = pixels().data() + static_cast<std::ptrdiff_t>(dirtyY_) * kSize + dirtyX_;
+        device.updateTexture(texture_, dirtyX_, dirtyY_, dirtyW_, dirtyH_, first, kSize);
     }
+    dirtyX_ = dirtyY_ = dirtyW_ = dirtyH_ = 0;
     return texture_;
 }
 
@@ -71,7 +86,7 @@ void GlyphAtlas::reset(gpu::Device& device) {
     std::fill(pixels_.begin(), pixels_.end(), 0);
     penX_ = penY_ = 1;
     rowHeight_ = 0;
-    dirty_ = true;
+    dirtyX_ = dirtyY_ = dirtyW_ = dirtyH_ = 0;  // the next upload makes the texture afresh
 }
 
 }  // namespace engine

@@ -39,8 +39,10 @@ private:
     // the megabyte.
     std::vector<std::uint8_t>& pixels();
     std::vector<std::uint8_t> pixels_;
+    void markDirty(int x, int y, int w, int h);
     int penX_ = 1, penY_ = 1, rowHeight_ = 0;
-    bool dirty_ = true;
+    // The box baked since the last upload (empty when nothing is); only it goes to the GPU.
+    int dirtyX_ = 0, dirtyY_ = 0, dirtyW_ = 0, dirtyH_ = 0;
     int generation_ = 0;
     gpu::TextureHandle texture_;
 };

@@ -15,6 +15,8 @@
 #include "engine/render/Environment.h"
 #include "engine/render/FrameCapture.h"
 #include "engine/render/Meshes.h"
+#include "engine/render/Particles.h"
+#include "engine/render/Pipelines.h"
 #include "engine/render/Shaders.h"
 #include "engine/runtime/Engine.h"
 #include "engine/text/Font.h"
@@ -66,6 +68,54 @@ Pose poseFor(const Animator& a) {
     return p;
 }
 
+// A rounded rectangle costs its signed distance on every pixel it covers; only the pixels within
+// a corner's radius (and the one soft pixel) of its edge need it. A rectangle big enough to pay is
+// cut into a solid middle (mode 2: no distance) and four edge strips that keep the distance, which
+// cover the same pixels with the same colours. Small ones (buttons) stay one quad.
+constexpr float kSolidMiddleMinPixels = 48 * 48;
+
+void pushQuad(std::vector<UiVertex>& out, const UiVertex& proto, Vec2 lo, Vec2 hi, Vec2 mid, float toDrawable,
+              float mode) {
+    const float sx[4] = {lo.x, lo.x, hi.x, hi.x}, sy[4] = {lo.y, hi.y, hi.y, lo.y};
+    for (int k = 0; k < 4; ++k) {
+        UiVertex v = proto;
+        v.x = sx[k];
+        v.y = sy[k];
+        v.u = (sx[k] - mid.x) * toDrawable;
+        v.v = (sy[k] - mid.y) * toDrawable;
+        v.mode = mode;
+        out.push_back(v);
+    }
+}
+
+// Appends the quads of one rounded rectangle (lo, hi in screen units; the proto carries its colour
+// and shape in drawable pixels).
+void pushRoundedRect(std::vector<UiVertex>& out, const UiVertex& proto, Vec2 lo, Vec2 hi, float toDrawable) {
+    const Vec2 mid = (lo + hi) * 0.5f;
+    const float radius = std::min(proto.radius, std::min(proto.halfW, proto.halfH));
+    // One pixel past the radius holds the soft edge; a half more keeps the middle at full coverage.
+    const float m = (std::max(radius, 0.0f) + 1.5f) / toDrawable;
+    const Vec2 ilo = lo + Vec2(m), ihi = hi - Vec2(m);
+    const Vec2 inner = (ihi - ilo) * toDrawable;
+    if (inner.x <= 0 || inner.y <= 0 || inner.x * inner.y < kSolidMiddleMinPixels) {
+        pushQuad(out, proto, lo, hi, mid, toDrawable, 1);
+        return;
+    }
+    pushQuad(out, proto, ilo, ihi, mid, toDrawable, 2);
+    pushQuad(out, proto, lo, Vec2(hi.x, ilo.y), mid, toDrawable, 1);          // bottom
+    pushQuad(out, proto, Vec2(lo.x, ihi.y), hi, mid, toDrawable, 1);          // top
+    pushQuad(out, proto, Vec2(lo.x, ilo.y), Vec2(ilo.x, ihi.y), mid, toDrawable, 1);  // left
+    pushQuad(out, proto, Vec2(ihi.x, ilo.y), Vec2(hi.x, ihi.y), mid, toDrawable, 1);  // right
+}
+
+// A veil (colour, amount) with a translucent colour laid over it: one veil doing both.
+Vec4 veiled(const Vec4& veil, const Color& over) {
+    const float a = 1 - (1 - veil.w) * (1 - over.a);
+    if (a <= 0) return Vec4(0);
+    const Vec3 rgb = (Vec3(veil) * veil.w * (1 - over.a) + Vec3(over.r, over.g, over.b) * over.a) / a;
+    return Vec4(rgb, a);
+}
+
 Color shade(Color c, float f) { return {std::min(c.r * f, 1.0f), std::min(c.g * f, 1.0f), std::min(c.b * f, 1.0f), c.a}; }
 
 }  // namespace
@@ -99,6 +149,15 @@ struct RenderSubsystem::Gpu {
     Mat4 viewProjection{1};
     Vec3 eye{0};
     std::vector<UiVertex> capturedUi;  // the frame's UI vertices, kept only while capturing
+    // Shadows and particles: one instanced draw each per blend, on one quad.
+    gpu::PipelineHandle shadow, particlesAdditive, particlesAlpha;
+    gpu::BufferHandle quadVertices, quadIndices, shadowInstances, particleInstances;
+    std::vector<ShadowInstance> shadows;
+    std::vector<ParticleInstance> additive, alpha, packedParticles;
+    std::vector<Bounds> floors;
+    std::vector<const BlobShadow*> casters;
+    Vec3 cameraRight{1, 0, 0}, cameraUp{0, 1, 0};
+    Vec4 tint{0};  // the veil over the scene (colour, amount): the UI's opening dimmers
 };
 
 RenderSubsystem::RenderSubsystem() = default;
@@ -124,6 +183,9 @@ void RenderSubsystem::releaseGpu() {
         device_->destroyPipeline(gpu_->opaque);
         device_->destroyPipeline(gpu_->transparent);
         device_->destroyPipeline(gpu_->ui);
+        for (auto b : {gpu_->quadVertices, gpu_->quadIndices, gpu_->shadowInstances, gpu_->particleInstances})
+            device_->destroyBuffer(b);
+        for (auto p : {gpu_->shadow, gpu_->particlesAdditive, gpu_->particlesAlpha}) device_->destroyPipeline(p);
     }
     gpu_.reset();
     device_ = nullptr;
@@ -155,7 +217,7 @@ void RenderSubsystem::ensurePipelines() {
     const int stride = sizeof(Instance);
     scene.attributes = {{0, 3, 0, sizeof(Vec3), false},   {1, 4, 0, stride, true},  {2, 4, 16, stride, true},
                         {3, 4, 32, stride, true},          {4, 4, 48, stride, true}, {5, 4, 64, stride, true}};
-    scene.uniforms = {"uViewProjection", "uSunDirection", "uSunColor", "uAmbient", "uEye", "uFog", "uFogRange"};
+    scene.uniforms.assign(std::begin(kSceneUniforms), std::end(kSceneUniforms));
     // The meshes wind counter-clockwise seen from outside in the engine's left-handed space; the
     // view's z flip into GL's space mirrors that, so on screen the outside faces wind clockwise.
     scene.cullBack = true;
@@ -188,7 +250,9 @@ void RenderSubsystem::ensurePipelines() {
                                               m.indices.size() * sizeof(std::uint16_t), gpu::BufferUsage::Static);
         g->indexCount[k] = static_cast<int>(m.indices.size());
     }
-    g->instances = device_->createBuffer(gpu::BufferKind::Vertex, nullptr, 0, gpu::BufferUsage::Dynamic);
+    // Dynamic buffers start at what a busy frame holds: growing one in play reallocates it on the
+    // GPU, and on a software rasterizer that stalls the frame that first shows more.
+    g->instances = device_->createBuffer(gpu::BufferKind::Vertex, nullptr, 2048 * sizeof(Instance), gpu::BufferUsage::Dynamic);
     std::vector<std::uint16_t> quadIndices;
     quadIndices.reserve(kUiMaxQuads * 6);
     for (int q = 0; q < kUiMaxQuads; ++q) {
@@ -198,8 +262,57 @@ void RenderSubsystem::ensurePipelines() {
     }
     g->uiIndices = device_->createBuffer(gpu::BufferKind::Index, quadIndices.data(),
                                          quadIndices.size() * sizeof(std::uint16_t), gpu::BufferUsage::Static);
-    g->uiVertices = device_->createBuffer(gpu::BufferKind::Vertex, nullptr, 0, gpu::BufferUsage::Dynamic);
+    g->uiVertices = device_->createBuffer(gpu::BufferKind::Vertex, nullptr, 4096 * 4 * sizeof(UiVertex), gpu::BufferUsage::Dynamic);
+    g->shadow = device_->createPipeline(shadowPipelineDesc());
+    g->particlesAdditive = device_->createPipeline(particlePipelineDesc(true));
+    g->particlesAlpha = device_->createPipeline(particlePipelineDesc(false));
+    g->quadVertices =
+        device_->createBuffer(gpu::BufferKind::Vertex, kQuadCorners, sizeof kQuadCorners, gpu::BufferUsage::Static);
+    g->quadIndices = device_->createBuffer(gpu::BufferKind::Index, kQuadIndices, sizeof kQuadIndices, gpu::BufferUsage::Static);
+    g->shadowInstances = device_->createBuffer(gpu::BufferKind::Vertex, nullptr, 256 * sizeof(ShadowInstance), gpu::BufferUsage::Dynamic);
+    g->particleInstances = device_->createBuffer(gpu::BufferKind::Vertex, nullptr, 4096 * sizeof(ParticleInstance), gpu::BufferUsage::Dynamic);
     gpu_ = std::move(g);
+    warmUp();
+}
+
+void RenderSubsystem::warmUp() {
+    // A software rasterizer compiles each pipeline's code on its first draw; a first draw in the
+    // middle of play (the first blast, the first panel) would stall that frame. One draw of each
+    // here, of instances that all fall on one point (nothing is drawn), does it at load instead.
+    Gpu& g = *gpu_;
+    const std::vector<float> zeros(4 * sizeof(UiVertex) / sizeof(float), 0.0f);
+    for (auto b : {g.instances, g.shadowInstances, g.particleInstances, g.uiVertices})
+        device_->updateBuffer(b, zeros.data(), zeros.size() * sizeof(float));
+    g.atlas = atlas_.upload(*device_);
+    device_->beginFrame();
+    gpu::DrawCall call;
+    call.uniforms = device_->uniforms({gpu::UniformValue::of(Mat4(0))});
+    call.indexCount = 3;
+    for (auto p : {g.opaque, g.transparent}) {
+        call.pipeline = p;
+        call.vertices = g.vertices[0];
+        call.indices = g.indices[0];
+        call.instances = g.instances;
+        device_->draw(call);
+    }
+    call.vertices = g.quadVertices;
+    call.indices = g.quadIndices;
+    call.pipeline = g.shadow;
+    call.instances = g.shadowInstances;
+    device_->draw(call);
+    call.instances = g.particleInstances;
+    for (auto p : {g.particlesAlpha, g.particlesAdditive}) {
+        call.pipeline = p;
+        device_->draw(call);
+    }
+    call.pipeline = g.ui;
+    call.vertices = g.uiVertices;
+    call.indices = g.uiIndices;
+    call.instances = {};
+    call.texture = g.atlas;
+    call.uniforms = device_->uniforms({gpu::UniformValue::of(Vec4(1, 1, 0, 0))});
+    device_->draw(call);
+    device_->endFrame();
 }
 
 void RenderSubsystem::endOfFrame(Engine& engine) {
@@ -223,14 +336,20 @@ void RenderSubsystem::drawNow(Engine& engine) {
         if (environment) break;
     }
     look_ = lookOf(environment);
+    // The UI first: a dimmer it opens with becomes the scene's veil instead of a layer of its own.
+    gpu_->tint = Vec4(0);
+    gpu_->quads.clear();
+    if (drawUi_) gatherUi(engine);
     device_->beginFrame();
     gpu::PassDesc pass;
     pass.width = target_.width;
     pass.height = target_.height;
-    pass.color = look_.sky;
+    const Vec4& t = gpu_->tint;
+    pass.color = {look_.sky.r + (t.x - look_.sky.r) * t.w, look_.sky.g + (t.y - look_.sky.g) * t.w,
+                  look_.sky.b + (t.z - look_.sky.b) * t.w, look_.sky.a};
     device_->beginPass(pass);
     drawScene(engine);
-    if (drawUi_) drawUi(engine);
+    if (drawUi_) flushUi();
     device_->endFrame();
     if (capture_) {
         FrameCapture c;
@@ -247,6 +366,12 @@ void RenderSubsystem::drawNow(Engine& engine) {
         c.fogStart = look_.fogStart;
         c.fogEnd = look_.fogEnd;
         for (std::size_t b = 0; b < c.buckets.size(); ++b) c.buckets[b] = gpu_->buckets[b];
+        c.shadows = gpu_->shadows;
+        c.additive = gpu_->additive;
+        c.alpha = gpu_->alpha;
+        c.cameraRight = gpu_->cameraRight;
+        c.cameraUp = gpu_->cameraUp;
+        c.tint = gpu_->tint;
         c.ui = std::move(gpu_->capturedUi);
         gpu_->capturedUi.clear();
         c.append(*capture_);
@@ -258,17 +383,25 @@ void RenderSubsystem::drawNow(Engine& engine) {
 
 void RenderSubsystem::drawScene(Engine& engine) {
     Gpu& g = *gpu_;
+    for (auto& b : g.buckets) b.clear();
+    g.shadows.clear();
+    g.additive.clear();
+    g.alpha.clear();
+    g.floors.clear();
+    g.casters.clear();
     Camera* camera = findObjectOfType<Camera>();
     if (!camera) return;
-    for (auto& b : g.buckets) b.clear();
     auto add = [&](PrimitiveMesh mesh, const Mat4& model, const Color& c) {
         const int bucket = static_cast<int>(mesh) * 2 + (c.a < 0.999f ? 1 : 0);
         g.buckets[static_cast<std::size_t>(bucket)].push_back({model, c});
     };
     std::vector<SceneObject*> stack;
     auto visit = [&](SceneObject& o) {
+        if (const auto* shadow = o.getComponent<BlobShadow>(); shadow && shadow->isActiveAndEnabled())
+            g.casters.push_back(shadow);
         const auto* d = o.getComponent<Drawable>();
         if (!d || !d->isActiveAndEnabled() || d->color.a <= 0.001f) return;
+        if (d->mesh == PrimitiveMesh::Box || d->mesh == PrimitiveMesh::Plane) g.floors.push_back(d->worldBounds());
         const Mat4 world = o.worldMatrix();
         const auto* animator = o.getComponent<Animator>();
         if (!animator || !animator->isActiveAndEnabled()) {
@@ -300,6 +433,25 @@ void RenderSubsystem::drawScene(Engine& engine) {
     const Mat4 viewProjection = glm::perspective(fov, aspect, 0.1f, 300.0f) * view;
     g.viewProjection = viewProjection;
     g.eye = eye;
+    g.cameraRight = glm::normalize(Vec3(eyeWorld[0]));
+    g.cameraUp = glm::normalize(Vec3(eyeWorld[1]));
+
+    for (const BlobShadow* caster : g.casters) {
+        const SceneObject& o = caster->object();
+        const Vec3 at = o.position();
+        // Its feet: the bottom of what it draws (itself or its first drawn child), else its origin.
+        float bottom = at.y;
+        if (const auto* d = o.getComponentInChildren<Drawable>(); d && d->isActiveAndEnabled())
+            bottom = std::min(bottom, d->worldBounds().min().y);
+        const float floor = floorBelow(g.floors, Vec3(at.x, bottom, at.z), bottom);
+        const float fade = caster->height > 0 ? 1 - std::clamp((bottom - floor) / caster->height, 0.0f, 1.0f) : 1;
+        const float alpha = std::clamp(caster->opacity, 0.0f, 1.0f) * fade;
+        if (alpha <= 0.002f || caster->radius <= 0) continue;
+        // Lifted off the floor a little so the floor's own depth never wins over it.
+        g.shadows.push_back({Vec4(at.x, floor + 0.02f, at.z, caster->radius * (1 + 0.5f * (1 - fade))),
+                             Color{0.02f, 0.03f, 0.08f, alpha}});
+    }
+    if (auto* particles = engine.subsystem<ParticleSubsystem>()) particles->gather(g.additive, g.alpha);
 
     // One upload for every bucket, then one instanced draw per mesh kind and material state.
     g.packed.clear();
@@ -308,15 +460,16 @@ void RenderSubsystem::drawScene(Engine& engine) {
         first[b] = static_cast<int>(g.packed.size());
         g.packed.insert(g.packed.end(), g.buckets[b].begin(), g.buckets[b].end());
     }
-    if (g.packed.empty()) return;
-    device_->updateBuffer(g.instances, g.packed.data(), g.packed.size() * sizeof(Instance));
+    if (g.packed.empty() && g.shadows.empty() && g.additive.empty() && g.alpha.empty()) return;
+    if (!g.packed.empty()) device_->updateBuffer(g.instances, g.packed.data(), g.packed.size() * sizeof(Instance));
     const Vec3 sun = look_.sunDirection;
-    const std::vector<gpu::UniformValue> uniforms = {
+    const gpu::UniformSlice uniforms = device_->uniforms({
         gpu::UniformValue::of(viewProjection), gpu::UniformValue::of(sun), gpu::UniformValue::of(look_.sunColor),
         gpu::UniformValue::of(look_.ambient),  gpu::UniformValue::of(eye),
         gpu::UniformValue::of(Vec4(look_.sky.r, look_.sky.g, look_.sky.b, 1)),
-        gpu::UniformValue::of(Vec3(look_.fogStart, look_.fogEnd, 0))};
-    for (int pass = 0; pass < 2; ++pass)  // opaque first, then what blends over it
+        gpu::UniformValue::of(Vec3(look_.fogStart, look_.fogEnd, 1 / (look_.fogEnd - look_.fogStart))), gpu::UniformValue::of(g.tint)});
+    for (int pass = 0; pass < 2; ++pass) {  // opaque first, then the shadows on it, then what blends over it
+        if (pass == 1) drawShadows();
         for (int k = 0; k < kMeshKinds; ++k) {
             const std::size_t b = static_cast<std::size_t>(k * 2 + pass);
             if (g.buckets[b].empty()) continue;
@@ -331,6 +484,56 @@ void RenderSubsystem::drawScene(Engine& engine) {
             call.uniforms = uniforms;
             device_->draw(call);
         }
+    }
+    drawParticles();
+}
+
+void RenderSubsystem::drawShadows() {
+    Gpu& g = *gpu_;
+    if (g.shadows.empty()) return;
+    device_->updateBuffer(g.shadowInstances, g.shadows.data(), g.shadows.size() * sizeof(ShadowInstance));
+    gpu::DrawCall call;
+    call.pipeline = g.shadow;
+    call.vertices = g.quadVertices;
+    call.indices = g.quadIndices;
+    call.indexCount = 6;
+    call.instances = g.shadowInstances;
+    call.instanceCount = static_cast<int>(g.shadows.size());
+    call.uniforms = device_->uniforms({gpu::UniformValue::of(g.viewProjection), gpu::UniformValue::of(g.tint)});
+    device_->draw(call);
+}
+
+void RenderSubsystem::drawParticles() {
+    Gpu& g = *gpu_;
+    if (g.additive.empty() && g.alpha.empty()) return;
+    // Smoke and debris first, the light over them.
+    g.packedParticles.assign(g.alpha.begin(), g.alpha.end());
+    g.packedParticles.insert(g.packedParticles.end(), g.additive.begin(), g.additive.end());
+    device_->updateBuffer(g.particleInstances, g.packedParticles.data(),
+                          g.packedParticles.size() * sizeof(ParticleInstance));
+    auto uniforms = [&](const Vec4& tint) {
+        return device_->uniforms({gpu::UniformValue::of(g.viewProjection), gpu::UniformValue::of(g.cameraRight),
+                                  gpu::UniformValue::of(g.cameraUp), gpu::UniformValue::of(g.eye),
+                                  gpu::UniformValue::of(tint)});
+    };
+    gpu::DrawCall call;
+    call.vertices = g.quadVertices;
+    call.indices = g.quadIndices;
+    call.indexCount = 6;
+    call.instances = g.particleInstances;
+    if (!g.alpha.empty()) {
+        call.pipeline = g.particlesAlpha;
+        call.instanceCount = static_cast<int>(g.alpha.size());
+        call.uniforms = uniforms(g.tint);
+        device_->draw(call);
+    }
+    if (!g.additive.empty()) {
+        call.uniforms = uniforms(additiveTint(g.tint));
+        call.pipeline = g.particlesAdditive;
+        call.firstInstance = static_cast<int>(g.alpha.size());
+        call.instanceCount = static_cast<int>(g.additive.size());
+        device_->draw(call);
+    }
 }
 
 void RenderSubsystem::flushUi() {
@@ -338,6 +541,8 @@ void RenderSubsystem::flushUi() {
     if (g.quads.empty()) return;
     if (capture_) g.capturedUi.insert(g.capturedUi.end(), g.quads.begin(), g.quads.end());
     g.atlas = atlas_.upload(*device_);
+    const gpu::UniformSlice screen =
+        device_->uniforms({gpu::UniformValue::of(Vec4(static_cast<float>(g.screenW), static_cast<float>(g.screenH), 0, 0))});
     std::size_t done = 0;
     while (done < g.quads.size()) {
         const std::size_t n = std::min(g.quads.size() - done, static_cast<std::size_t>(kUiMaxQuads) * 4);
@@ -348,7 +553,7 @@ void RenderSubsystem::flushUi() {
         call.indices = g.uiIndices;
         call.indexCount = static_cast<int>(n / 4 * 6);
         call.texture = g.atlas;
-        call.uniforms = {gpu::UniformValue::of(Vec4(static_cast<float>(g.screenW), static_cast<float>(g.screenH), 0, 0))};
+        call.uniforms = screen;
         device_->draw(call);
         done += n;
     }
@@ -380,7 +585,7 @@ void RenderSubsystem::addGlyphs(const FontFace& face, const std::u32string& text
     }
 }
 
-void RenderSubsystem::drawUi(Engine& engine) {
+void RenderSubsystem::gatherUi(Engine& engine) {
     Gpu& g = *gpu_;
     const auto& app = Application::settings();
     g.screenW = std::max(app.screenWidth, 1);
@@ -412,15 +617,20 @@ void RenderSubsystem::drawUi(Engine& engine) {
                 const UiSpace space = rt->space();
                 const Rect r = space.toScreen(rt->rect());
                 const Vec2 lo = glm::min(r.min, r.max), hi = glm::max(r.min, r.max);
-                const Vec2 half = (hi - lo) * 0.5f, mid = (hi + lo) * 0.5f;
+                const Vec2 half = (hi - lo) * 0.5f;
                 if (half.x <= 0 || half.y <= 0) continue;
+                // Over the whole screen (its rounded corners off it) before any other UI: a veil
+                // mixed into the scene's own pixels, never a second layer over all of them.
+                const float corner = image->cornerRadius * std::abs(space.scale.y);
+                if (g.quads.empty() && lo.x <= -corner && lo.y <= -corner && hi.x >= static_cast<float>(g.screenW) + corner &&
+                    hi.y >= static_cast<float>(g.screenH) + corner) {
+                    g.tint = veiled(g.tint, c);
+                    continue;
+                }
                 // The shape's distance runs in drawable pixels so its edge stays one pixel soft.
                 const float radius = image->cornerRadius * std::abs(space.scale.y) * toDrawable;
                 const Vec2 hd = half * toDrawable;
-                const float sx[4] = {lo.x, lo.x, hi.x, hi.x}, sy[4] = {lo.y, hi.y, hi.y, lo.y};
-                for (int k = 0; k < 4; ++k)
-                    g.quads.push_back({sx[k], sy[k], (sx[k] - mid.x) * toDrawable, (sy[k] - mid.y) * toDrawable, c.r, c.g,
-                                       c.b, c.a, hd.x, hd.y, radius, 1});
+                pushRoundedRect(g.quads, {0, 0, 0, 0, c.r, c.g, c.b, c.a, hd.x, hd.y, radius, 1}, lo, hi, toDrawable);
             } else if (auto* text = dynamic_cast<Text*>(graphic)) {
                 const TextInfo& info = text->textInfo();
                 if (info.meshInfo.empty()) continue;
@@ -459,11 +669,11 @@ void RenderSubsystem::drawUi(Engine& engine) {
     if (atlas_.generation() != generation) {
         // The atlas started over while this frame was gathered: gather once more on the fresh atlas.
         g.quads.clear();
+        g.tint = Vec4(0);
         for (auto& [order, root] : canvases)
             walkTree(*root, [](const SceneObject& o) { return o.activeInHierarchy(); }, visit, stack);
         if (showOverlay_) drawOverlay();
     }
-    flushUi();
 }
 
 void RenderSubsystem::drawOverlay() {
@@ -535,6 +745,7 @@ void registerRenderTypes() {
     Subsystems::add("render-physics-begin", -60, [] { return std::make_unique<PhysicsTimer>(true); });
     Subsystems::add("render-physics-end", -30, [] { return std::make_unique<PhysicsTimer>(false); });
     Subsystems::add("render", 1000, [] { return std::make_unique<RenderSubsystem>(); });
+    registerParticleTypes();
 }
 
 }  // namespace engine

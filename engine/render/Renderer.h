@@ -75,9 +75,12 @@ public:
 private:
     struct Gpu;
     void ensurePipelines();
+    void warmUp();
     void releaseGpu();
     void drawScene(Engine& engine);
-    void drawUi(Engine& engine);
+    void drawShadows();
+    void drawParticles();
+    void gatherUi(Engine& engine);
     void drawOverlay();
     void flushUi();
     void addGlyphs(const FontFace& face, const std::u32string& text, Vec2 pen, float pixelSize, Color color);

@@ -5,7 +5,9 @@
 namespace engine::shaders {
 
 // Instanced primitives: a model matrix and a colour per instance, flat-shaded under one sun and
-// an ambient term, fading into the sky colour with distance.
+// an ambient term, fading into the sky colour with distance. A translucent rectangle over the
+// whole screen (a dimmer) is mixed in here rather than drawn over every pixel again: blending
+// is linear, so veiling each fragment before it blends gives the same picture.
 inline constexpr const char* kSceneVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aModel0;
@@ -28,28 +30,30 @@ void main() {
 inline constexpr const char* kSceneFragment = R"(
 in vec3 vWorld;
 in vec4 vColor;
-uniform vec3 uSunDirection;   // towards the sun
+uniform vec3 uSunDirection;   // towards the sun, unit length
 uniform vec3 uSunColor;
 uniform vec3 uAmbient;
 uniform vec3 uEye;
 uniform vec4 uFog;            // colour rgb, unused
-uniform vec3 uFogRange;       // start, end, unused (world units)
+uniform vec3 uFogRange;       // start, end (world units), 1 / (end - start)
+uniform vec4 uTint;           // a screen-wide veil over the scene: colour, amount
 out vec4 fragColor;
 void main() {
     // The face's normal from the screen-space change of position: flat shading without normals.
     vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
     vec3 toEye = uEye - vWorld;
     if (dot(n, toEye) < 0.0) n = -n;
-    float sun = max(dot(n, normalize(uSunDirection)), 0.0);
+    float sun = max(dot(n, uSunDirection), 0.0);
     vec3 lit = vColor.rgb * (uAmbient + uSunColor * sun);
     float d = length(toEye);
-    float fog = clamp((d - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
-    fragColor = vec4(mix(lit, uFog.rgb, fog), vColor.a);
+    float fog = clamp((d - uFogRange.x) * uFogRange.z, 0.0, 1.0);
+    fragColor = vec4(mix(mix(lit, uFog.rgb, fog), uTint.rgb, uTint.a), vColor.a);
 }
 )";
 
-// UI quads in screen pixels: rounded rectangles by their signed distance (mode 1) and glyphs from
-// the coverage atlas (mode 0), in one pipeline so that a whole canvas is one draw in hierarchy order.
+// UI quads in screen pixels: rounded rectangles by their signed distance (mode 1) or solid (mode 2,
+// a rectangle's middle, where the distance would give full coverage anyway) and glyphs from the
+// coverage atlas (mode 0), in one pipeline so that a whole canvas is one draw in hierarchy order.
 inline constexpr const char* kUiVertex = R"(
 layout(location = 0) in vec2 aPosition;   // screen pixels, origin lower left
 layout(location = 1) in vec2 aUv;         // atlas UV, or the pixel offset from the rectangle's centre
@@ -57,8 +61,9 @@ layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec4 aShape;      // half width, half height, corner radius (pixels), mode
 uniform vec4 uScreen;                     // width, height, 0, 0
 out vec2 vUv;
-out vec4 vColor;
-out vec4 vShape;
+// The same on all four corners of a quad: taken from one, never interpolated per pixel.
+flat out vec4 vColor;
+flat out vec4 vShape;
 void main() {
     vUv = aUv;
     vColor = aColor;
@@ -69,13 +74,15 @@ void main() {
 
 inline constexpr const char* kUiFragment = R"(
 in vec2 vUv;
-in vec4 vColor;
-in vec4 vShape;
+flat in vec4 vColor;
+flat in vec4 vShape;
 uniform sampler2D uAtlas;
 out vec4 fragColor;
 void main() {
     float alpha;
-    if (vShape.w > 0.5) {
+    if (vShape.w > 1.5) {
+        alpha = 1.0;  // the middle of a rectangle, away from every edge
+    } else if (vShape.w > 0.5) {
         vec2 hs = vShape.xy;
         float r = min(vShape.z, min(hs.x, hs.y));
         vec2 q = abs(vUv) - hs + vec2(r);
@@ -85,6 +92,83 @@ void main() {
         alpha = texture(uAtlas, vUv).r;
     }
     fragColor = vec4(vColor.rgb, vColor.a * alpha);
+}
+)";
+
+// Camera-facing particle quads, one instance each: a soft round spot, or a streak drawn long along
+// its velocity. The corner comes from the quad mesh (x, y in -1..1).
+inline constexpr const char* kParticleVertex = R"(
+layout(location = 0) in vec3 aCorner;
+layout(location = 1) in vec4 aPositionSize;   // world position, half size
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aStretch;        // velocity times the effect's stretch
+uniform mat4 uViewProjection;
+uniform vec3 uCameraRight;
+uniform vec3 uCameraUp;
+uniform vec3 uEye;
+out vec2 vCorner;
+out vec4 vColor;
+void main() {
+    vec3 centre = aPositionSize.xyz;
+    // Right in front of the eye (a shot's first moment) a particle would cover much of the screen:
+    // none is drawn wider than a twentieth of its distance, so no burst floods the frame's fill.
+    float distance = length(uEye - centre);
+    float cap = 0.05 * distance;
+    float hs = min(aPositionSize.w, cap);
+    vec3 side = uCameraRight, up = uCameraUp;
+    float along = hs;
+    vec3 toEye = (uEye - centre) / max(distance, 1e-4);
+    vec3 s = aStretch.xyz - toEye * dot(aStretch.xyz, toEye);
+    float len = min(length(s), 6.0 * cap);
+    if (len > 1e-4) {
+        up = normalize(s);
+        side = normalize(cross(up, toEye));
+        along = hs + len * 0.5;
+        centre -= up * (len * 0.5);
+    }
+    vec3 world = centre + side * (aCorner.x * hs) + up * (aCorner.y * along);
+    vCorner = aCorner.xy;
+    vColor = aColor;
+    gl_Position = uViewProjection * vec4(world, 1.0);
+}
+)";
+
+inline constexpr const char* kParticleFragment = R"(
+in vec2 vCorner;
+in vec4 vColor;
+uniform vec4 uTint;  // the scene's veil; light that adds passes a black one, so it is only dimmed
+out vec4 fragColor;
+void main() {
+    float a = clamp(1.0 - dot(vCorner, vCorner), 0.0, 1.0);
+    fragColor = vec4(mix(vColor.rgb, uTint.rgb, uTint.a), vColor.a * a * a);
+}
+)";
+
+// Blob shadows: a flat quad on the floor per instance, dark in the middle, fading to nothing at its
+// radius.
+inline constexpr const char* kShadowVertex = R"(
+layout(location = 0) in vec3 aCorner;
+layout(location = 1) in vec4 aCenterRadius;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProjection;
+out vec2 vCorner;
+out vec4 vColor;
+void main() {
+    vec3 world = aCenterRadius.xyz + vec3(aCorner.x, 0.0, aCorner.y) * aCenterRadius.w;
+    vCorner = aCorner.xy;
+    vColor = aColor;
+    gl_Position = uViewProjection * vec4(world, 1.0);
+}
+)";
+
+inline constexpr const char* kShadowFragment = R"(
+in vec2 vCorner;
+in vec4 vColor;
+uniform vec4 uTint;
+out vec4 fragColor;
+void main() {
+    float d = clamp(1.0 - dot(vCorner, vCorner), 0.0, 1.0);
+    fragColor = vec4(mix(vColor.rgb, uTint.rgb, uTint.a), vColor.a * d * d);
 }
 )";
 

@@ -7,6 +7,7 @@
 #include "engine/physics3d/Body.h"
 #include "engine/physics3d/Collider.h"
 #include "engine/render/Drawable.h"
+#include "engine/render/Particles.h"
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/Time.h"
 #include "game/app/AppLogs.h"
@@ -18,6 +19,7 @@ namespace game {
 void EnemyMovement::onStart() {
     rig = object().getComponent<engine::Body>();
     anim = object().getComponent<EnemyAnimation>();
+    engine::BlobShadow::addTo(object(), 0.7f);
 }
 
 void EnemyMovement::onUpdate() {

@@ -5,6 +5,7 @@
 #include "engine/physics3d/Collider.h"
 #include "engine/physics3d/Physics.h"
 #include "engine/render/Drawable.h"
+#include "engine/render/Particles.h"
 #include "engine/runtime/Time.h"
 #include "game/app/AppLogs.h"
 #include "game/gameplay/Enemies.h"
@@ -15,6 +16,8 @@ namespace game {
 namespace {
 constexpr float kUpwardsModifier = 3;
 }
+
+void Bomb::onStart() { engine::BlobShadow::addTo(object(), 0.55f); }
 
 void Bomb::ExplodeObject() { startRoutine(Explode()); }
 
@@ -28,6 +31,7 @@ engine::Routine Bomb::Explode() {
     // stays.
     for (engine::Drawable* d : object().getComponents<engine::Drawable>()) d->setEnabled(false);
     for (engine::Collider* c : object().getComponents<engine::Collider>()) c->setEnabled(false);
+    for (engine::BlobShadow* s : object().getComponents<engine::BlobShadow>()) s->setEnabled(false);
     // A thrown enemy with a figure falls as a body of its own (EnemyHealth), which takes the push
     // the blast gives its body over one physics step, all at once.
     Impact blast;
@@ -36,6 +40,8 @@ engine::Routine Bomb::Explode() {
     blast.power = powerOfExplosion * static_cast<float>(engine::Time::fixedDeltaTime());
     blast.radius = radiusOfExplosion;
     blast.upwards = kUpwardsModifier;
+    for (const char* effect : {"Particles/Blast", "Particles/Debris", "Particles/Smoke"})
+        engine::Particles::burst(effect, center, engine::Vec3(0, 1, 0));
     for (engine::Collider* c : engine::Physics::OverlapSphere(center, radiusOfExplosion)) {
         // Earlier pushes may have set off removals; those happen later, so every collider is still here.
         engine::SceneObject& o = c->object();

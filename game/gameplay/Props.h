@@ -20,6 +20,9 @@ public:
     bool onFuse() const { return hasCalledExplosion && blasts_ == 0; }
     nlohmann::json dumpState() const override;
 
+protected:
+    void onStart() override;
+
 private:
     engine::Routine Explode();
     bool hasCalledExplosion = false;

@@ -2,6 +2,7 @@
 
 #include "engine/object/SceneObject.h"
 #include "engine/physics3d/Physics.h"
+#include "engine/render/Particles.h"
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/Time.h"
 #include "game/app/AppLogs.h"
@@ -45,6 +46,7 @@ void Gun::Shoot() {
     if (bullets->Value() < 1) return;
     bullets->SetValue(bullets->Value() - 1);
     engine::Engine::current().instantiate(*original, from->position(), from->rotation());
+    engine::Particles::burst("Particles/MuzzleFlash", from->position() + from->forward() * 0.4f, from->forward());
     if (GameController* controller = GameController::Instance()) controller->CountOfBullets();
     else AppLogs::Warning("Gun " + object().path() + ": no GameController in the scene to count the bullets", true);
 }
@@ -56,9 +58,13 @@ void Bullet::onEnabled() {
 
 void Bullet::BulletMove() {
     const float speed = bulletSpeed ? bulletSpeed->Value() : 0.0f;
-    object().setPosition(moveTowards(object().position(), destinationAux,
-                                     speed * static_cast<float>(engine::Time::deltaTime())));
-    if (glm::length(object().position() - destinationAux) == 0) startRoutine(Dismiss());
+    const engine::Vec3 from = object().position();
+    object().setPosition(moveTowards(from, destinationAux, speed * static_cast<float>(engine::Time::deltaTime())));
+    if (glm::length(object().position() - destinationAux) == 0) {
+        // Sparks once, on the frame it lands on what the aim hit (an enemy, a wall, the floor).
+        if (from != destinationAux) engine::Particles::burst("Particles/Sparks", destinationAux, from - destinationAux);
+        startRoutine(Dismiss());
+    }
 }
 
 bool Bullet::canStillHit() const {

@@ -147,7 +147,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Shoot{"LevelOneHitAndFall", 1, 10, "won.json", {{"hit", 1.48}, {"hit-fall", 1.7}, {"slow-motion", 3.4}}},
                       // The bomb gone and its three enemies thrown.
                       Shoot{"LevelTwoBlastThrow", 2, 10, "bomb.json", {{"blast-throw", 2.6}}},
-                      Shoot{"LevelFourFigures", 4, 10, "figures.json", {{"figures", 2.1}}}),
+                      Shoot{"LevelFourFigures", 4, 10, "figures.json", {{"figures", 2.1}}},
+                      // Sparks where the first bullet lands on an enemy, the shadows under the rest.
+                      Shoot{"LevelOneHit", 1, 10, "won.json", {{"hit-sparks", 1.5}}},
+                      // The blast's debris on the floor and its smoke rising, behind the panel.
+                      Shoot{"LevelTwoDebris", 2, 10, "bomb.json", {{"bomb-debris", 2.4}}}),
     [](const auto& param) { return std::string(param.param.label); });
 
 }  // namespace
