@@ -1,7 +1,10 @@
 #include "engine/physics3d/PhysicsWorld.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
+#include <memory>
 
 #include "engine/physics3d/Body.h"
 #include "engine/physics3d/Collider.h"
@@ -12,53 +15,125 @@ namespace engine {
 using namespace physics3d;
 
 namespace {
+// Colliders of one kind and size share one Bullet shape, as a hand-written Bullet scene would: a
+// crowd of five thousand capsules then reads one shape in the narrow phase, not five thousand
+// scattered over the heap. A Bullet shape holds only its size, so sharing changes nothing else.
+template <class Shape, class... Args>
+std::shared_ptr<btCollisionShape> sharedShape(int kind, float a, float b, float c, Args&&... args) {
+    // Through the shape's own aligned allocator, as Bullet expects.
+    auto make = [&] { return std::shared_ptr<btCollisionShape>(new Shape(std::forward<Args>(args)...)); };
+    if (std::isnan(a) || std::isnan(b) || std::isnan(c)) return make();  // no order among NaNs
+    using Key = std::array<float, 3>;
+    static std::map<std::pair<int, Key>, std::weak_ptr<btCollisionShape>> shapes;
+    static std::size_t sweptAt = 16;
+    const std::pair<int, Key> key{kind, Key{a, b, c}};
+    auto& slot = shapes[key];
+    if (auto shape = slot.lock()) return shape;
+    auto shape = make();
+    slot = shape;
+    if (shapes.size() > 2 * sweptAt) {
+        std::erase_if(shapes, [](const auto& kv) { return kv.second.expired(); });
+        sweptAt = std::max<std::size_t>(16, shapes.size());
+    }
+    return shape;
+}
+
 // Up to this many Bullet objects leave by Bullet's own search of its body list.
 constexpr int kFewLeaving = 8;
 }  // namespace
 
+void PhysicsWorld::buildShape(ShapeSlot& slot, const Collider& c, const Vec3& worldScale) {
+    const Vec3 s = glm::abs(worldScale);
+    slot.builtScale = worldScale;
+    // Sizes were checked at load; code may still set nonsense, which becomes a speck, not a crash.
+    constexpr float kSpeck = 1e-4f;
+    switch (c.shape) {
+        case ColliderShape::Box: {
+            const Vec3 half = glm::max(glm::abs(c.size) * s * 0.5f, Vec3(kSpeck));
+            slot.primitive = sharedShape<btBoxShape>(0, half.x, half.y, half.z, btVector3(half.x, half.y, half.z));
+            slot.smallestHalf = std::min({half.x, half.y, half.z});
+            break;
+        }
+        case ColliderShape::Sphere: {
+            const float r = std::max(std::abs(c.radius) * std::max({s.x, s.y, s.z}), kSpeck);
+            slot.primitive = sharedShape<btSphereShape>(1, r, 0, 0, r);
+            slot.smallestHalf = r;
+            break;
+        }
+        case ColliderShape::Capsule: {
+            const float r = std::max(std::abs(c.radius) * std::max(s.x, s.z), kSpeck);
+            const float h = std::abs(c.height) * s.y;
+            const float length = std::max(0.0f, h - 2 * r);
+            slot.primitive = sharedShape<btCapsuleShape>(2, r, length, 0, r, length);
+            slot.smallestHalf = r;
+            break;
+        }
+    }
+    slot.scaledCenter = c.center * worldScale;
+    // A centred volume is the primitive itself, which keeps it convex: Bullet's continuous
+    // detection only sweeps convex shapes.
+    slot.placed.reset();
+    if (slot.scaledCenter == Vec3(0)) return;
+    slot.placed = std::make_unique<btCompoundShape>(false, 1);
+    btTransform at;
+    at.setIdentity();
+    at.setOrigin(bt(slot.scaledCenter));
+    slot.placed->addChildShape(at, slot.primitive.get());
+}
+
+void PhysicsWorld::dropShape(ShapeSlot& s) {
+    s.own.reset();
+    s.bulletObject = nullptr;
+    s.placed.reset();
+    s.primitive.reset();
+}
+
 // --- membership -----------------------------------------------------------------------------
 
-void PhysicsWorld::addCollider(Collider& c) {
-    if (c.registered_) return;
-    c.registered_ = true;
-    c.order_ = nextOrder_++;
-    c.listed_ = colliders_.size();
+void PhysicsWorld::addCollider(Collider& c, std::uint32_t index) {
+    ShapeSlot& s = shapeSlots_[index];
+    if (s.registered) return;
+    s.registered = true;
+    s.order = nextOrder_++;
+    s.listed = colliders_.size();
     colliders_.push_back(&c);
     dirty_.emplace_back(c.objectPtr());
 }
 
 void PhysicsWorld::removeCollider(Collider& c) {
-    if (!c.registered_) return;
+    ShapeSlot& s = slot(c);
+    if (!s.registered) return;
     detach(c.object());
     unplace(c);  // in case its object no longer lists it
-    c.registered_ = false;
-    c.dropShape();
+    s.registered = false;
+    dropShape(s);
     Collider* last = colliders_.back();
-    colliders_[c.listed_] = last;
-    last->listed_ = c.listed_;
+    colliders_[s.listed] = last;
+    slot(*last).listed = s.listed;
     colliders_.pop_back();
     contactsStale_ = true;
     dirty_.emplace_back(c.objectPtr());
 }
 
-bool PhysicsWorld::byOrder(const Collider* a, const Collider* b) { return a->order_ < b->order_; }
+bool PhysicsWorld::byOrder(const Collider* a, const Collider* b) const { return slot(*a).order < slot(*b).order; }
 
 void PhysicsWorld::unplace(Collider& c) {
-    auto at = std::lower_bound(placed_.begin(), placed_.end(), &c, byOrder);
+    auto at = std::lower_bound(placed_.begin(), placed_.end(), &c, [this](const Collider* x, const Collider* y) { return byOrder(x, y); });
     if (at != placed_.end() && *at == &c) placed_.erase(at);
 }
 
-void PhysicsWorld::addBody(Body& b) {
-    if (b.registered_) return;
-    b.registered_ = true;
-    b.entry_ = bodies_.size();
+void PhysicsWorld::addBody(Body& b, std::uint32_t index) {
+    BodySlot& s = bodySlots_[index];
+    if (s.registered) return;
+    s.registered = true;
+    s.entry = bodies_.size();
     bodies_.emplace_back(&b);
     BodyEntry entry;
     entry.parent = b.object().parent();
     entry.watch = b.object().watchPose();
     bodyEntries_.push_back(entry);
     BodyPose pose;
-    pose.body = &b;
+    pose.body = index;
     pose.object = b.objectPtr();
     bodyPoses_.push_back(pose);
     // The colliders already in the world now belong to a body: a different kind of party.
@@ -67,14 +142,15 @@ void PhysicsWorld::addBody(Body& b) {
 }
 
 void PhysicsWorld::removeBody(Body& b) {
-    if (!b.registered_) return;
+    BodySlot& s = slot(b);
+    if (!s.registered) return;
     detach(b.object());
-    b.registered_ = false;
-    b.primary_ = nullptr;
+    s.registered = false;
+    s.primary = nullptr;
     b.object().unwatchPose();
-    bodies_[b.entry_] = nullptr;
-    bodyEntries_[b.entry_] = BodyEntry{};
-    bodyPoses_[b.entry_] = BodyPose{};
+    bodies_[s.entry] = nullptr;
+    bodyEntries_[s.entry] = BodyEntry{};
+    bodyPoses_[s.entry] = BodyPose{};
     ++holes_;
     dirty_.emplace_back(b.objectPtr());
 }
@@ -82,29 +158,33 @@ void PhysicsWorld::removeBody(Body& b) {
 void PhysicsWorld::detach(SceneObject& o) {
     for (auto& comp : o.components()) {
         if (auto* b = physicsPart<Body>(comp.get())) {
-            if (b->inWorld_) {
-                b->storedVelocity_ = vec(b->rigid_->getLinearVelocity());
-                leave(*b->rigid_, nullptr, b);
-                b->inWorld_ = false;
-                if (b->registered_) bodyEntries_[b->entry_].rigid = nullptr;
+            BodySlot* s = live(b->id());
+            if (!s || s->owner != b) continue;
+            if (s->inWorld) {
+                s->storedVelocity = vec(s->rigid->getLinearVelocity());
+                leave(*s->rigid, nullptr, b->id().index);
+                s->inWorld = false;
+                if (s->registered) bodyEntries_[s->entry].rigid = nullptr;
             }
-            if (b->rigid_) {
-                b->rigid_->setCollisionShape(emptyShape_.get());
-                b->rigid_->setUserPointer(nullptr);
+            if (s->rigid) {
+                s->rigid->setCollisionShape(emptyShape_.get());
+                s->rigid->setUserPointer(nullptr);
             }
-            b->primary_ = nullptr;
+            s->primary = nullptr;
         } else if (auto* c = physicsPart<Collider>(comp.get())) {
-            if (c->own_ && c->body_) --followers_;
-            if (c->own_) unplace(*c);
-            if (c->own_ && c->own_->getBroadphaseHandle()) {
-                c->own_->setCollisionShape(emptyShape_.get());
-                c->own_->setUserPointer(nullptr);
-                btCollisionObject& own = *c->own_;
-                leave(own, std::move(c->own_), nullptr);
+            ShapeSlot* s = live(c->id());
+            if (!s || s->owner != c) continue;
+            if (s->own && s->body) --followers_;
+            if (s->own) unplace(*c);
+            if (s->own && s->own->getBroadphaseHandle()) {
+                s->own->setCollisionShape(emptyShape_.get());
+                s->own->setUserPointer(nullptr);
+                btCollisionObject& own = *s->own;
+                leave(own, std::move(s->own), kNone);
             }
-            c->own_.reset();
-            c->bulletObject_ = nullptr;
-            c->body_ = nullptr;
+            s->own.reset();
+            s->bulletObject = nullptr;
+            s->body = nullptr;
         }
     }
 }
@@ -115,32 +195,35 @@ void PhysicsWorld::rebuild(SceneObject& o) {
     Body* body = nullptr;
     std::vector<Collider*> cols;
     for (auto& comp : o.components()) {
-        if (auto* b = physicsPart<Body>(comp.get()); b && b->registered_) body = b;
-        if (auto* c = physicsPart<Collider>(comp.get()); c && c->registered_) cols.push_back(c);
+        if (auto* b = physicsPart<Body>(comp.get()); b && registered(*b)) body = b;
+        if (auto* c = physicsPart<Collider>(comp.get()); c && registered(*c)) cols.push_back(c);
     }
     const Vec3 scale = worldScale(o);
     const Vec3 pos = o.position();
     const Quat rot = o.rotation();
     const btTransform pose(bt(rot), bt(pos));
     for (Collider* c : cols) {
-        c->body_ = body;
-        c->buildShape(scale);
-        c->lastPos_ = pos;
-        c->lastRot_ = rot;
+        ShapeSlot& s = slot(*c);
+        s.body = body;
+        buildShape(s, *c, scale);
+        s.lastPos = pos;
+        s.lastRot = rot;
     }
     auto placeAlone = [&](Collider* c, Kind kind, int flags) {
-        c->own_ = std::make_unique<btCollisionObject>();
-        c->own_->setCollisionShape(c->bulletShape());
-        c->own_->setWorldTransform(pose);
-        c->own_->setUserPointer(c);
-        c->own_->setCollisionFlags(flags | (c->isTrigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
+        ShapeSlot& s = slot(*c);
+        s.own = std::make_unique<btCollisionObject>();
+        btCollisionObject& own = *s.own;
+        own.setCollisionShape(s.bulletShape());
+        own.setWorldTransform(pose);
+        own.setUserPointer(c);
+        own.setCollisionFlags(flags | (c->isTrigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
         // A static collider never wakes: a pair of it and a sleeping body costs nothing.
-        if (kind == Kind::Static) c->own_->setActivationState(ISLAND_SLEEPING);
-        c->own_->setUserIndex(c->isTrigger ? kTriggerMark : 0);
-        c->own_->setUserIndex2(static_cast<int>(o.slot()));
-        c->bulletObject_ = c->own_.get();
-        placed_.insert(std::lower_bound(placed_.begin(), placed_.end(), c, byOrder), c);
-        world_->addCollisionObject(c->own_.get(), groupOf(kind, c->isTrigger), maskOf(kind, c->isTrigger));
+        if (kind == Kind::Static) own.setActivationState(ISLAND_SLEEPING);
+        own.setUserIndex(c->isTrigger ? kTriggerMark : 0);
+        own.setUserIndex2(static_cast<int>(o.slot()));
+        s.bulletObject = &own;
+        placed_.insert(std::lower_bound(placed_.begin(), placed_.end(), c, [this](const Collider* x, const Collider* y) { return byOrder(x, y); }), c);
+        world_->addCollisionObject(&own, groupOf(kind, c->isTrigger), maskOf(kind, c->isTrigger));
     };
     if (!body) {
         for (Collider* c : cols) placeAlone(c, Kind::Static, btCollisionObject::CF_STATIC_OBJECT);
@@ -148,17 +231,19 @@ void PhysicsWorld::rebuild(SceneObject& o) {
     }
 
     Collider* primary = cols.empty() ? nullptr : cols.front();
-    body->primary_ = primary;
-    btCollisionShape* shape = primary ? primary->bulletShape() : emptyShape_.get();
+    ShapeSlot* primaryShape = primary ? &slot(*primary) : nullptr;
+    BodySlot& bs = slot(*body);
+    bs.primary = primary;
+    btCollisionShape* shape = primaryShape ? primaryShape->bulletShape() : emptyShape_.get();
     const bool kinematic = body->isKinematic;
     const btScalar mass = kinematic ? 0 : std::max(body->mass, 1e-4f);
     btVector3 inertia(0, 0, 0);
     if (!kinematic && primary) shape->calculateLocalInertia(mass, inertia);
-    if (!body->rigid_) {
+    if (!bs.rigid) {
         btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
-        body->rigid_ = std::make_unique<btRigidBody>(info);
+        bs.rigid = std::make_unique<btRigidBody>(info);
     }
-    btRigidBody& rb = *body->rigid_;
+    btRigidBody& rb = *bs.rigid;
     rb.setCollisionShape(shape);
     rb.setMassProps(mass, inertia);
     rb.updateInertiaTensor();
@@ -181,26 +266,26 @@ void PhysicsWorld::rebuild(SceneObject& o) {
     };
     rb.setDamping(damping(body->drag), damping(0.05f));
     rb.setAngularFactor(body->freezeRotation ? 0.0f : 1.0f);
-    rb.setLinearVelocity(kinematic ? btVector3(0, 0, 0) : bt(body->storedVelocity_));
+    rb.setLinearVelocity(kinematic ? btVector3(0, 0, 0) : bt(bs.storedVelocity));
     rb.setAngularVelocity(btVector3(0, 0, 0));
     if (primary) {
-        rb.setCcdMotionThreshold(primary->smallestHalf_);
-        rb.setCcdSweptSphereRadius(primary->smallestHalf_ * 0.9f);
+        rb.setCcdMotionThreshold(primaryShape->smallestHalf);
+        rb.setCcdSweptSphereRadius(primaryShape->smallestHalf * 0.9f);
     }
     const Kind kind = kinematic ? Kind::Kinematic : Kind::Dynamic;
     const bool trigger = primary && primary->isTrigger;
     world_->addRigidBody(&rb, groupOf(kind, trigger), maskOf(kind, trigger));
     rb.setGravity(body->useGravity ? world_->getGravity() : btVector3(0, 0, 0));
-    if (primary) primary->bulletObject_ = &rb;
-    body->inWorld_ = true;
-    body->lastScale_ = scale;
-    body->sweepFromSet_ = false;
-    BodyEntry& entry = bodyEntries_[body->entry_];
-    BodyPose& last = bodyPoses_[body->entry_];
+    if (primaryShape) primaryShape->bulletObject = &rb;
+    bs.inWorld = true;
+    bs.lastScale = scale;
+    bs.sweepFromSet = false;
+    BodyEntry& entry = bodyEntries_[bs.entry];
+    BodyPose& last = bodyPoses_[bs.entry];
     last.lastPos = pos;
     last.lastRot = rot;
     last.sweepFrom = pos;
-    last.sweepHalf = primary ? primary->smallestHalf_ : 0;
+    last.sweepHalf = primaryShape ? primaryShape->smallestHalf : 0;
     entry.rigid = &rb;
     entry.poseSeenAt = 0;
     entry.kinematic = kinematic;
@@ -212,18 +297,10 @@ void PhysicsWorld::rebuild(SceneObject& o) {
     }
 }
 
-void PhysicsWorld::leave(btCollisionObject& o, std::unique_ptr<btCollisionObject> owned, Body* body) {
+void PhysicsWorld::leave(btCollisionObject& o, std::unique_ptr<btCollisionObject> owned, std::uint32_t body) {
     o.setUserIndex3(static_cast<int>(leaving_.size()));
-    if (body) body->leavingAt_ = static_cast<int>(leaving_.size());
+    if (body != kNone) bodySlots_[body].leavingAt = static_cast<int>(leaving_.size());
     leaving_.push_back({&o, std::move(owned), body});
-}
-
-void PhysicsWorld::orphan(Body& b) {
-    const auto at = static_cast<std::size_t>(b.leavingAt_);
-    b.leavingAt_ = -1;
-    if (at >= leaving_.size() || leaving_[at].body != &b) return;
-    leaving_[at].owned = std::move(b.rigid_);
-    leaving_[at].body = nullptr;
 }
 
 void PhysicsWorld::flushLeaving() {
@@ -235,7 +312,7 @@ void PhysicsWorld::flushLeaving() {
     // then. When all of Bullet's world goes and no Bullet body of it stays with a body of the
     // scene, whom that wakes is lost with them.
     const bool everything = count == world_->getNumCollisionObjects();
-    const bool kept = std::any_of(list.begin(), list.end(), [](const Leaving& l) { return l.body != nullptr; });
+    const bool kept = std::any_of(list.begin(), list.end(), [](const Leaving& l) { return l.body != kNone; });
     if (!everything || kept)
         for (int i = 0; i < count; ++i) wakeAround(*broadphase_, *list[static_cast<std::size_t>(i)].object, i);
     // When every pair of the broad phase has a leaving side, all go in one walk: in any order, the
@@ -279,7 +356,7 @@ void PhysicsWorld::flushLeaving() {
     for (Leaving& l : list) {
         world_->btCollisionWorld::removeCollisionObject(l.object);
         l.object->setUserIndex3(-1);
-        if (l.body) l.body->leavingAt_ = -1;
+        if (l.body != kNone) bodySlots_[l.body].leavingAt = -1;
     }
 }
 
@@ -287,13 +364,13 @@ void PhysicsWorld::compactBodies() {
     if (holes_ == 0) return;
     std::size_t to = 0;
     for (std::size_t from = 0; from < bodyPoses_.size(); ++from) {
-        Body* b = bodyPoses_[from].body;
-        if (!b) continue;
+        const std::uint32_t b = bodyPoses_[from].body;
+        if (b == kNone) continue;
         if (to != from) {
             bodies_[to] = bodies_[from];
             bodyEntries_[to] = bodyEntries_[from];
             bodyPoses_[to] = bodyPoses_[from];
-            b->entry_ = to;
+            bodySlots_[b].entry = to;
         }
         ++to;
     }

@@ -15,24 +15,26 @@ using namespace physics3d;
 
 // --- contacts ------------------------------------------------------------------------------
 
-bool PhysicsWorld::stale(const Contacts::value_type& kv) {
+bool PhysicsWorld::stale(const Contacts::value_type& kv) const {
     const Collider* a = kv.second.a.get();
     const Collider* b = kv.second.b.get();
-    return !a || !b || !a->registered_ || !b->registered_ || keyOf(*a, *b) != kv.first;
+    return !a || !b || !registered(*a) || !registered(*b) || keyOf(*a, *b) != kv.first;
 }
 
 void PhysicsWorld::settleContacts() {
     if (!contactsStale_ || delivering_) return;
     contactsStale_ = false;
-    if (std::erase_if(contacts_, stale) > 0) indexed_ = false;
+    if (std::erase_if(contacts_, [this](const auto& kv) { return stale(kv); }) > 0) indexed_ = false;
 }
 
 bool PhysicsWorld::silent(Collider& a, Collider& b, Component::ContactHook stay) {
-    return listeners(a.listening_, a.object(), stay) == 0 && listeners(b.listening_, b.object(), stay) == 0;
+    return listeners(slot(a).listening, a.object(), stay) == 0 && listeners(slot(b).listening, b.object(), stay) == 0;
 }
 
-PhysicsWorld::PairKey PhysicsWorld::keyOf(const Collider& a, const Collider& b) {
-    return a.order_ < b.order_ ? PairKey{a.order_, b.order_} : PairKey{b.order_, a.order_};
+PhysicsWorld::PairKey PhysicsWorld::keyOf(const Collider& a, const Collider& b) const {
+    const std::uint64_t x = slot(a).order;
+    const std::uint64_t y = slot(b).order;
+    return x < y ? PairKey{x, y} : PairKey{y, x};
 }
 
 // The step's contacts, sorted by pair. A solid pair Bullet tested this step reads its manifold;
@@ -86,7 +88,7 @@ PhysicsWorld::Contacts PhysicsWorld::gatherContacts(bool& samePairs) {
             continue;
         }
         Contact c;
-        const bool swap = cb->order_ < ca->order_;
+        const bool swap = slot(*cb).order < slot(*ca).order;
         c.a = swap ? cb : ca;
         c.b = swap ? ca : cb;
         c.point = t.point;
@@ -198,7 +200,7 @@ bool PhysicsWorld::updateIndexed() {
 // The contact of a trigger pair whose shapes overlap, as the gather makes it.
 PhysicsWorld::Contact PhysicsWorld::triggerContact(Collider& ca, Collider& cb) {
     Contact c;
-    const bool swap = cb.order_ < ca.order_;
+    const bool swap = slot(cb).order < slot(ca).order;
     c.a = swap ? &cb : &ca;
     c.b = swap ? &ca : &cb;
     c.trigger = true;
@@ -233,24 +235,29 @@ void PhysicsWorld::listenAgain(Contact& c) {
 }
 void PhysicsWorld::deliver(Contacts now, bool same) {
     using Phase = ContactPhase;
-    auto send = [](Collider& self, Collider& other, Phase phase, const Contact& c, bool selfIsA) {
-        if (!self.registered_ || !other.registered_) return;
+    auto send = [this](Collider& self, Collider& other, Phase phase, const Contact& c, bool selfIsA) {
+        if (!registered(self) || !registered(other)) return;
         auto hit = [&] {
             Collision col;
+            Body* mine = slot(self).body;
             col.collider = &other;
-            col.body = other.body_;
+            col.body = slot(other).body;
             col.gameObject = &other.object();
             col.point = c.point;
             col.normal = selfIsA ? c.normal : -c.normal;
-            col.relativeVelocity = (self.body_ ? self.body_->velocity() : Vec3(0)) - (col.body ? col.body->velocity() : Vec3(0));
+            col.relativeVelocity = (mine ? velocity(mine->id()) : Vec3(0)) - (col.body ? velocity(col.body->id()) : Vec3(0));
             return col;
         };
         static constexpr ContactHooks<Collider, Collision> hooks{
             {&Component::onTriggerEnter, &Component::onTriggerStay, &Component::onTriggerExit},
             {&Component::onCollisionEnter, &Component::onCollisionStay, &Component::onCollisionExit},
             Component::TriggerEnter};
-        deliverContact(self.object(), self.listening_, phase, c.trigger, other, hit, hooks,
-                       [&] { return self.registered_ && other.registered_; });
+        // A hook may add colliders, and the slots move as they grow: the delivery works on a copy
+        // of what is known of the listeners, which goes back to the slot afterwards.
+        ContactListeners known = slot(self).listening;
+        deliverContact(self.object(), known, phase, c.trigger, other, hit, hooks,
+                       [&] { return registered(self) && registered(other); });
+        if (ShapeSlot* s = live(self.id()); s && s->owner == &self) s->listening = known;
     };
     auto both = [&](Phase phase, const Contact& c) {
         if (Collider* a = c.a.get(); a)

@@ -61,7 +61,7 @@ std::vector<Collider*> PhysicsWorld::overlapSphere(const Vec3& center, float rad
     cb.m_collisionFilterGroup = kQueryGroup;
     cb.m_collisionFilterMask = kAll;
     world_->contactTest(&probe, cb);
-    std::sort(found.begin(), found.end(), [](Collider* x, Collider* y) { return x->order_ < y->order_; });
+    std::sort(found.begin(), found.end(), [this](Collider* x, Collider* y) { return slot(*x).order < slot(*y).order; });
     return found;
 }
 
@@ -70,9 +70,10 @@ Vec3 PhysicsWorld::gravity() const { return vec(world_->getGravity()); }
 void PhysicsWorld::setGravity(const Vec3& g) {
     world_->setGravity(bt(g));
     for (auto& r : bodies_)
-        if (Body* b = r.get(); b && b->inWorld_ && b->useGravity) {
-            b->rigid_->setGravity(bt(g));
-            b->rigid_->activate(true);
+        if (Body* b = r.get(); b && b->useGravity && slot(*b).inWorld) {
+            btRigidBody& rb = *slot(*b).rigid;
+            rb.setGravity(bt(g));
+            rb.activate(true);
         }
 }
 

@@ -87,12 +87,13 @@ private:
 
 // Every object the swept shape meets on its way, by the pair rules.
 struct SweepAll : btCollisionWorld::ConvexResultCallback {
+    const PhysicsWorld& world;
     Collider* mover;
     std::vector<std::pair<Collider*, btCollisionWorld::LocalConvexResult>> hits;
-    explicit SweepAll(Collider* m) : mover(m) {}
+    SweepAll(const PhysicsWorld& w, Collider* m) : world(w), mover(m) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* other = colliderOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-        return other && other != mover && PhysicsWorld::reports(*mover, *other);
+        return other && other != mover && world.reports(*mover, *other);
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
         if (!normalInWorld) r.m_hitNormalLocal = r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
@@ -126,8 +127,8 @@ bool PhysicsWorld::pushTransforms(bool stepStarts) {
     // frame's first move, and joins the step's movers here.
     if (stepStarts) movers_.clear();
     std::size_t index = 0;
-    auto startSweep = [&](Body& b) {
-        if (stepStarts && b.sweepFromSet_) movers_.push_back(index);
+    auto startSweep = [&](const BodySlot& b) {
+        if (stepStarts && b.sweepFromSet) movers_.push_back(index);
     };
     // What has not moved since it was last looked at (its chain holds no newer pose tick) is
     // passed by without working out its world pose: a sleeping pile, the level's static parts.
@@ -155,41 +156,41 @@ bool PhysicsWorld::pushTransforms(bool stepStarts) {
         }
         if (unmoved) {
             if (!e.kinematic) continue;
-            Body* b = bodyPoses_[index].body;
-            if (!b->sweepFromSet_) {
-                const btTransform& t = b->rigid_->getWorldTransform();
-                b->sweepFromPos_ = vec(t.getOrigin());
-                b->sweepFromRot_ = quat(t.getRotation());
-                b->sweepFromSet_ = true;
-                b->sweepKeepsTurn_ = true;
+            BodySlot& b = bodySlots_[bodyPoses_[index].body];
+            if (!b.sweepFromSet) {
+                const btTransform& t = e.rigid->getWorldTransform();
+                b.sweepFromPos = vec(t.getOrigin());
+                b.sweepFromRot = quat(t.getRotation());
+                b.sweepFromSet = true;
+                b.sweepKeepsTurn = true;
             }
-            startSweep(*b);
+            startSweep(b);
             continue;
         }
         BodyPose& last = bodyPoses_[index];
-        Body* b = last.body;
+        BodySlot& b = bodySlots_[last.body];
         SceneObject& o = *last.object;
         const auto [pos, rot, localScale, parentScale] = poses.of(o);
-        const bool still = pos == last.lastPos && rot == last.lastRot && localScale == b->lastLocalScale_ &&
-                           parentScale == b->lastParentScale_;
+        const bool still = pos == last.lastPos && rot == last.lastRot && localScale == b.lastLocalScale &&
+                           parentScale == b.lastParentScale;
         if (!still) {
-            b->lastLocalScale_ = localScale;
-            b->lastParentScale_ = parentScale;
-            if (b->primary_ && poses.scaleOf(o) != b->lastScale_) {
+            b.lastLocalScale = localScale;
+            b.lastParentScale = parentScale;
+            if (b.primary && poses.scaleOf(o) != b.lastScale) {
                 rebuild(o);
                 rebuilt = true;
                 continue;
             }
         }
         btRigidBody& rb = *e.rigid;
-        if (e.kinematic && !b->sweepFromSet_) {
-            b->sweepFromPos_ = vec(rb.getWorldTransform().getOrigin());
-            b->sweepFromRot_ = quat(rb.getWorldTransform().getRotation());
-            b->sweepFromSet_ = true;
-            b->sweepKeepsTurn_ = true;
+        if (e.kinematic && !b.sweepFromSet) {
+            b.sweepFromPos = vec(rb.getWorldTransform().getOrigin());
+            b.sweepFromRot = quat(rb.getWorldTransform().getRotation());
+            b.sweepFromSet = true;
+            b.sweepKeepsTurn = true;
         }
         if (still || (pos == last.lastPos && rot == last.lastRot)) {
-            if (e.kinematic) startSweep(*b);
+            if (e.kinematic) startSweep(b);
             continue;
         }
         const btTransform pose(bt(rot), bt(pos));
@@ -201,30 +202,31 @@ bool PhysicsWorld::pushTransforms(bool stepStarts) {
         world_->updateSingleAabb(&rb);
         last.lastPos = pos;
         last.lastRot = rot;
-        if (e.kinematic) startSweep(*b);
+        if (e.kinematic) startSweep(b);
         else last.sweepFrom = pos;
     }
-    for (Collider* c : placed_) {
-        SceneObject& o = c->object();
-        if (o.newestPoseTick() <= c->poseSeenAt_) continue;
-        c->poseSeenAt_ = now;
+    for (Collider* placed : placed_) {
+        ShapeSlot* c = &slot(*placed);
+        SceneObject& o = placed->object();
+        if (o.newestPoseTick() <= c->poseSeenAt) continue;
+        c->poseSeenAt = now;
         const auto [pos, rot, localScale, parentScale] = poses.of(o);
         (void)localScale;
         (void)parentScale;
         // A resized collider is built again even where it stands (its chain changed, so this is
         // asked only then).
-        if (!c->body_ && poses.scaleOf(o) != c->builtScale_) {
+        if (!c->body && poses.scaleOf(o) != c->builtScale) {
             dirty_.emplace_back(&o);
             continue;
         }
-        if (pos == c->lastPos_ && rot == c->lastRot_) continue;
+        if (pos == c->lastPos && rot == c->lastRot) continue;
         // What rested on it or is in its way now wakes, from where it was and where it is.
-        if (!c->body_) wakeAround(*broadphase_, *c->own_);
-        c->own_->setWorldTransform(btTransform(bt(rot), bt(pos)));
-        world_->updateSingleAabb(c->own_.get());
-        if (!c->body_) wakeAround(*broadphase_, *c->own_);
-        c->lastPos_ = pos;
-        c->lastRot_ = rot;
+        if (!c->body) wakeAround(*broadphase_, *c->own);
+        c->own->setWorldTransform(btTransform(bt(rot), bt(pos)));
+        world_->updateSingleAabb(c->own.get());
+        if (!c->body) wakeAround(*broadphase_, *c->own);
+        c->lastPos = pos;
+        c->lastRot = rot;
     }
     if (!dirty_.empty()) {
         auto again = std::move(dirty_);
@@ -286,13 +288,14 @@ void PhysicsWorld::pullTransforms() {
         std::inplace_merge(movers_.begin(), movers_.begin() + static_cast<std::ptrdiff_t>(kinematicMovers), movers_.end());
     if (followers_ == 0) return;
     // Colliders following a body go to where the step left it.
-    for (Collider* c : placed_) {
-        if (!c->body_) continue;
-        SceneObject& o = c->object();
-        c->own_->setWorldTransform(btTransform(bt(o.rotation()), bt(o.position())));
-        world_->updateSingleAabb(c->own_.get());
-        c->lastPos_ = o.position();
-        c->lastRot_ = o.rotation();
+    for (Collider* placed : placed_) {
+        ShapeSlot& c = slot(*placed);
+        if (!c.body) continue;
+        SceneObject& o = placed->object();
+        c.own->setWorldTransform(btTransform(bt(o.rotation()), bt(o.position())));
+        world_->updateSingleAabb(c.own.get());
+        c.lastPos = o.position();
+        c.lastRot = o.rotation();
     }
 }
 
@@ -302,7 +305,7 @@ void PhysicsWorld::fixedStep(Engine&, double dt) {
     if (!syncFromScene(true)) {
         movers_.clear();
         for (std::size_t i = 0; i < bodyEntries_.size(); ++i)
-            if (const BodyEntry& e = bodyEntries_[i]; e.rigid && e.kinematic && bodyPoses_[i].body->sweepFromSet_) movers_.push_back(i);
+            if (const BodyEntry& e = bodyEntries_[i]; e.rigid && e.kinematic && bodySlots_[bodyPoses_[i].body].sweepFromSet) movers_.push_back(i);
     }
     world_->stepSimulation(static_cast<btScalar>(dt), 0, static_cast<btScalar>(dt));
     ++steps_;
@@ -317,25 +320,26 @@ void PhysicsWorld::sweepFastMovers(Contacts& now) {
     for (std::size_t index : movers_) {
         BodyEntry& e = bodyEntries_[index];
         BodyPose& last = bodyPoses_[index];
-        Body* b = last.body;
         if (!e.rigid) continue;
+        BodySlot& b = bodySlots_[last.body];
         // The step's sweep start is used up here.
         const bool dynamic = !e.kinematic;
-        b->sweepFromSet_ = false;
-        const Vec3 from = dynamic ? last.sweepFrom : b->sweepFromPos_;
+        b.sweepFromSet = false;
+        const Vec3 from = dynamic ? last.sweepFrom : b.sweepFromPos;
         const btTransform& to = e.rigid->getWorldTransform();
         if (dynamic) last.sweepFrom = vec(to.getOrigin());
-        if (!b->primary_) continue;
-        Collider* mover = b->primary_;
+        if (!b.primary) continue;
+        Collider* mover = b.primary;
+        const ShapeSlot& shape = slot(*mover);
         const Vec3 travelled = vec(to.getOrigin()) - from;
-        if (glm::length(travelled) <= mover->smallestHalf_) continue;
-        auto* convex = dynamic_cast<btConvexShape*>(mover->primitive_.get());
+        if (glm::length(travelled) <= shape.smallestHalf) continue;
+        auto* convex = dynamic_cast<btConvexShape*>(shape.primitive.get());
         if (!convex) continue;
         btTransform offset;
         offset.setIdentity();
-        offset.setOrigin(bt(mover->scaledCenter_));
-        const btTransform start = btTransform(!dynamic && b->sweepKeepsTurn_ ? btMatrix3x3(bt(b->sweepFromRot_)) : to.getBasis(), bt(from)) * offset;
-        SweepAll cb(mover);
+        offset.setOrigin(bt(shape.scaledCenter));
+        const btTransform start = btTransform(!dynamic && b.sweepKeepsTurn ? btMatrix3x3(bt(b.sweepFromRot)) : to.getBasis(), bt(from)) * offset;
+        SweepAll cb(*this, mover);
         cb.m_collisionFilterGroup = groupOf(kindOf(*mover), mover->isTrigger);
         cb.m_collisionFilterMask = maskOf(kindOf(*mover), mover->isTrigger);
         world_->convexSweepTest(convex, start, to * offset, cb);
@@ -345,7 +349,7 @@ void PhysicsWorld::sweepFastMovers(Contacts& now) {
             auto at = std::lower_bound(now.begin(), now.end(), k, [](const auto& entry, const PairKey& key) { return entry.first < key; });
             if (at != now.end() && at->first == k) continue;
             Contact c;
-            const bool moverFirst = mover->order_ < other->order_;
+            const bool moverFirst = shape.order < slot(*other).order;
             c.a = moverFirst ? mover : other;
             c.b = moverFirst ? other : mover;
             c.trigger = mover->isTrigger || other->isTrigger;

@@ -136,16 +136,11 @@ PhysicsWorld* lastWorld = nullptr;
 PhysicsWorld::~PhysicsWorld() {
     flushLeaving();
     // Components that outlive the world (template copies never in a scene) must not reach it.
-    for (Collider* c : colliders_) {
-        if (c->bulletObject_ && c->bulletObject_->getBroadphaseHandle()) world_->removeCollisionObject(c->bulletObject_);
-        c->registered_ = false;
-    }
-    for (auto& r : bodies_)
-        if (Body* b = r.get()) {
-            if (b->inWorld_) world_->removeRigidBody(b->rigid_.get());
-            b->inWorld_ = false;
-            b->registered_ = false;
-        }
+    // What the world keeps of them goes with it; their ids then name nothing.
+    for (ShapeSlot& c : shapeSlots_)
+        if (c.registered && c.bulletObject && c.bulletObject->getBroadphaseHandle()) world_->removeCollisionObject(c.bulletObject);
+    for (BodySlot& b : bodySlots_)
+        if (b.inWorld) world_->removeRigidBody(b.rigid.get());
     // Bullet's world removes what is left when it goes, and must not tell the list then.
     broadphase_->getOverlappingPairCache()->setInternalGhostPairCallback(nullptr);
     if (lastWorld == this) {
@@ -169,13 +164,14 @@ void PhysicsWorld::shutdown(Engine&) {
     dirty_.clear();
 }
 
-PhysicsWorld::Kind PhysicsWorld::kindOf(const Collider& c) {
-    Body* b = c.bulletObject_ ? c.body_ : c.attachedBody();
+PhysicsWorld::Kind PhysicsWorld::kindOf(const Collider& c) const {
+    const ShapeSlot* s = live(c.id());
+    Body* b = s && s->bulletObject ? s->body : c.objectPtr() ? bodyOn(*c.objectPtr()) : nullptr;
     if (!b) return Kind::Static;
     return b->isKinematic ? Kind::Kinematic : Kind::Dynamic;
 }
 
-bool PhysicsWorld::reports(const Collider& a, const Collider& b) {
+bool PhysicsWorld::reports(const Collider& a, const Collider& b) const {
     if (a.objectPtr() == b.objectPtr()) return false;
     return pairReports(kindOf(a), a.isTrigger, kindOf(b), b.isTrigger);
 }
@@ -238,7 +234,7 @@ void PhysicsWorld::noteTested(btPersistentManifold& m, bool shared) {
 
 nlohmann::json PhysicsWorld::dump() const {
     const std::size_t contacts =
-        contactsStale_ ? static_cast<std::size_t>(std::count_if(contacts_.begin(), contacts_.end(), [](const auto& kv) { return !stale(kv); }))
+        contactsStale_ ? static_cast<std::size_t>(std::count_if(contacts_.begin(), contacts_.end(), [this](const auto& kv) { return !stale(kv); }))
                        : contacts_.size();
     return {{"steps", steps_}, {"bodies", bodies_.size() - holes_}, {"colliders", colliders_.size()}, {"contacts", contacts}};
 }
