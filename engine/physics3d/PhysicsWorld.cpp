@@ -4,7 +4,6 @@
 
 #include "engine/physics3d/Body.h"
 #include "engine/physics3d/Collider.h"
-#include "engine/physics3d/PhysicsHeap.h"
 #include "engine/runtime/Engine.h"
 #include "engine/physics3d/PhysicsBullet.h"
 
@@ -105,7 +104,6 @@ private:
 };
 
 PhysicsWorld::PhysicsWorld() {
-    PhysicsHeap::install();
     emptyShape_ = std::make_unique<btEmptyShape>();
     // Bullet's default pools hold 4,096 manifolds and 4,096 pair algorithms, 4.4 MB written
     // through at every start; a level has a few dozen contacts at a time. A bigger scene outgrows
