@@ -154,17 +154,11 @@ bool PhysicsWorld::pushTransforms(bool stepStarts) {
             e.parent = bodyPoses_[index].object->parent();
             lastParent = nullptr;  // what follows may move things
         }
+        // A kinematic body that no push of this frame moved (its sweep start is unset) would sweep
+        // from where it stands to where it stands: it is no mover, and leaves the step's contact
+        // shortcuts alone. One that an earlier push moved (for a query) still sweeps its way.
         if (unmoved) {
-            if (!e.kinematic) continue;
-            BodySlot& b = bodySlots_[bodyPoses_[index].body];
-            if (!b.sweepFromSet) {
-                const btTransform& t = e.rigid->getWorldTransform();
-                b.sweepFromPos = vec(t.getOrigin());
-                b.sweepFromRot = quat(t.getRotation());
-                b.sweepFromSet = true;
-                b.sweepKeepsTurn = true;
-            }
-            startSweep(b);
+            if (e.kinematic) startSweep(bodySlots_[bodyPoses_[index].body]);
             continue;
         }
         BodyPose& last = bodyPoses_[index];
@@ -183,15 +177,16 @@ bool PhysicsWorld::pushTransforms(bool stepStarts) {
             }
         }
         btRigidBody& rb = *e.rigid;
+        if (still || (pos == last.lastPos && rot == last.lastRot)) {
+            if (e.kinematic) startSweep(b);
+            continue;
+        }
+        // Bullet still holds the pose before this move: the sweep starts there.
         if (e.kinematic && !b.sweepFromSet) {
             b.sweepFromPos = vec(rb.getWorldTransform().getOrigin());
             b.sweepFromRot = quat(rb.getWorldTransform().getRotation());
             b.sweepFromSet = true;
             b.sweepKeepsTurn = true;
-        }
-        if (still || (pos == last.lastPos && rot == last.lastRot)) {
-            if (e.kinematic) startSweep(b);
-            continue;
         }
         const btTransform pose(bt(rot), bt(pos));
         rb.setWorldTransform(pose);

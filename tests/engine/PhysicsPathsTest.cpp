@@ -183,16 +183,18 @@ Drive drive(std::uint32_t seed, bool fullGather, int stepCount) {
         // The changes before the next step, heard as they happen.
         log.clear();
         // Busy stretches, then calm ones where the pairs stand and the shortcuts have their turn.
-        // A kinematic body counts as a mover in every step it is in the world, which sends the
-        // step the long way: the movers sit the calm stretches out.
+        // The kinematic bodies stand still in the calm stretches, as a moved one sends the step
+        // the long way; one in two also sits them out, switched off.
         const bool busy = step % 60 < 20 || step % 60 == 59;
-        if (step % 60 == 19 || step % 60 == 59)
+        if (step % 60 == 19 || step % 60 == 59) {
+            int kinematic = 0;
             for (SceneObject* o : w.all)
-                if (auto* b = o ? o->getComponent<Body>() : nullptr; b && b->isKinematic) {
+                if (auto* b = o ? o->getComponent<Body>() : nullptr; b && b->isKinematic && kinematic++ % 2 == 0) {
                     const bool on = step % 60 == 59;
                     if (o->activeSelf() && !on) gone.insert(o->name());
                     o->setActive(on);
                 }
+        }
         for (SceneObject* o : w.all) {
             if (!busy || !live(o)) continue;  // switched off, or destroyed
             auto* b = o->getComponent<Body>();
