@@ -129,8 +129,8 @@ void PhysicsWorld::addBody(Body& b, std::uint32_t index) {
     s.entry = bodies_.size();
     bodies_.emplace_back(&b);
     BodyEntry entry;
+    entry.object = b.objectPtr();
     entry.parent = b.object().parent();
-    entry.watch = b.object().watchPose();
     bodyEntries_.push_back(entry);
     BodyPose pose;
     pose.body = index;
@@ -147,7 +147,6 @@ void PhysicsWorld::removeBody(Body& b) {
     detach(b.object());
     s.registered = false;
     s.primary = nullptr;
-    b.object().unwatchPose();
     bodies_[s.entry] = nullptr;
     bodyEntries_[s.entry] = BodyEntry{};
     bodyPoses_[s.entry] = BodyPose{};
@@ -222,6 +221,7 @@ void PhysicsWorld::rebuild(SceneObject& o) {
         own.setUserIndex(c->isTrigger ? kTriggerMark : 0);
         own.setUserIndex2(static_cast<int>(o.slot()));
         s.bulletObject = &own;
+        s.seenChanges = kNever;
         placed_.insert(std::lower_bound(placed_.begin(), placed_.end(), c, [this](const Collider* x, const Collider* y) { return byOrder(x, y); }), c);
         world_->addCollisionObject(&own, groupOf(kind, c->isTrigger), maskOf(kind, c->isTrigger));
     };
@@ -287,7 +287,7 @@ void PhysicsWorld::rebuild(SceneObject& o) {
     last.sweepFrom = pos;
     last.sweepHalf = primaryShape ? primaryShape->smallestHalf : 0;
     entry.rigid = &rb;
-    entry.poseSeenAt = 0;
+    entry.seenChanges = kNever;
     entry.kinematic = kinematic;
     entry.hasPrimary = primary != nullptr;
     // Further colliders ride along with the body: they report contacts but do not push.

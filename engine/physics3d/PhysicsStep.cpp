@@ -117,6 +117,30 @@ bool PhysicsWorld::syncFromScene(bool stepStarts) {
     return pushTransforms(stepStarts);
 }
 
+bool PhysicsWorld::chainMoved(const SceneObject* parent) {
+    ChainSeen& seen = chainsSeen_[parent];
+    if (seen.push == pushes_) return seen.moved;
+    bool moved = false;
+    std::size_t depth = 0;
+    for (const SceneObject* o = parent; o; o = o->parent(), ++depth) {
+        const std::pair<const SceneObject*, std::uint64_t> now{o, o->poseChanges()};
+        if (depth < seen.chain.size() && seen.chain[depth] == now) continue;
+        moved = true;
+        if (depth < seen.chain.size()) seen.chain[depth] = now;
+        else seen.chain.push_back(now);
+    }
+    if (depth != seen.chain.size()) {
+        moved = true;
+        seen.chain.resize(depth);
+    }
+    // What the chain was before the last push is no guide to what moved since: a parent no push
+    // looked at then (new, or whose children all moved of themselves) counts as moved.
+    if (seen.push + 1 != pushes_) moved = true;
+    seen.push = pushes_;
+    seen.moved = moved;
+    return moved;
+}
+
 bool PhysicsWorld::pushTransforms(bool stepStarts) {
     PoseCache poses;
     bool rebuilt = false;
@@ -130,30 +154,19 @@ bool PhysicsWorld::pushTransforms(bool stepStarts) {
     auto startSweep = [&](const BodySlot& b) {
         if (stepStarts && b.sweepFromSet) movers_.push_back(index);
     };
-    // What has not moved since it was last looked at (its chain holds no newer pose tick) is
-    // passed by without working out its world pose: a sleeping pile, the level's static parts.
-    // The object's own ticks are read from its watch slot, and its parent's chain (a few segment
-    // objects that many bodies share) once for a run of bodies with the same parent: a body at
-    // rest costs no look at its object.
-    const std::uint64_t now = SceneObject::poseClock();
-    const SceneObject* lastParent = nullptr;
-    std::uint64_t lastParentTick = 0;
+    // What has not moved since it was last looked at (its object counts no new pose change, and
+    // its parent's chain none since the last push) is passed by without working out its world
+    // pose: a sleeping pile, the level's static parts. The parent's chain (a few segment objects
+    // that many bodies share) is read once a push.
+    ++pushes_;
     for (; index < bodyEntries_.size(); ++index) {
         BodyEntry& e = bodyEntries_[index];
         if (!e.rigid) continue;
-        bool unmoved = SceneObject::watchedTick(e.watch) <= e.poseSeenAt;
-        if (unmoved && e.parent) {
-            if (e.parent != lastParent) {
-                lastParent = e.parent;
-                lastParentTick = e.parent->newestPoseTick();
-            }
-            unmoved = lastParentTick <= e.poseSeenAt;
-        }
-        e.poseSeenAt = now;
-        if (!unmoved) {
-            e.parent = bodyPoses_[index].object->parent();
-            lastParent = nullptr;  // what follows may move things
-        }
+        const std::uint64_t changes = e.object->poseChanges();
+        bool unmoved = changes == e.seenChanges;
+        if (unmoved && e.parent) unmoved = !chainMoved(e.parent);
+        e.seenChanges = changes;
+        if (!unmoved) e.parent = e.object->parent();
         // A kinematic body that no push of this frame moved (its sweep start is unset) would sweep
         // from where it stands to where it stands: it is no mover, and leaves the step's contact
         // shortcuts alone. One that an earlier push moved (for a query) still sweeps its way.
@@ -203,8 +216,9 @@ bool PhysicsWorld::pushTransforms(bool stepStarts) {
     for (Collider* placed : placed_) {
         ShapeSlot* c = &slot(*placed);
         SceneObject& o = placed->object();
-        if (o.newestPoseTick() <= c->poseSeenAt) continue;
-        c->poseSeenAt = now;
+        const std::uint64_t changes = o.poseChanges();
+        if (changes == c->seenChanges && (!o.parent() || !chainMoved(o.parent()))) continue;
+        c->seenChanges = changes;
         const auto [pos, rot, localScale, parentScale] = poses.of(o);
         (void)localScale;
         (void)parentScale;
@@ -222,6 +236,11 @@ bool PhysicsWorld::pushTransforms(bool stepStarts) {
         if (!c->body) wakeAround(*broadphase_, *c->own);
         c->lastPos = pos;
         c->lastRot = rot;
+    }
+    // Chains no push looked at lately (of parents that went, or whose children did) are let go.
+    if (chainsSeen_.size() > 2 * chainsKept_ + 64) {
+        std::erase_if(chainsSeen_, [&](const auto& kv) { return kv.second.push + 1 < pushes_; });
+        chainsKept_ = chainsSeen_.size();
     }
     if (!dirty_.empty()) {
         auto again = std::move(dirty_);
@@ -277,7 +296,7 @@ void PhysicsWorld::pullTransforms() {
         }
         if (o.childCount() > 0) poses.moved(o);
         // The pose just written is the one the next push would read back: nothing to look at.
-        e.poseSeenAt = SceneObject::poseClock();
+        e.seenChanges = o.poseChanges();
     }
     if (kinematicMovers > 0 && kinematicMovers < movers_.size())
         std::inplace_merge(movers_.begin(), movers_.begin() + static_cast<std::ptrdiff_t>(kinematicMovers), movers_.end());

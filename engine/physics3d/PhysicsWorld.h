@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -96,6 +97,19 @@ public:
 
 private:
     static constexpr std::uint32_t kNone = ~std::uint32_t(0);
+    static constexpr std::uint64_t kNever = ~std::uint64_t(0);  // no count of pose changes seen yet
+    // Whether anything on the chain from `parent` up to its root changed its pose or parent since
+    // the push before this one: worked out once a push for each parent the bodies and colliders
+    // share (a few segment objects), from the counts of pose changes along the chain.
+    bool chainMoved(const SceneObject* parent);
+    struct ChainSeen {
+        std::vector<std::pair<const SceneObject*, std::uint64_t>> chain;  // each object up to the root, and its count
+        std::uint64_t push = 0;  // the push that last looked
+        bool moved = true;       // what that push found
+    };
+    std::unordered_map<const SceneObject*, ChainSeen> chainsSeen_;
+    std::uint64_t pushes_ = 0;
+    std::size_t chainsKept_ = 0;  // chainsSeen_'s size after it was last swept
     // What the world keeps of a body, for its component's life (see addBody).
     struct BodySlot {
         Body* owner = nullptr;
@@ -130,7 +144,7 @@ private:
         float smallestHalf = 0;
         Vec3 lastPos{0};
         Quat lastRot{1, 0, 0, 0};
-        std::uint64_t poseSeenAt = 0;  // the pose clock when the scene pose was last looked at
+        std::uint64_t seenChanges = kNever;  // its object's poseChanges() when its pose was last looked at
         Body* body = nullptr;          // the body it belongs to in Bullet's world
         bool registered = false;
         ContactListeners listening;
@@ -274,15 +288,14 @@ private:
     void unplace(Collider& c);
     std::vector<Ref<Body>> bodies_;
     // What the step reads of each body on every frame, beside bodies_ (same index), in two
-    // lists walked in order. At rest, a body costs the push and the pull one look at its entry
-    // (two to a cache line), its object's watched pose tick and Bullet's activation state; an
-    // awake one adds its pose entry (a line) and its object's pose. Neither reads the body
-    // component.
+    // lists walked in order. At rest, a body costs the push and the pull one look at its entry,
+    // its object's count of pose changes and Bullet's activation state; an awake one adds its
+    // pose entry (a line) and its object's pose. Neither reads the body component.
     struct BodyEntry {
         btRigidBody* rigid = nullptr;     // while in Bullet's world
-        std::uint64_t poseSeenAt = 0;     // the pose clock when the scene pose was last looked at
-        SceneObject* parent = nullptr;    // the object's, as of then (a new parent is a new tick of its own)
-        std::uint32_t watch = 0;          // the object's watch slot (SceneObject::watchPose)
+        SceneObject* object = nullptr;    // the body's
+        std::uint64_t seenChanges = kNever;  // the object's poseChanges() when its pose was last looked at
+        SceneObject* parent = nullptr;    // the object's, as of then (a new parent is a change of its own)
         bool kinematic = false;           // as built
         bool hasPrimary = false;
     };
@@ -294,7 +307,7 @@ private:
         Vec3 lastPos{0};                  // the world pose Bullet holds, as the scene reads it back
         Quat lastRot{1, 0, 0, 0};
     };
-    static_assert(sizeof(BodyEntry) <= 32 && sizeof(BodyPose) <= 64, "a body's entries outgrew their share of a cache line");
+    static_assert(sizeof(BodyEntry) <= 40 && sizeof(BodyPose) <= 64, "a body's entries outgrew their share of a cache line");
     std::vector<BodyEntry> bodyEntries_;
     std::vector<BodyPose> bodyPoses_;
     std::vector<Ref<SceneObject>> dirty_;
