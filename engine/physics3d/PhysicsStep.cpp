@@ -159,12 +159,22 @@ bool PhysicsWorld::pushTransforms(bool stepStarts) {
     // pose: a sleeping pile, the level's static parts. The parent's chain (a few segment objects
     // that many bodies share) is read once a push.
     ++pushes_;
+    // Bodies of one parent mostly come in runs: the run asks once.
+    const SceneObject* lastParent = nullptr;
+    bool lastParentMoved = false;
+    auto parentMoved = [&](const SceneObject* parent) {
+        if (parent != lastParent) {
+            lastParent = parent;
+            lastParentMoved = chainMoved(parent);
+        }
+        return lastParentMoved;
+    };
     for (; index < bodyEntries_.size(); ++index) {
         BodyEntry& e = bodyEntries_[index];
         if (!e.rigid) continue;
         const std::uint64_t changes = e.object->poseChanges();
         bool unmoved = changes == e.seenChanges;
-        if (unmoved && e.parent) unmoved = !chainMoved(e.parent);
+        if (unmoved && e.parent) unmoved = !parentMoved(e.parent);
         e.seenChanges = changes;
         if (!unmoved) e.parent = e.object->parent();
         // A kinematic body that no push of this frame moved (its sweep start is unset) would sweep
@@ -217,7 +227,7 @@ bool PhysicsWorld::pushTransforms(bool stepStarts) {
         ShapeSlot* c = &slot(*placed);
         SceneObject& o = placed->object();
         const std::uint64_t changes = o.poseChanges();
-        if (changes == c->seenChanges && (!o.parent() || !chainMoved(o.parent()))) continue;
+        if (changes == c->seenChanges && (!o.parent() || !parentMoved(o.parent()))) continue;
         c->seenChanges = changes;
         const auto [pos, rot, localScale, parentScale] = poses.of(o);
         (void)localScale;
