@@ -51,29 +51,6 @@ SceneObject::~SceneObject() {
         last->children_.clear();
     }
     components_.clear();
-    while (watch_) unwatchPose();
-}
-
-std::uint32_t SceneObject::watchPose() {
-    if (!watch_) {
-        if (freeWatches_.empty()) {
-            watch_ = static_cast<std::uint32_t>(watchTicks_.size());
-            watchTicks_.push_back(0);
-            watchers_.push_back(0);
-        } else {
-            watch_ = freeWatches_.back();
-            freeWatches_.pop_back();
-        }
-        watchTicks_[watch_] = poseTick_;
-    }
-    ++watchers_[watch_];
-    return watch_;
-}
-
-void SceneObject::unwatchPose() {
-    if (!watch_ || --watchers_[watch_] > 0) return;
-    freeWatches_.push_back(watch_);
-    watch_ = 0;
 }
 
 SceneObject* SceneObject::root() {

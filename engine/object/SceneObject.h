@@ -69,21 +69,10 @@ public:
     void setLocalEulerAngles(const Vec3& degrees) { localRotation_ = eulerToQuat(degrees); posed(); }
     Vec3 localEulerAngles() const { return quatToEuler(localRotation_); }
     void setLocalScale(const Vec3& s) { localScale_ = s; posed(); }
-    // Every change of an object's own pose or parent takes a fresh tick of one clock: an object
-    // whose chain up to its root holds no tick newer than some moment has not moved since then,
-    // which the physics check each step instead of working out every collider's world pose.
-    static std::uint64_t poseClock() { return poseClock_; }
-    // A watched object also writes each tick of its own to a slot in one shared list, where a
-    // watcher that checks thousands of objects every step (the physics, for the bodies) reads
-    // them without touching the objects. The slot stands until the last watcher lets it go.
-    std::uint32_t watchPose();
-    void unwatchPose();
-    static std::uint64_t watchedTick(std::uint32_t slot) { return watchTicks_[slot]; }
-    std::uint64_t newestPoseTick() const {
-        std::uint64_t newest = 0;
-        for (const SceneObject* o = this; o; o = o->parent_) newest = std::max(newest, o->poseTick_);
-        return newest;
-    }
+    // How many times its own pose or parent has changed: whoever keeps something worked out from
+    // the world pose can tell, along the chain up to the root, that nothing it depends on moved
+    // since it last looked.
+    std::uint64_t poseChanges() const { return poseChanges_; }
     Mat4 localMatrix() const;
     Mat4 worldMatrix() const;
     Vec3 position() const;
@@ -158,17 +147,9 @@ private:
     Scene* scene_ = nullptr;
     Vec3 localPosition_{0};
     Quat localRotation_{1, 0, 0, 0};
-    std::uint32_t watch_ = 0;  // its slot in watchTicks_; 0: not watched
     SceneObject* parent_ = nullptr;
-    std::uint64_t poseTick_ = ++poseClock_;
-    static inline std::uint64_t poseClock_ = 0;
-    void posed() {
-        poseTick_ = ++poseClock_;
-        if (watch_) watchTicks_[watch_] = poseTick_;
-    }
-    static inline std::vector<std::uint64_t> watchTicks_{0};
-    static inline std::vector<std::uint32_t> watchers_{0};  // by slot
-    static inline std::vector<std::uint32_t> freeWatches_;
+    std::uint64_t poseChanges_ = 0;
+    void posed() { ++poseChanges_; }
     std::vector<std::unique_ptr<SceneObject>> children_;
     Vec3 localScale_{1};
     std::vector<std::unique_ptr<Component>> components_;

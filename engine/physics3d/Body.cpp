@@ -1,80 +1,54 @@
 #include "engine/physics3d/Body.h"
 
-#include <btBulletDynamicsCommon.h>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/object/SceneObject.h"
-#include "engine/physics3d/Collider.h"
 #include "engine/physics3d/PhysicsWorld.h"
 
 namespace engine {
 
-namespace {
-btVector3 bt(const Vec3& v) { return {v.x, v.y, v.z}; }
-Vec3 vec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-}  // namespace
-
 Body::Body() = default;
 
 Body::~Body() {
-    auto* w = PhysicsWorld::find();
-    if (!w) return;
-    if (registered_) w->removeBody(*this);
-    if (leavingAt_ >= 0) w->orphan(*this);
+    if (auto* w = PhysicsWorld::find()) w->releaseBody(id_);
 }
 
 void Body::onEnabled() {
-    if (!velocitySet_) storedVelocity_ = initialVelocity;
-    if (auto* w = PhysicsWorld::find()) w->addBody(*this);
+    if (!velocitySet_) velocity_ = initialVelocity;
+    if (auto* w = PhysicsWorld::find()) id_ = w->addBody(*this, id_, velocity_, !velocitySet_);
 }
 
 void Body::onDisabled() {
-    if (auto* w = PhysicsWorld::find()) w->removeBody(*this);
+    if (auto* w = PhysicsWorld::find()) w->removeBody(id_);
+}
+
+bool Body::inWorld() const {
+    auto* w = PhysicsWorld::find();
+    return w && w->inWorld(id_);
 }
 
 Vec3 Body::velocity() const {
-    if (inWorld_ && rigid_) return vec(rigid_->getLinearVelocity());
-    return storedVelocity_;
+    auto* w = PhysicsWorld::find();
+    return w && w->holds(id_) ? w->velocity(id_) : velocity_;
 }
 
 Vec3 Body::angularVelocity() const {
-    if (inWorld_ && rigid_) return vec(rigid_->getAngularVelocity());
-    return Vec3(0);
+    auto* w = PhysicsWorld::find();
+    return w ? w->angularVelocity(id_) : Vec3(0);
 }
 
 void Body::setVelocity(const Vec3& v) {
-    storedVelocity_ = v;
+    velocity_ = v;
     velocitySet_ = true;
-    if (inWorld_ && rigid_ && !isKinematic) {
-        rigid_->setLinearVelocity(bt(v));
-        rigid_->activate(true);
-    }
+    if (auto* w = PhysicsWorld::find()) w->setVelocity(id_, v);
 }
 
 void Body::addForce(const Vec3& force, ForceMode mode) {
-    if (!inWorld_ || !rigid_ || isKinematic) return;
-    const float m = rigid_->getInvMass() > 0 ? 1.0f / rigid_->getInvMass() : 0.0f;
-    switch (mode) {
-        case ForceMode::Force: rigid_->applyCentralForce(bt(force)); break;
-        case ForceMode::Acceleration: rigid_->applyCentralForce(bt(force * m)); break;
-        case ForceMode::Impulse: rigid_->applyCentralImpulse(bt(force)); break;
-        case ForceMode::VelocityChange: rigid_->setLinearVelocity(rigid_->getLinearVelocity() + bt(force)); break;
-    }
-    rigid_->activate(true);
+    if (auto* w = PhysicsWorld::find()) w->addForce(id_, force, mode);
 }
 
 void Body::addForceAtPosition(const Vec3& force, const Vec3& position, ForceMode mode) {
-    if (!inWorld_ || !rigid_ || isKinematic) return;
-    const float m = rigid_->getInvMass() > 0 ? 1.0f / rigid_->getInvMass() : 0.0f;
-    const btVector3 arm = bt(position) - rigid_->getCenterOfMassPosition();
-    switch (mode) {
-        case ForceMode::Force: rigid_->applyForce(bt(force), arm); break;
-        case ForceMode::Acceleration: rigid_->applyForce(bt(force * m), arm); break;
-        case ForceMode::Impulse: rigid_->applyImpulse(bt(force), arm); break;
-        case ForceMode::VelocityChange: rigid_->applyImpulse(bt(force * m), arm); break;
-    }
-    rigid_->activate(true);
+    if (auto* w = PhysicsWorld::find()) w->addForceAtPosition(id_, force, position, mode);
 }
 
 void Body::addExplosionForce(float force, const Vec3& center, float radius, float upwardsModifier, ForceMode mode) {

@@ -1,19 +1,14 @@
 #pragma once
-#include <memory>
 #include <typeinfo>
 
 #include "engine/core/Math.h"
 #include "engine/object/Component.h"
-
-class btRigidBody;
-class btCollisionShape;
+#include "engine/physics3d/PhysicsId.h"
 
 namespace engine {
 
 class Collider;
 class PhysicsWorld;
-
-enum class ForceMode { Force, Impulse, VelocityChange, Acceleration };
 
 // The component as a `T` (Body or Collider, which nothing derives from), or null: the physics
 // look at every component of an object that joins or leaves, and a type compare costs a small
@@ -25,7 +20,7 @@ T* physicsPart(Component* c) {
 
 // A rigid body on its object: dynamic (moved by the physics step) or kinematic (moved by its
 // transform, pushing dynamic bodies and seen by triggers). Its shape is the first enabled
-// collider of its object.
+// collider of its object. What the physics keep of it lives in the world, behind its id.
 class Body final : public Component {
 public:
     float mass = 1;              // kilograms; 0 counts as a very light body
@@ -47,8 +42,9 @@ public:
     void addExplosionForce(float force, const Vec3& center, float radius, float upwardsModifier = 0,
                            ForceMode mode = ForceMode::Force);
 
-    btRigidBody* rigidBody() const { return rigid_.get(); }
-    bool inWorld() const { return inWorld_; }
+    // In the world's step now (enabled, on an active object, in a running engine).
+    bool inWorld() const;
+    BodyId id() const { return id_; }
 
     nlohmann::json dumpState() const override;
     Body();
@@ -59,22 +55,8 @@ protected:
     void onDisabled() override;
 
 private:
-    friend class PhysicsWorld;
-    friend class Collider;
-    std::unique_ptr<btRigidBody> rigid_;
-    int leavingAt_ = -1;  // its Bullet body's place in the world's leaving list, while there
-    Collider* primary_ = nullptr;
-    std::size_t entry_ = 0;  // its index in the world's body lists while registered
-    Vec3 lastScale_{1};
-    Vec3 lastLocalScale_{0};   // zero: never seen, so the first push checks the scale
-    Vec3 lastParentScale_{0};
-    Vec3 sweepFromPos_{0};      // kinematic: where the step's sweep starts, its pose before the frame's first move
-    Quat sweepFromRot_{1, 0, 0, 0};
-    bool sweepFromSet_ = false;
-    bool sweepKeepsTurn_ = false;  // kinematic moves sweep their turn too
-    Vec3 storedVelocity_{0};  // while outside the world
-    bool registered_ = false;
-    bool inWorld_ = false;
+    BodyId id_;
+    Vec3 velocity_{0};  // what velocity() tells while no world holds the body
     bool velocitySet_ = false;
 };
 

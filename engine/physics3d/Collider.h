@@ -1,14 +1,7 @@
 #pragma once
-#include <cstdint>
-#include <memory>
-
 #include "engine/core/Math.h"
 #include "engine/object/Component.h"
-#include "engine/physics/ContactListeners.h"
-
-class btCollisionShape;
-class btCollisionObject;
-class btCompoundShape;
+#include "engine/physics3d/PhysicsId.h"
 
 namespace engine {
 
@@ -37,13 +30,7 @@ public:
     // World-space axis-aligned box around the volume.
     Bounds bounds() const;
 
-    // --- physics internals -------------------------------------------------------------------
-    btCollisionObject* collisionObject() const { return bulletObject_; }
-    // The shape as placed on its object: the primitive at `center`, in world-scale units.
-    btCollisionShape* bulletShape() const;
-    btCollisionShape* primitive() const { return primitive_.get(); }
-    Vec3 scaledCenter() const { return scaledCenter_; }
-    float smallestHalfExtent() const { return smallestHalf_; }
+    ShapeId id() const { return id_; }
 
     Collider();
     ~Collider() override;
@@ -53,26 +40,7 @@ protected:
     void onDisabled() override;
 
 private:
-    friend class PhysicsWorld;
-    friend class Body;
-    void buildShape(const Vec3& worldScale);
-    void dropShape();
-
-    std::shared_ptr<btCollisionShape> primitive_;  // shared by every collider of the same size
-    std::unique_ptr<btCompoundShape> placed_;
-    std::unique_ptr<btCollisionObject> own_;  // when no body carries it
-    btCollisionObject* bulletObject_ = nullptr;
-    Vec3 builtScale_{0};
-    Vec3 scaledCenter_{0};
-    float smallestHalf_ = 0;
-    Vec3 lastPos_{0};
-    Quat lastRot_{1, 0, 0, 0};
-    std::uint64_t poseSeenAt_ = 0;  // the pose clock when the scene pose was last looked at
-    Body* body_ = nullptr;  // the body it belongs to in the world, kept by the world for the step's hot paths
-    bool registered_ = false;
-    ContactListeners listening_;
-    std::uint64_t order_ = 0;  // registration order, so queries answer in a stable order
-    std::size_t listed_ = 0;   // its place in the world's list of colliders, while registered
+    ShapeId id_;
 };
 
 }  // namespace engine

@@ -1,12 +1,17 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/object/Component.h"
 #include "engine/object/Object.h"
+#include "engine/physics/ContactListeners.h"
+#include "engine/physics3d/Body.h"
+#include "engine/physics3d/Collider.h"
+#include "engine/physics3d/PhysicsId.h"
 #include "engine/runtime/Subsystem.h"
 
 class btDefaultCollisionConfiguration;
@@ -18,6 +23,7 @@ class btCollisionObject;
 class btRigidBody;
 class btPersistentManifold;
 class btCollisionShape;
+class btCompoundShape;
 
 namespace engine {
 
@@ -42,9 +48,9 @@ public:
 
     // Which kind of party a collider is in the pair rules (docs/architecture.md).
     enum class Kind { Dynamic = 1, Kinematic = 2, Static = 4 };
-    static Kind kindOf(const Collider& c);
+    Kind kindOf(const Collider& c) const;
     // Whether two colliders report a contact at all, by the pair rules.
-    static bool reports(const Collider& a, const Collider& b);
+    bool reports(const Collider& a, const Collider& b) const;
 
     bool raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit);
     std::vector<Collider*> overlapSphere(const Vec3& center, float radius);
@@ -60,20 +66,114 @@ public:
     // may read as missing for a body destroyed since.
     const std::vector<Ref<Body>>& bodies() const { return bodies_; }
 
-    // Called by the components.
-    void addCollider(Collider& c);
-    void removeCollider(Collider& c);
-    void addBody(Body& b);
-    void removeBody(Body& b);
+    // What the components ask, by their ids. An id this world did not hand out, or one whose
+    // component went, is refused: the call does nothing and a question gets the empty answer.
+    // Joining hands out the id on the first call and keeps it for the component's life, so that
+    // a body switched off and on again is the same Bullet body.
+    BodyId addBody(Body& b, BodyId id, const Vec3& velocity, bool resetVelocity);
+    void removeBody(BodyId id);
+    void releaseBody(BodyId id);  // its component goes
+    ShapeId addCollider(Collider& c, ShapeId id);
+    void removeCollider(ShapeId id);
+    void releaseCollider(ShapeId id);
+    bool holds(BodyId id) const { return live(id) != nullptr; }
+    bool inWorld(BodyId id) const;
+    Vec3 velocity(BodyId id) const;
+    Vec3 angularVelocity(BodyId id) const;
+    void setVelocity(BodyId id, const Vec3& v);
+    void addForce(BodyId id, const Vec3& force, ForceMode mode);
+    // As addForce, applied at a world point: off the centre of mass it also turns the body.
+    void addForceAtPosition(BodyId id, const Vec3& force, const Vec3& position, ForceMode mode);
+    // The collider's world box as its Bullet shape has it; false while it has none.
+    bool bounds(ShapeId id, Bounds& out) const;
+    // The body on the object that is in the world's lists, if any.
+    Body* bodyOn(const SceneObject& o) const;
+    // For tests that look at Bullet's side of a body.
+    btRigidBody* rigidBody(BodyId id) const;
+
     // Rebuilds what changed and pushes moved transforms in, so queries see the scene as it is.
     void syncFromScene() { syncFromScene(false); }
-    // A body that goes while its Bullet body still waits to leave Bullet's world hands it over.
-    void orphan(Body& b);
     // For tests: every step builds its contact list from what Bullet tested and what it left
     // alone, never updating the last step's in place, so that the shortcuts can be held to it.
     void setFullGather(bool on) { fullGather_ = on; }
 
 private:
+    static constexpr std::uint32_t kNone = ~std::uint32_t(0);
+    static constexpr std::uint64_t kNever = ~std::uint64_t(0);  // no count of pose changes seen yet
+    // Whether anything on the chain from `parent` up to its root changed its pose or parent since
+    // the push before this one: worked out once a push for each parent the bodies and colliders
+    // share (a few segment objects), from the counts of pose changes along the chain.
+    bool chainMoved(const SceneObject* parent);
+    struct ChainSeen {
+        std::vector<std::pair<const SceneObject*, std::uint64_t>> chain;  // each object up to the root, and its count
+        std::uint64_t push = 0;  // the push that last looked
+        bool moved = true;       // what that push found
+    };
+    std::unordered_map<const SceneObject*, ChainSeen> chainsSeen_;
+    std::uint64_t pushes_ = 0;
+    std::size_t chainsKept_ = 0;  // chainsSeen_'s size after it was last swept
+    // What the world keeps of a body, for its component's life (see addBody).
+    struct BodySlot {
+        Body* owner = nullptr;
+        std::uint32_t generation = 0;  // 0: free
+        std::uint32_t nextFree = kNone;
+        std::unique_ptr<btRigidBody> rigid;
+        int leavingAt = -1;  // its Bullet body's place in the leaving list, while there
+        Collider* primary = nullptr;
+        std::size_t entry = 0;  // its index in the body lists while registered
+        Vec3 lastScale{1};
+        Vec3 lastLocalScale{0};  // zero: never seen, so the first push checks the scale
+        Vec3 lastParentScale{0};
+        Vec3 sweepFromPos{0};  // kinematic: where the step's sweep starts, its pose before the frame's first move
+        Quat sweepFromRot{1, 0, 0, 0};
+        bool sweepFromSet = false;
+        bool sweepKeepsTurn = false;  // kinematic moves sweep their turn too
+        Vec3 storedVelocity{0};       // while outside Bullet's world
+        bool registered = false;
+        bool inWorld = false;
+    };
+    // What the world keeps of a collider, for its component's life.
+    struct ShapeSlot {
+        Collider* owner = nullptr;
+        std::uint32_t generation = 0;
+        std::uint32_t nextFree = kNone;
+        std::shared_ptr<btCollisionShape> primitive;  // shared by every collider of the same size
+        std::unique_ptr<btCompoundShape> placed;      // the primitive at the collider's centre
+        std::unique_ptr<btCollisionObject> own;       // when no body carries it
+        btCollisionObject* bulletObject = nullptr;
+        Vec3 builtScale{0};
+        Vec3 scaledCenter{0};
+        float smallestHalf = 0;
+        Vec3 lastPos{0};
+        Quat lastRot{1, 0, 0, 0};
+        std::uint64_t seenChanges = kNever;  // its object's poseChanges() when its pose was last looked at
+        Body* body = nullptr;          // the body it belongs to in Bullet's world
+        bool registered = false;
+        ContactListeners listening;
+        std::uint64_t order = 0;  // registration order, so queries answer in a stable order
+        std::size_t listed = 0;   // its place in colliders_, while registered
+        btCollisionShape* bulletShape() const;
+    };
+    std::vector<BodySlot> bodySlots_;
+    std::vector<ShapeSlot> shapeSlots_;
+    std::uint32_t freeBodies_ = kNone;
+    std::uint32_t freeShapes_ = kNone;
+    BodySlot* live(BodyId id) const;
+    ShapeSlot* live(ShapeId id) const;
+    // A registered component's slot (its id is live while it is registered).
+    BodySlot& slot(const Body& b) { return bodySlots_[b.id().index]; }
+    const BodySlot& slot(const Body& b) const { return bodySlots_[b.id().index]; }
+    ShapeSlot& slot(const Collider& c) { return shapeSlots_[c.id().index]; }
+    const ShapeSlot& slot(const Collider& c) const { return shapeSlots_[c.id().index]; }
+    bool registered(const Body& b) const;
+    bool registered(const Collider& c) const;
+    void buildShape(ShapeSlot& s, const Collider& c, const Vec3& worldScale);
+    static void dropShape(ShapeSlot& s);
+    void addBody(Body& b, std::uint32_t slot);
+    void removeBody(Body& b);
+    void addCollider(Collider& c, std::uint32_t slot);
+    void removeCollider(Collider& c);
+
     struct Contact {
         Ref<Collider> a, b;
         bool trigger = false;
@@ -111,9 +211,9 @@ private:
     struct Leaving {
         btCollisionObject* object = nullptr;
         std::unique_ptr<btCollisionObject> owned;  // once nothing else holds it
-        Body* body = nullptr;                      // the body whose Bullet body it is, while that body lives
+        std::uint32_t body = kNone;               // the slot of the body whose Bullet body it is, while that body lives
     };
-    void leave(btCollisionObject& o, std::unique_ptr<btCollisionObject> owned, Body* body);
+    void leave(btCollisionObject& o, std::unique_ptr<btCollisionObject> owned, std::uint32_t body);
     void flushLeaving();
     std::vector<Leaving> leaving_;
     std::unique_ptr<btCollisionShape> emptyShape_;  // what a shapeless or leaving Bullet body holds
@@ -121,7 +221,7 @@ private:
     // before the next look (removing each one's at once walked the list per collider).
     void settleContacts();
     // A contact whose collider left (or left and came back, with a new order and so a new key).
-    static bool stale(const Contacts::value_type& kv);
+    bool stale(const Contacts::value_type& kv) const;
     bool contactsStale_ = false;
     // Bodies that leave leave a hole in the body lists (so that no entry moves and removal costs
     // nothing); the holes are closed in one pass, in order, at the next sync.
@@ -143,12 +243,12 @@ private:
     }
     bool updateInPlace(const Contacts& fresh, const std::vector<PairKey>& apart, bool listenersStood);
     bool ended(const PairKey& k, const Contact& c, const std::vector<PairKey>& apart) const;
-    static void listenAgain(Contact& c);
+    void listenAgain(Contact& c);
     void deliver(Contacts now, bool samePairs);
     // Nothing on either collider's object listens to this stay hook.
-    static bool silent(Collider& a, Collider& b, Component::ContactHook stay);
-    static Contact triggerContact(Collider& a, Collider& b);
-    static PairKey keyOf(const Collider& a, const Collider& b);
+    bool silent(Collider& a, Collider& b, Component::ContactHook stay);
+    Contact triggerContact(Collider& a, Collider& b);
+    PairKey keyOf(const Collider& a, const Collider& b) const;
 
     // A manifold of a solid pair Bullet tested this step, read right after the narrow phase
     // wrote it, while it is still in cache (nothing later in the step moves its points): its
@@ -186,31 +286,30 @@ private:
     // colliders following a body), in registration order: the push and the following walk these,
     // not the thousands a body carries.
     std::vector<Collider*> placed_;
-    static bool byOrder(const Collider* a, const Collider* b);
+    bool byOrder(const Collider* a, const Collider* b) const;
     void unplace(Collider& c);
     std::vector<Ref<Body>> bodies_;
     // What the step reads of each body on every frame, beside bodies_ (same index), in two
-    // lists walked in order. At rest, a body costs the push and the pull one look at its entry
-    // (two to a cache line), its object's watched pose tick and Bullet's activation state; an
-    // awake one adds its pose entry (a line) and its object's pose. Neither reads the body
-    // component.
+    // lists walked in order. At rest, a body costs the push and the pull one look at its entry,
+    // its object's count of pose changes and Bullet's activation state; an awake one adds its
+    // pose entry (a line) and its object's pose. Neither reads the body component.
     struct BodyEntry {
         btRigidBody* rigid = nullptr;     // while in Bullet's world
-        std::uint64_t poseSeenAt = 0;     // the pose clock when the scene pose was last looked at
-        SceneObject* parent = nullptr;    // the object's, as of then (a new parent is a new tick of its own)
-        std::uint32_t watch = 0;          // the object's watch slot (SceneObject::watchPose)
+        SceneObject* object = nullptr;    // the body's
+        std::uint64_t seenChanges = kNever;  // the object's poseChanges() when its pose was last looked at
+        SceneObject* parent = nullptr;    // the object's, as of then (a new parent is a change of its own)
         bool kinematic = false;           // as built
         bool hasPrimary = false;
     };
     struct alignas(64) BodyPose {
-        Body* body = nullptr;             // removed from here when it leaves or goes
+        std::uint32_t body = kNone;       // the body's slot; kNone once it leaves or goes
         SceneObject* object = nullptr;    // the body's
         Vec3 sweepFrom{0};                // dynamic: its origin in Bullet as the last step, push or rebuild left it
         float sweepHalf = 0;              // the primary collider's smallest half extent
         Vec3 lastPos{0};                  // the world pose Bullet holds, as the scene reads it back
         Quat lastRot{1, 0, 0, 0};
     };
-    static_assert(sizeof(BodyEntry) <= 32 && sizeof(BodyPose) <= 64, "a body's entries outgrew their share of a cache line");
+    static_assert(sizeof(BodyEntry) <= 40 && sizeof(BodyPose) <= 64, "a body's entries outgrew their share of a cache line");
     std::vector<BodyEntry> bodyEntries_;
     std::vector<BodyPose> bodyPoses_;
     std::vector<Ref<SceneObject>> dirty_;

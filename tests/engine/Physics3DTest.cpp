@@ -455,6 +455,39 @@ TEST_F(Physics3D, DisabledCollidersLeaveTheWorldAndCanComeBack) {
     EXPECT_FALSE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1), hit));
 }
 
+// An id kept past its component names nothing, even once a new body has its place in the world's
+// arrays.
+TEST_F(Physics3D, AStaleIdIsRefused) {
+    SceneObject* a = make("A", Vec3(0), Kind::Dynamic);
+    steps(1);
+    PhysicsWorld& w = *PhysicsWorld::find();
+    const BodyId gone = a->getComponent<Body>()->id();
+    const ShapeId goneShape = a->getComponent<Collider>()->id();
+    ASSERT_NE(w.rigidBody(gone), nullptr);
+    engine.destroy(a);
+    steps(1);
+    SceneObject* b = make("B", Vec3(0, 5, 0), Kind::Dynamic);
+    steps(1);
+    const BodyId fresh = b->getComponent<Body>()->id();
+    EXPECT_EQ(fresh.index, gone.index) << "the new body is meant to take the freed place";
+    EXPECT_NE(fresh.generation, gone.generation);
+    EXPECT_FALSE(w.holds(gone));
+    EXPECT_FALSE(w.inWorld(gone));
+    EXPECT_EQ(w.rigidBody(gone), nullptr);
+    w.setVelocity(gone, Vec3(9));
+    w.addForce(gone, Vec3(100), ForceMode::VelocityChange);
+    w.removeBody(gone);
+    w.releaseBody(gone);
+    w.removeCollider(goneShape);
+    w.releaseCollider(goneShape);
+    Bounds box;
+    EXPECT_FALSE(w.bounds(goneShape, box));
+    EXPECT_EQ(w.velocity(gone), Vec3(0));
+    EXPECT_TRUE(b->getComponent<Body>()->inWorld());
+    EXPECT_EQ(b->getComponent<Body>()->velocity(), Vec3(0));
+    EXPECT_TRUE(w.bounds(b->getComponent<Collider>()->id(), box));
+}
+
 TEST_F(Physics3D, BadSizesAndMassesAreRejectedAtLoadByFileAndPlace) {
     const std::string file = content.dir() + "/Scenes/Bad.json: ";
     struct Case {
@@ -489,7 +522,7 @@ TEST_P(Physics3DFloor, ABodyAsleepOnItFallsWhenItGoes) {
     SceneObject* crate = make("Crate", Vec3(0, 0.5f, 0), Kind::Dynamic);
     crate->getComponent<Body>()->useGravity = true;
     steps(200);
-    ASSERT_FALSE(crate->getComponent<Body>()->rigidBody()->isActive()) << "the crate must be asleep first";
+    ASSERT_FALSE(PhysicsWorld::find()->rigidBody(crate->getComponent<Body>()->id())->isActive()) << "the crate must be asleep first";
     // Asleep, the contact still stands: a stay at every step, for both sides.
     const int stays = log(crate).count("stay Floor");
     steps(3);

@@ -88,7 +88,7 @@ std::set<std::string> touchingByManifolds(PhysicsWorld& w) {
         const btPersistentManifold* m = d.getManifoldByIndexInternal(i);
         auto* a = static_cast<Collider*>(m->getBody0()->getUserPointer());
         auto* b = static_cast<Collider*>(m->getBody1()->getUserPointer());
-        if (!a || !b || a->isTrigger || b->isTrigger || !PhysicsWorld::reports(*a, *b)) continue;
+        if (!a || !b || a->isTrigger || b->isTrigger || !w.reports(*a, *b)) continue;
         for (int p = 0; p < m->getNumContacts(); ++p)
             if (m->getContactPoint(p).getDistance() <= 0.01f) {
                 out.insert(pairOf(a->object().name(), b->object().name()));
@@ -183,16 +183,18 @@ Drive drive(std::uint32_t seed, bool fullGather, int stepCount) {
         // The changes before the next step, heard as they happen.
         log.clear();
         // Busy stretches, then calm ones where the pairs stand and the shortcuts have their turn.
-        // A kinematic body counts as a mover in every step it is in the world, which sends the
-        // step the long way: the movers sit the calm stretches out.
+        // The kinematic bodies stand still in the calm stretches, as a moved one sends the step
+        // the long way; one in two also sits them out, switched off.
         const bool busy = step % 60 < 20 || step % 60 == 59;
-        if (step % 60 == 19 || step % 60 == 59)
+        if (step % 60 == 19 || step % 60 == 59) {
+            int kinematic = 0;
             for (SceneObject* o : w.all)
-                if (auto* b = o ? o->getComponent<Body>() : nullptr; b && b->isKinematic) {
+                if (auto* b = o ? o->getComponent<Body>() : nullptr; b && b->isKinematic && kinematic++ % 2 == 0) {
                     const bool on = step % 60 == 59;
                     if (o->activeSelf() && !on) gone.insert(o->name());
                     o->setActive(on);
                 }
+        }
         for (SceneObject* o : w.all) {
             if (!busy || !live(o)) continue;  // switched off, or destroyed
             auto* b = o->getComponent<Body>();
@@ -207,7 +209,7 @@ Drive drive(std::uint32_t seed, bool fullGather, int stepCount) {
         for (int changes = static_cast<int>(pick(3)); changes > 0; --changes) {
             SceneObject*& o = w.all[pick(w.all.size())];
             auto* b = o && live(o) ? o->getComponent<Body>() : nullptr;
-            btRigidBody* rb = b && b->inWorld() && !b->isKinematic ? b->rigidBody() : nullptr;
+            btRigidBody* rb = b && b->inWorld() && !b->isKinematic ? w.physics().rigidBody(b->id()) : nullptr;
             // Calm: now and then a sleep, a wake, a move by hand or a push.
             static constexpr std::size_t calm[] = {0, 1, 2, 3};
             const std::size_t what = busy ? pick(9) : pick(4) == 0 ? calm[pick(4)] : 8;
@@ -297,7 +299,7 @@ std::vector<std::string> snapshot(World& w) {
         std::snprintf(line, sizeof line, "%s %a %a %a | %a %a %a %a | %a %a %a | %d", o->name().c_str(), static_cast<double>(p.x),
                       static_cast<double>(p.y), static_cast<double>(p.z), static_cast<double>(q.w), static_cast<double>(q.x),
                       static_cast<double>(q.y), static_cast<double>(q.z), static_cast<double>(v.x), static_cast<double>(v.y),
-                      static_cast<double>(v.z), b && b->rigidBody() ? b->rigidBody()->getActivationState() : -1);
+                      static_cast<double>(v.z), b && w.physics().rigidBody(b->id()) ? w.physics().rigidBody(b->id())->getActivationState() : -1);
         out.emplace_back(line);
     }
     btDiscreteDynamicsWorld& bw = w.physics().world();
