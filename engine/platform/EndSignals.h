@@ -6,7 +6,8 @@ namespace engine {
 // platform's loop ends the run between frames as a quit does. A second one ends the process at
 // once, for a run stuck in a frame. The handlers before it come back when it goes. One made inside
 // another changes nothing: the game's main holds one from before boot, so that a signal during
-// boot ends the run once its loop starts, as a quit does.
+// boot ends the run once its loop starts, as a quit does. SIGPIPE is ignored meanwhile: a write to a
+// peer that is gone fails with EPIPE, which the writer reports.
 class EndSignals {
 public:
     EndSignals();

@@ -2,12 +2,16 @@
 // them is plain events.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <signal.h>
+#include <unistd.h>
 
 #include "engine/EngineModule.h"
 #include "engine/core/Application.h"
 #include "engine/gpu/Device.h"
 #include "engine/input/PointerRouter.h"
+#include "engine/platform/EndSignals.h"
 #include "engine/render/Renderer.h"
 #include "engine/runtime/Engine.h"
 #include "tests/support/TempContent.h"
@@ -152,4 +156,22 @@ TEST(ScreenFit, AnEmptyOrMinimizedWindowLeavesTheScreenAndDrawsNothing) {
     EXPECT_EQ(render->stats().framesDrawn, 2);
     render->setDevice(nullptr);
     Application::reset();
+}
+
+// The X server's socket closing under a drawing run, or an output's reader leaving, must come back
+// as a failed write the run reports, not as a SIGPIPE that kills it before it has stored anything.
+TEST(EndSignals, AWriteToAGonePeerFailsInsteadOfKillingTheRun) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    {
+        const engine::EndSignals signals;
+        errno = 0;
+        EXPECT_EQ(::write(ends[1], "x", 1), -1);
+        EXPECT_EQ(errno, EPIPE);
+    }
+    struct sigaction now {};
+    ::sigaction(SIGPIPE, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL) << "the handling before it comes back";
+    ::close(ends[1]);
 }
