@@ -12,6 +12,7 @@
 #   - start-up to the first frame and its peak memory, against bench/bare/BareStartup.cpp;
 #   - the renderer's rows (bench/render.sh, when present);
 #   - the page's rows (bench/web.sh: bytes per file, first drawn frame as a phone), after `make web`;
+#   - per level, the worst frame of play against the median and the level's load (bench/hitches.sh);
 #   - level 10's frame in instructions, under callgrind (CALLGRIND=0 leaves it out).
 # Scripts called for rows of their own print them in the same four columns (see `row` below).
 # EXTRAS=1 adds the other micro-benchmarks and the loads of two large generated scenes.
@@ -141,6 +142,10 @@ row "shared libraries loaded at start-up" "$(ldd "$GAME" | wc -l)" "$(ldd "$BARE
 
 if [ -x "$ROOT/bench/render.sh" ]; then
   CORE="$CORE" "$ROOT/bench/render.sh" "$BUILD"
+fi
+
+if [ -x "$ROOT/bench/hitches.sh" ]; then
+  CORE="$CORE" "$ROOT/bench/hitches.sh" "$BUILD"
 fi
 
 # The page's rows, when the browser build is there (`make web`); WEB_BENCH=0 leaves them out.

@@ -151,7 +151,20 @@ SceneObject* AssetDatabase::loadTemplate(const std::string& path) {
 std::vector<std::unique_ptr<SceneObject>> AssetDatabase::loadSceneObjects(const std::string& sceneName) {
     const std::string path = "Scenes/" + sceneName;
     const std::string file = displayFile(path);
-    Json j = readJson(path);
+    Json overridden;
+    const Json* doc = &overridden;
+    if (overrides_.count(path)) {
+        overridden = readJson(path);
+    } else {
+        std::string text = readFileText(file);
+        auto& [seen, parsed] = scenes_[path];
+        if (parsed.is_null() || text != seen) {
+            parsed = parseJsonText(text, file);
+            seen = std::move(text);
+        }
+        doc = &parsed;
+    }
+    const Json& j = *doc;
     if (!j.is_object()) throw Error(file, "", "expected {\"objects\": [...]}");
     checkKeys(j, {"objects"}, fileContext(file), "");
     if (!j.contains("objects")) return {};

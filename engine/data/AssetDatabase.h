@@ -66,6 +66,9 @@ private:
     std::map<std::string, std::unique_ptr<SceneObject>> templates_;
     std::set<std::string> loading_;
     std::map<std::string, nlohmann::json> overrides_;
+    // Each scene file's text as last read, and its parse: Next and Retry load the same scene again,
+    // and a file read back unchanged is not parsed again.
+    std::map<std::string, std::pair<std::string, nlohmann::json>> scenes_;
     bool eagerTemplates_ = false;
 };
 

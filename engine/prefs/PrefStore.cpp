@@ -322,6 +322,13 @@ std::unique_ptr<PrefStore> PrefStore::open(const std::string& path, int busyTime
     }
     auto store = std::unique_ptr<PrefStore>(new PrefStore(db, path));
     store->wal_ = queryOne(db, "PRAGMA journal_mode") == "wal";
+    // The game's first write comes in the middle of play (a won level): compiling its statement
+    // now keeps the parse of the SQL out of that frame. A refusal here is left for that write to
+    // report, where it has always been reported.
+    try {
+        (void)store->prepared(Upsert);
+    } catch (const Error&) {
+    }
     return store;
 }
 
