@@ -236,10 +236,12 @@ std::string facesTried(engine::Font* font) {
     return out;
 }
 
-// The mend of a missing glyph: the build cuts the shipped faces to the shipped texts.
+// The mend of a missing glyph: the build cuts the shipped faces to the shipped texts, and the
+// faces of the fallback list (a new script's face is one entry there).
 constexpr const char* kGlyphFix =
     "; if a shipped face covers the script, build once (the build re-cuts content/Fonts to the texts) and commit "
-    "content/Fonts; if none does, add a fallback face (docs/data-format.md, \"A script no shipped font covers\")";
+    "content/Fonts; if none does, add a face that has them to content/Fonts/Fallbacks.json and build once "
+    "(docs/data-format.md, \"A script no shipped font covers\")";
 
 // Every localized text of the templates, shown in every shipped language as the screens show it:
 // laid out in edit mode at the default screen, each text must fit its rectangle's width and each of
