@@ -465,6 +465,11 @@ ValidationReport validateContent(const std::string& contentDir) {
     for (const std::string& path : assetsOfType(db, contentDir, "CanvasManager"))
         if (auto* manager = dynamic_cast<CanvasManager*>(load(path)))
             for (const std::string& p : manager->unknownScreens()) report.problems.push_back(p);
+    // The game reads one list of fallback faces; another is a copy a designer expects to work.
+    for (const std::string& path : assetsOfType(db, contentDir, "FontFallbacks"))
+        if (path != engine::FontSet::kFallbackList)
+            report.warnings.push_back(db.displayFile(path) + ": the game reads its fallback faces from " +
+                                      db.displayFile(engine::FontSet::kFallbackList) + " only; this list is not used");
     const std::vector<ShippedLanguage> languages = checkTranslations(contentDir, report);
     warnUnlistedTranslations(contentDir, db, assetsOfType(db, contentDir, "LocalizationManager"), report);
     checkShownTexts(contentDir, languages, failedFiles, report);

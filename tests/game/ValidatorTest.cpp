@@ -398,4 +398,14 @@ TEST_F(Validator, AFaceInTheFallbackListShowsAScriptTheDefaultFacesLack) {
         EXPECT_EQ(problems.size(), 1u) << r.name << ":\n" << all;
         EXPECT_THAT(all, HasSubstr(r.says)) << r.name;
     }
+
+    // A list anywhere else is never read: a warning says where the game looks.
+    TextFolder f({{"English.xml", language(10, "Play")}});
+    f.c.write("Localization/Fallbacks", list(""));
+    engine::Engine eng(engine::EngineOptions{f.c.dir()});
+    const auto report = game::validateContent(f.c.dir());
+    EXPECT_THAT(report.problems, ::testing::IsEmpty());
+    EXPECT_THAT(report.warnings, ::testing::ElementsAre(HasSubstr(
+                                     "Localization/Fallbacks.json: the game reads its fallback faces from " + f.c.dir() +
+                                     "/Fonts/Fallbacks.json only; this list is not used")));
 }
