@@ -15,6 +15,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/runtime/Subsystem.h"
 #include "engine/sdk/Sdk.h"
+#include "engine/text/Font.h"
 #include "engine/tween/TweenTypes.h"
 #include "engine/ui/UiTypes.h"
 #include "engine/vars/SharedVariable.h"
@@ -65,6 +66,7 @@ void registerEngineTypes() {
         .field("color", &Drawable::color)
         .tooltip("Colour [r, g, b, a], channels from 0 to 1.");
     reflect<Probe>("Probe").base<Component>().method("Mark", &Probe::Mark);
+    registerTextTypes();
     registerUiTypes();
     registerTweenTypes();
 

@@ -10,12 +10,16 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 
 #include "engine/core/Error.h"
 #include "engine/core/Log.h"
+#include "engine/data/AssetDatabase.h"
 #include "engine/data/FileText.h"
+#include "engine/data/JsonText.h"
+#include "engine/data/Reflection.h"
 #include "engine/runtime/Engine.h"
 
 #ifndef SATCHEL_SHIPPED_CONTENT_DIR
@@ -391,20 +395,119 @@ const FontFace& FontSet::styled(bool isBold, bool isItalic) const {
     return *regular;
 }
 
+namespace {
+
+// One entry of the fallback list; `fail` (which throws) gets the place below the entry and why.
+FontFallbacks::Face readFallbackFace(const nlohmann::json& j,
+                                     const std::function<void(const std::string&, const std::string&)>& fail) {
+    FontFallbacks::Face face;
+    if (!j.is_object()) {
+        fail("", "expected a face, {\"file\": \"Fonts/Loma.ttf\", \"source\": \"/usr/share/fonts/...\"}, got " +
+                     describeJson(j));
+        return face;
+    }
+    for (const auto& [key, value] : j.items()) {
+        if (key != "file" && key != "source") {
+            fail("/" + pointerToken(key), "unknown key; a face has \"file\" (inside the content folder) and \"source\" "
+                                          "(the full face the build cuts it from)");
+            return face;
+        }
+        if (!value.is_string()) {
+            fail("/" + key, "expected a text, got " + describeJson(value));
+            return face;
+        }
+        (key == "file" ? face.file : face.source) = value.get<std::string>();
+    }
+    if (face.file.empty()) fail("/file", "a face needs its file inside the content folder (\"Fonts/Loma.ttf\")");
+    return face;
+}
+
+// The list as the file holds it, read without an asset database: the default faces are asked for
+// by tools and tests that have none.
+std::vector<FontFallbacks::Face> readFallbackList(const std::string& file) {
+    const nlohmann::json doc = parseJsonText(readFileText(file), file);
+    if (!doc.is_object() || !doc.contains("type") || doc["type"] != "FontFallbacks")
+        throw Error(file, "/type", "expected \"FontFallbacks\": this file lists the fallback faces");
+    if (!doc.contains("fields") || !doc["fields"].is_object() || !doc["fields"].contains("faces") ||
+        !doc["fields"]["faces"].is_array())
+        throw Error(file, "/fields/faces", "expected the list of fallback faces, tried in order");
+    std::vector<FontFallbacks::Face> faces;
+    const nlohmann::json& list = doc["fields"]["faces"];
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string place = "/fields/faces/" + std::to_string(i);
+        faces.push_back(readFallbackFace(list[i], [&](const std::string& at, const std::string& why) {
+            throw Error(file, place + at, why);
+        }));
+    }
+    return faces;
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<const FontFace>> FontFallbacks::open(const std::vector<Face>& faces,
+                                                                 const std::string& contentDir,
+                                                                 const std::string& listFile) {
+    std::vector<std::shared_ptr<const FontFace>> out;
+    std::map<std::string, std::size_t> seen;
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        const std::string place = "/fields/faces/" + std::to_string(i) + "/file";
+        const Face& f = faces[i];
+        std::string file;
+        try {
+            file = contentFontPath(contentDir, f.file, listFile);
+        } catch (const Error& e) {
+            throw Error(listFile, place, e.bare());
+        }
+        const std::string key = std::filesystem::path(f.file).lexically_normal().generic_string();
+        if (const auto it = seen.find(key); it != seen.end())
+            throw Error(listFile, place, "\"" + f.file + "\" is listed already (entry " + std::to_string(it->second) +
+                                             "); each face is tried once, where it is first listed");
+        seen[key] = i;
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(file, ec))
+            throw Error(listFile, place,
+                        "fallback face \"" + f.file + "\" is not in the content folder" +
+                            (f.source.empty() ? std::string("; add the font file there")
+                                              : "; the build cuts it from " + f.source +
+                                                    " (is its font package installed? then build once)"));
+        try {
+            out.push_back(FontFace::open(file));
+        } catch (const Error& e) {
+            throw Error(listFile, place, "fallback face \"" + f.file + "\": " + e.bare());
+        }
+    }
+    return out;
+}
+
+void FontFallbacks::onLoaded() {
+    if (!Engine::exists()) return;
+    const AssetDatabase& db = Engine::current().assets();
+    (void)open(faces, db.contentDir(), db.displayFile(path()));
+}
+
 const FontSet& FontSet::defaults() {
     static std::mutex mutex;
     static std::map<std::string, FontSet> sets;
-    std::string dir = Engine::exists() ? Engine::current().assets().contentDir() : std::string();
-    if (dir.empty() || !std::filesystem::exists(std::filesystem::path(dir) / kRegular)) dir = SATCHEL_SHIPPED_CONTENT_DIR;
+    namespace fs = std::filesystem;
+    const std::string content = Engine::exists() ? Engine::current().assets().contentDir() : std::string();
+    const std::string list = std::string(kFallbackList) + ".json";
+    std::string dir = content;
+    if (dir.empty() || !fs::exists(fs::path(dir) / kRegular)) dir = SATCHEL_SHIPPED_CONTENT_DIR;
+    // A content's own list wins, so that a content adds a script's face without copying DejaVu;
+    // without one, the list beside the faces (or, in a content with faces but no list, the CJK face).
+    const std::string listDir = !content.empty() && fs::exists(fs::path(content) / list) ? content : dir;
     std::lock_guard lock(mutex);
-    if (auto it = sets.find(dir); it != sets.end()) return it->second;
-    const std::filesystem::path root(dir);
+    const std::string key = dir + '\n' + listDir;
+    if (auto it = sets.find(key); it != sets.end()) return it->second;
+    const fs::path root(dir);
     FontSet set;
     set.regular = FontFace::open((root / kRegular).string());
     set.bold = FontFace::open((root / kBold).string());
     set.italic = FontFace::open((root / kItalic).string());
-    set.fallbacks.push_back(FontFace::open((root / kCjk).string()));
-    return sets.emplace(dir, std::move(set)).first->second;
+    const std::string listFile = listDir + "/" + list;
+    if (fs::exists(listFile)) set.fallbacks = FontFallbacks::open(readFallbackList(listFile), listDir, listFile);
+    else set.fallbacks.push_back(FontFace::open((root / kCjk).string()));
+    return sets.emplace(key, std::move(set)).first->second;
 }
 
 std::string contentFontPath(const std::string& contentDir, const std::string& file, const std::string& owner) {
@@ -433,9 +536,35 @@ void Font::onLoaded() {
     set_.bold = bold.empty() ? (file.empty() ? base.bold : set_.regular) : load(bold, "bold face");
     set_.italic = italic.empty() ? (file.empty() ? base.italic : set_.regular) : load(italic, "italic face");
     for (const std::string& f : fallbacks) set_.fallbacks.push_back(load(f, "fallback"));
-    // The default faces come last, so any font still gets DejaVu's scripts and CJK.
+    // The default faces come last, so any font still gets DejaVu's scripts and the listed fallbacks.
     if (set_.regular != base.regular) set_.fallbacks.push_back(base.regular);
     for (const auto& f : base.fallbacks) set_.fallbacks.push_back(f);
+}
+
+template <>
+struct Codec<FontFallbacks::Face> {
+    static void read(FontFallbacks::Face& v, const Json& j, const LoadContext& c, const std::string& p) {
+        v = readFallbackFace(j, [&](const std::string& at, const std::string& why) { c.fail(p + at, why); });
+    }
+    static Json write(const FontFallbacks::Face& v) {
+        Json out = {{"file", v.file}};
+        if (!v.source.empty()) out["source"] = v.source;
+        return out;
+    }
+    static Json schema() {
+        return {{"type", "object"},
+                {"properties", {{"file", {{"type", "string"}}}, {"source", {{"type", "string"}}}}},
+                {"required", {"file"}},
+                {"additionalProperties", false}};
+    }
+};
+
+void registerTextTypes() {
+    reflect<FontFallbacks>("FontFallbacks")
+        .base<Asset>()
+        .field("faces", &FontFallbacks::faces)
+        .tooltip("Faces tried in order, after a text's own, for a character it lacks: {\"file\": inside the content "
+                 "folder, \"source\": the full face the build cuts it from}.");
 }
 
 }  // namespace engine

@@ -99,20 +99,44 @@ struct FontSet {
     std::vector<std::shared_ptr<const FontFace>> fallbacks;
 
     const FontFace& styled(bool isBold, bool isItalic) const;
-    // DejaVu Sans (regular, bold, oblique) and Droid Sans Fallback for CJK, from the Fonts folder of
-    // the running engine's content (or of the shipped content when that folder has none of them,
-    // as a scratch content of a test or a tool does). An Error naming the file when one is bad.
+    // DejaVu Sans (regular, bold, oblique) from the Fonts folder of the running engine's content (or
+    // of the shipped content when that folder has none of them, as a scratch content of a test or a
+    // tool does), then the faces of the content's fallback list (kFallbackList; the shipped
+    // content's when the content has none). An Error naming the file, and for the list the entry,
+    // when one is bad.
     static const FontSet& defaults();
     static constexpr const char* kRegular = "Fonts/DejaVuSans.ttf";
     static constexpr const char* kBold = "Fonts/DejaVuSans-Bold.ttf";
     static constexpr const char* kItalic = "Fonts/DejaVuSans-Oblique.ttf";
     static constexpr const char* kCjk = "Fonts/DroidSansFallback.ttf";
+    // The FontFallbacks asset every text's faces end with.
+    static constexpr const char* kFallbackList = "Fonts/Fallbacks";
 };
+
+// The fallback faces of the whole content, in the order they are tried for a character a text's
+// own faces lack: {"type": "FontFallbacks", "fields": {"faces": [{"file": "Fonts/Loma.ttf",
+// "source": "/usr/share/fonts/truetype/tlwg/Loma.ttf"}]}}. `file` is the face inside the content
+// folder; `source`, the full face the build cuts it from (cmake/SubsetFonts.cmake), empty for a
+// face committed as it is. A listed face that is missing, not a font, or listed twice is an Error
+// naming the list and the entry.
+class FontFallbacks : public Asset {
+public:
+    struct Face {
+        std::string file, source;
+    };
+    std::vector<Face> faces;
+
+    void onLoaded() override;
+    // The listed faces opened from `contentDir`; errors name `listFile`.
+    static std::vector<std::shared_ptr<const FontFace>> open(const std::vector<Face>& faces, const std::string& contentDir,
+                                                             const std::string& listFile);
+};
+void registerTextTypes();
 
 // A font as content refers to it: {"type": "Font", "fields": {"file": "Fonts/Title.ttf", "bold":
 // "...", "italic": "...", "fallbacks": ["..."]}}. Every file is a path inside the content folder
 // (an absolute path or one that climbs out with ".." is an error); an empty file means DejaVu Sans.
-// A missing style face uses the regular one; the default fallbacks follow the asset's own. Faces
+// A missing style face uses the regular one; the content's fallback list follows the asset's own. Faces
 // are read when the asset loads, so a bad font stops start-up with its name.
 class Font : public Asset {
 public:

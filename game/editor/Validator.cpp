@@ -236,10 +236,12 @@ std::string facesTried(engine::Font* font) {
     return out;
 }
 
-// The mend of a missing glyph: the build cuts the shipped faces to the shipped texts.
+// The mend of a missing glyph: the build cuts the shipped faces to the shipped texts, and the
+// faces of the fallback list (a new script's face is one entry there).
 constexpr const char* kGlyphFix =
     "; if a shipped face covers the script, build once (the build re-cuts content/Fonts to the texts) and commit "
-    "content/Fonts; if none does, add a fallback face (docs/data-format.md, \"A script no shipped font covers\")";
+    "content/Fonts; if none does, add a face that has them to content/Fonts/Fallbacks.json and build once "
+    "(docs/data-format.md, \"A script no shipped font covers\")";
 
 // Every localized text of the templates, shown in every shipped language as the screens show it:
 // laid out in edit mode at the default screen, each text must fit its rectangle's width and each of
@@ -463,6 +465,11 @@ ValidationReport validateContent(const std::string& contentDir) {
     for (const std::string& path : assetsOfType(db, contentDir, "CanvasManager"))
         if (auto* manager = dynamic_cast<CanvasManager*>(load(path)))
             for (const std::string& p : manager->unknownScreens()) report.problems.push_back(p);
+    // The game reads one list of fallback faces; another is a copy a designer expects to work.
+    for (const std::string& path : assetsOfType(db, contentDir, "FontFallbacks"))
+        if (path != engine::FontSet::kFallbackList)
+            report.warnings.push_back(db.displayFile(path) + ": the game reads its fallback faces from " +
+                                      db.displayFile(engine::FontSet::kFallbackList) + " only; this list is not used");
     const std::vector<ShippedLanguage> languages = checkTranslations(contentDir, report);
     warnUnlistedTranslations(contentDir, db, assetsOfType(db, contentDir, "LocalizationManager"), report);
     checkShownTexts(contentDir, languages, failedFiles, report);

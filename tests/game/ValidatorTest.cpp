@@ -14,6 +14,7 @@
 #include "engine/core/Error.h"
 #include "engine/runtime/Engine.h"
 #include "engine/text/Font.h"
+#include "engine/text/TextLayout.h"
 #include "game/GameModule.h"
 #include "game/editor/Validator.h"
 #include "game/feedback/AudioClipScriptable.h"
@@ -357,4 +358,75 @@ TEST_F(Validator, AFontTheGameCannotUseIsAProblemNamingItAndTheTextsItCannotDraw
     EXPECT_THAT(problems[0], HasSubstr("Fonts/Crafted.ttf cannot draw \"P\" (U+0050): it draws more than 256 composite parts"));
     EXPECT_THAT(problems[0], HasSubstr("Fonts/Crafted.ttf cannot draw \"y\" (U+0079): it has no outline"));
     EXPECT_THAT(problems[0], HasSubstr("Localization/English.xml shows it there)"));
+}
+
+// A script the default faces lack is shown by a face named in the content's fallback list: its
+// glyphs come from that face and `check` passes; without the entry, `check` names the characters,
+// the faces it tried and where the face goes. A list the game cannot use is one problem naming the
+// list and the entry.
+TEST_F(Validator, AFaceInTheFallbackListShowsAScriptTheDefaultFacesLack) {
+    const std::string thai = "\xE0\xB8\x81\xE0\xB9\x88\xE0\xB8\xB2";  // U+0E01 U+0E48 U+0E32: a consonant, a tone mark, a vowel
+    CraftedFont crafted;
+    for (char32_t c : {U'\u0E01', U'\u0E48', U'\u0E32'}) crafted.map(c, crafted.simple(4));
+    const auto bytes = crafted.bytes();
+    const std::string face(bytes.begin(), bytes.end());
+    auto list = [](const std::string& faces) {
+        return R"({"type": "FontFallbacks", "fields": {"faces": [)" + faces + "]}}";
+    };
+    const std::string thaiFace = R"({"file": "Fonts/Thai.ttf"})";
+    const struct Row {
+        const char* name;
+        std::string faces;
+        const char* says;  // empty: no problem
+    } rows[] = {
+        {"TheListNamesAFaceWithTheScript", thaiFace, ""},
+        {"TheListLacksIt", "",
+         "Thai (36) shows \"\xE0\xB8\x81\" (U+0E01), \"\xE0\xB9\x88\" (U+0E48), \"\xE0\xB8\xB2\" (U+0E32), which no face "
+         "has: tried DejaVuSans.ttf; if a shipped face covers the script, build once (the build re-cuts content/Fonts to "
+         "the texts) and commit content/Fonts; if none does, add a face that has them to content/Fonts/Fallbacks.json"},
+        {"AFaceThatIsNotThere", R"({"file": "Fonts/Loma.ttf", "source": "/nowhere/Loma.ttf"})",
+         "Fonts/Fallbacks.json: /fields/faces/0/file: fallback face \"Fonts/Loma.ttf\" is not in the content folder; "
+         "the build cuts it from /nowhere/Loma.ttf"},
+        {"AFaceThatIsNotAFont", R"({"file": "Localization/English.xml"})",
+         "Fonts/Fallbacks.json: /fields/faces/0/file: fallback face \"Localization/English.xml\": not a font"},
+        {"AFaceListedTwice", thaiFace + R"(, {"file": "Fonts/./Thai.ttf"})",
+         "Fonts/Fallbacks.json: /fields/faces/1/file: \"Fonts/./Thai.ttf\" is listed already (entry 0)"},
+        {"AFaceOutsideTheContent", R"({"file": "../Thai.ttf"})",
+         "Fonts/Fallbacks.json: /fields/faces/0/file: font file \"../Thai.ttf\" leaves the content folder"},
+        {"AnEntryThatIsNotAFace", R"("Fonts/Thai.ttf")", "Fonts/Fallbacks.json: /fields/faces/0: expected a face"},
+        {"AnEntryWithoutItsFile", R"({"source": "/usr/share/fonts/x.ttf"})",
+         "Fonts/Fallbacks.json: /fields/faces/0/file: a face needs its file"},
+    };
+    for (const Row& r : rows) {
+        TextFolder f({{"English.xml", language(10, "Play")}, {"Thai.xml", language(36, thai)}});
+        f.c.writeRaw("Fonts/Thai.ttf", face);
+        f.c.write("Fonts/Fallbacks", list(r.faces));
+        const auto problems = f.problems();
+        std::string all;
+        for (auto& p : problems) all += p + "\n";
+        if (!*r.says) {
+            EXPECT_EQ(all, "") << r.name;
+            engine::Engine eng(engine::EngineOptions{f.c.dir()});
+            const engine::text::Layout l = engine::text::layOut(thai, engine::FontSet::defaults(), {});
+            ASSERT_EQ(l.glyphs.size(), 3u) << r.name;
+            for (const auto& g : l.glyphs) {
+                ASSERT_TRUE(g.face) << r.name;
+                EXPECT_EQ(g.face->name(), "Thai.ttf") << r.name;
+            }
+            EXPECT_TRUE(l.missing.empty()) << r.name;
+            continue;
+        }
+        EXPECT_EQ(problems.size(), 1u) << r.name << ":\n" << all;
+        EXPECT_THAT(all, HasSubstr(r.says)) << r.name;
+    }
+
+    // A list anywhere else is never read: a warning says where the game looks.
+    TextFolder f({{"English.xml", language(10, "Play")}});
+    f.c.write("Localization/Fallbacks", list(""));
+    engine::Engine eng(engine::EngineOptions{f.c.dir()});
+    const auto report = game::validateContent(f.c.dir());
+    EXPECT_THAT(report.problems, ::testing::IsEmpty());
+    EXPECT_THAT(report.warnings, ::testing::ElementsAre(HasSubstr(
+                                     "Localization/Fallbacks.json: the game reads its fallback faces from " + f.c.dir() +
+                                     "/Fonts/Fallbacks.json only; this list is not used")));
 }
