@@ -87,7 +87,6 @@ private:
     float blend_ = 1;  // 0 to 1 through the blend
     float facing_ = 0;  // degrees about y
     Vec3 lastPosition_{0};
-    bool placed_ = false;
     bool warned_ = false;
 };
 
