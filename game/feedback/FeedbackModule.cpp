@@ -23,6 +23,7 @@ void registerFeedbackTypes() {
         .tooltip("Repeat the clip until the returned source is stopped.");
     reflect<PlayAudio>("PlayAudio")
         .base<engine::Asset>()
+        .field("music", &PlayAudio::music).tooltip("Looped under everything for the whole run; none when empty.")
         .method("PlaySound", &PlayAudio::PlaySound)
         .method("StopSound", &PlayAudio::StopSound);
     reflect<PlayVibration>("PlayVibration")

@@ -13,6 +13,18 @@ void PlayAudio::Load() {
     root->setHideFlags(engine::HideFlags::HideInHierarchy);
     parent = root;
     for (int i = 0; i < kInitialSources; ++i) _createNewInstance();
+    if (AudioClipScriptable* m = music.get(); m && m->clip) {
+        engine::SceneObject* o = engine.createObject("Music", root);
+        auto* source = o->addComponent<engine::AudioSource>();
+        source->playOnAwake = false;
+        source->setClip(m->clip);
+        source->setLoop(true);
+        source->setVolume(m->volume);
+        source->Play();
+        musicSource_ = engine::Ref<engine::AudioSource>(source);
+    } else if (music.get()) {
+        AppLogs::Warning("PlayAudio: the music \"" + music->path() + "\" has no clip; no music plays.", true);
+    }
 }
 
 engine::AudioSource* PlayAudio::_createNewInstance() {

@@ -16,6 +16,10 @@ public:
     static constexpr int kInitialSources = 10;
     static constexpr const char* kParentName = "AudioManager --------------------";
 
+    // Played from the start, looping, for the whole run, on a source of its own beside the pool;
+    // the sound setting's mute of the mixer silences it with the rest.
+    engine::Ref<AudioClipScriptable> music;
+
     int priority() const override { return 2; }
     void Load() override;
 
@@ -29,6 +33,7 @@ public:
 
 private:
     engine::AudioSource* _createNewInstance();
+    engine::Ref<engine::AudioSource> musicSource_;
     engine::Ref<engine::SceneObject> parent;
     std::vector<engine::Ref<engine::AudioSource>> audioSources;
 };

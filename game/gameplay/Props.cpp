@@ -69,6 +69,7 @@ void Button::onTriggerEnter(engine::Collider& other) {
         return;
     }
     slide->Interact();
+    onPressed.invoke();
 }
 
 void Interactable::SetMoveDirection() {
@@ -131,7 +132,8 @@ void registerPropTypes() {
         .method("ExplodeObject", &Bomb::ExplodeObject);
     engine::reflect<Button>("Button")
         .base<engine::Component>()
-        .field("interactable", &Button::interactable).tooltip("Object whose Interactable a bullet sets off.");
+        .field("interactable", &Button::interactable).tooltip("Object whose Interactable a bullet sets off.")
+        .field("onPressed", &Button::onPressed).tooltip("Called when a bullet sets the interactable off.");
     engine::reflectEnum<Interactable::Direction>(
         "Interactable.Direction", {{"up", 0}, {"down", 1}, {"left", 2}, {"right", 3}, {"forward", 4}, {"back", 5}});
     engine::reflect<Interactable>("Interactable")

@@ -33,6 +33,8 @@ private:
 class Button : public engine::Component {
 public:
     engine::Ref<engine::SceneObject> interactable;
+    // Invoked when a bullet sets the interactable off (its click, its haptic).
+    engine::CallbackList<> onPressed;
 
 protected:
     void onTriggerEnter(engine::Collider& other) override;

@@ -1,6 +1,7 @@
 #include "game/gameplay/Shooting.h"
 
 #include "engine/object/SceneObject.h"
+#include "engine/physics3d/Collider.h"
 #include "engine/physics3d/Physics.h"
 #include "engine/render/Particles.h"
 #include "engine/runtime/Engine.h"
@@ -51,7 +52,24 @@ void Gun::Shoot() {
     else AppLogs::Warning("Gun " + object().path() + ": no GameController in the scene to count the bullets", true);
 }
 
+namespace {
+// What a bullet's mark lies on. The contact that tells an enemy comes with the next physics step;
+// the mark is known now.
+enum class Mark { Nothing, Enemy, Other };
+Mark markOf(const engine::Vec3& at) {
+    constexpr float kReach = 0.3f;  // world units: the bullet's radius and a little
+    Mark found = Mark::Nothing;
+    for (engine::Collider* c : engine::Physics::OverlapSphere(at, kReach)) {
+        for (const engine::SceneObject* o = &c->object(); o; o = o->parent())
+            if (o->getComponent<EnemyHealth>()) return Mark::Enemy;
+        found = Mark::Other;
+    }
+    return found;
+}
+}  // namespace
+
 void Bullet::onEnabled() {
+    arrived_ = false;
     if (engine::SharedVector3* d = BulletDestination.get()) destinationAux = d->Value();
     else destinationAux = object().position();
 }
@@ -63,6 +81,10 @@ void Bullet::BulletMove() {
     if (glm::length(object().position() - destinationAux) == 0) {
         // Sparks once, on the frame it lands on what the aim hit (an enemy, a wall, the floor).
         if (from != destinationAux) engine::Particles::burst("Particles/Sparks", destinationAux, from - destinationAux);
+        if (!arrived_) {
+            arrived_ = true;
+            if (markOf(destinationAux) == Mark::Other) onMissed.invoke();
+        }
         startRoutine(Dismiss());
     }
 }
@@ -96,6 +118,7 @@ void registerShootingTypes() {
         .base<engine::Component>()
         .field("bulletSpeed", &Bullet::bulletSpeed).unit("world units per second").tooltip("Flight speed.")
         .field("BulletDestination", &Bullet::BulletDestination).tooltip("Read once, when the bullet appears.")
+        .field("onMissed", &Bullet::onMissed).tooltip("Called when it comes to its mark on what is no enemy.")
         .field("impulse", &Bullet::impulse).atLeast(0).unit("newton-seconds")
         .tooltip("The push a hit gives an enemy (EnemyHealth.Knock), along the flight.");
 }

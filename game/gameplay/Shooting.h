@@ -38,6 +38,9 @@ public:
     engine::Ref<engine::SharedFloat> bulletSpeed;
     engine::Ref<engine::SharedVector3> BulletDestination;
     float impulse = 150;  // newton-seconds it knocks what it hits with
+    // Invoked once, when it comes to its mark on what is no enemy (a wall, the floor, a prop); a
+    // bullet into the open sky hits nothing and says nothing.
+    engine::CallbackList<> onMissed;
 
     static constexpr float kOnItsMark = 0.05f;  // world units from the destination
     const engine::Vec3& destination() const { return destinationAux; }
@@ -52,6 +55,7 @@ private:
     void BulletMove();
     engine::Routine Dismiss();
     engine::Vec3 destinationAux{0};
+    bool arrived_ = false;
 };
 
 // A move-towards step: at most `maxDelta` closer to `target`, never past it.

@@ -136,7 +136,7 @@ TEST_F(Economy, ATapWithTooFewCoinsIsRefusedWithAShakeAFlashAndASoundAndChangesN
     EXPECT_EQ(r.text(kOffer + "/Title"), "Not enough coins");
     EXPECT_NE(r.rect(kOffer)[0].get<float>(), 240.0f) << "shaking, off its place at rest";
     EXPECT_EQ(play({}, 1.2).rect(kOffer)[0].get<float>(), 240.0f) << "at rest";
-    EXPECT_TRUE(r.played("Sounds/Hit.wav"));
+    EXPECT_TRUE(r.played("Sounds/BoostRefused.wav"));
 }
 
 TEST_F(Economy, TheWinPaysAndTheRewardCountsEveryCoinInThroughTheTwoDimensionalWorld) {

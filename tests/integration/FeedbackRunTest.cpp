@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/prefs/PrefStore.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempContent.h"
 
@@ -57,7 +58,7 @@ TEST(FeedbackRun, AShotPlaysItsSoundForItsLengthAndItsVibration) {
     const FeedbackResult end = play(later, "40", {"--platform", "android"});
     ASSERT_EQ(end.process.exitCode, 0) << end.process.err;
     EXPECT_EQ(sourceWith(end.dump, "Sounds/Shot.wav")["playing"], false);
-    EXPECT_EQ(end.dump["subsystems"]["audio"]["sources"].size(), 10u);
+    EXPECT_EQ(end.dump["subsystems"]["audio"]["sources"].size(), 11u) << "the pool's ten and the music's own";
     EXPECT_EQ(end.dump["subsystems"]["haptics"]["plays"][0]["name"], "MediumImpact");
 }
 
@@ -81,4 +82,44 @@ TEST(FeedbackRun, ABadAppEntryStopsTheRunBeforeItsFirstFrame) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("entry 0"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("\"pause\" or \"resume\""), std::string::npos) << r.err;
+}
+
+// What a bullet comes to has a sound: a switch its click, the floor or a wall a thud; the open sky
+// none.
+TEST(FeedbackRun, ABulletsMarkSoundsAsWhatItLandsOn) {
+    const std::string levels = std::string(TEST_CONTENT_DIR) + "/../levels";
+    auto shot = [](int dragX, int dragY) {
+        return R"([{"t": 0.001, "raise": "Events/StartPlaying"}, {"t": 0.101, "raise": "Events/OnAim"},
+            {"t": 0.141, "pointer": "down", "at": [540, 900]},
+            {"t": 0.181, "pointer": "move", "at": [)" + std::to_string(540 + dragX) + ", " + std::to_string(900 + dragY) + R"(]},
+            {"t": 0.261, "pointer": "up", "at": [)" + std::to_string(540 + dragX) + ", " + std::to_string(900 + dragY) + R"(]},
+            {"t": 0.301, "raise": "Events/ReleaseAim"}])";
+    };
+    struct Case {
+        const char* what;
+        int level;
+        std::string timeline;  // a file, or the text of one
+        const char* clip;
+        bool heard;
+    } cases[] = {
+        {"the switch of level 3, shot by its timeline", 3, levels + "/Level03.json", "Sounds/Switch.wav", true},
+        {"the floor, the look turned down", 1, shot(0, -240), "Sounds/Miss.wav", true},
+        {"the open sky, the look turned up", 1, shot(0, 480), "Sounds/Miss.wav", false},
+        {"an enemy, hit", 1, levels + "/Level01.json", "Sounds/Miss.wav", false},
+    };
+    for (const Case& c : cases) {
+        TempContent dir;
+        engine::PrefStore::open(dir.file("prefs.sqlite"))->setInt("User_Level", c.level);
+        std::string timeline = c.timeline;
+        if (timeline.front() == '[') {
+            dir.writeRaw("shot.json", timeline);
+            timeline = dir.file("shot.json");
+        }
+        const auto r = runProgram(kGame, {"--headless", "--quiet", "--content", kContent, "--prefs", dir.file("prefs.sqlite"),
+                                          "--dt", "0.02", "--seconds", "2.5", "--input", timeline, "--dump", dir.file("dump.json")});
+        ASSERT_EQ(r.exitCode, 0) << c.what << "\n" << r.err;
+        std::ifstream in(dir.file("dump.json"));
+        const Json dump = Json::parse(in);
+        EXPECT_EQ(!sourceWith(dump, c.clip).is_null(), c.heard) << c.what;
+    }
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "engine/core/Error.h"
@@ -86,7 +87,11 @@ TEST(PlatformConditions, AShotIsHeardAtTheFrameOfTheShot) {
       {"t": 1.001, "pointer": "down", "at": [540, 240]}, {"t": 1.041, "pointer": "move", "at": [487, 275]},
       {"t": 1.801, "pointer": "up", "at": [487, 275]}])";
     const std::string wav = work.file("run.wav");
-    const auto r = runProgram(kGame, {"--headless", "--quiet", "--content", kContent, "--prefs", work.file("p.sqlite"),
+    // Without the music, which would be the first sound it hears.
+    const std::string content = work.file("content");
+    std::filesystem::copy(kContent, content, std::filesystem::copy_options::recursive);
+    std::ofstream(content + "/PlayAudio.json") << R"({ "type": "PlayAudio" })";
+    const auto r = runProgram(kGame, {"--headless", "--quiet", "--content", content, "--prefs", work.file("p.sqlite"),
                                       "--dt", "0.02", "--seconds", "2.2", "--input", timeline, "--audio-out", wav});
     ASSERT_TRUE(r.exited && r.exitCode == 0) << r.err;
 
