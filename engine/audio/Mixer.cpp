@@ -1,6 +1,7 @@
 #include "engine/audio/Mixer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -69,7 +70,24 @@ void Mixer::mix(float* out, std::size_t frames) {
             }
         }
     }
-    for (std::size_t i = 0; i < 2 * frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    limit(out, frames);
+}
+
+void Mixer::limit(float* out, std::size_t frames) {
+    // Sounds that meet (a blast over the music and a hit) would sum past full scale and clip: the
+    // gain drops at once to what keeps the frame at the ceiling, and comes back over about 50 ms.
+    constexpr float kCeiling = 0.8913f;  // -1 dBFS
+    // Per frame, a quarter of the way back each 12.5 ms: near 1 again after 50 ms.
+    constexpr float kRecovery = 4.0f / (0.05f * static_cast<float>(AudioClip::kDeviceRate));
+    for (std::size_t f = 0; f < frames; ++f) {
+        float& l = out[2 * f];
+        float& r = out[2 * f + 1];
+        const float peak = std::max(std::abs(l), std::abs(r));
+        if (peak * gain_ > kCeiling) gain_ = kCeiling / peak;
+        l *= gain_;
+        r *= gain_;
+        gain_ = std::min(1.0f, gain_ + (1.0f - gain_) * kRecovery);
+    }
 }
 
 }  // namespace engine

@@ -41,6 +41,8 @@ public:
 private:
     std::vector<Voice> voices_;
     std::atomic<bool> muted_{false};
+    void limit(float* out, std::size_t frames);
+    float gain_ = 1;  // the limiter's, 1 when nothing has come near full scale lately
 };
 
 }  // namespace engine

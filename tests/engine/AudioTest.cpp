@@ -221,12 +221,12 @@ TEST_F(Audio, PlayOnAwakeStartsAtCreationAndTheDumpListsEverySource) {
     EXPECT_EQ(dump["sources"][1]["playing"], false);
 }
 
-TEST_F(Audio, TheMixerSumsVoicesAtTheirVolumeAndClamps) {
+TEST_F(Audio, TheMixerSumsVoicesAtTheirVolumeAndLimitsTheSumBelowFullScale) {
     engine::Mixer mixer;
     PcmData full;
     full.rate = 48000;
     full.channels = 1;
-    full.samples.assign(100, 16384);  // 0.5
+    full.samples.assign(48000, 16384);  // 0.5, a second of it
     auto clip = std::make_shared<const engine::AudioClip>("half", full);
     for (float volume : {0.5f, 1.0f, 1.0f}) {
         auto& v = mixer.voice(mixer.acquire());
@@ -234,21 +234,25 @@ TEST_F(Audio, TheMixerSumsVoicesAtTheirVolumeAndClamps) {
         v.volume = volume;
         v.playing = true;
     }
-    float out[4];
-    mixer.mix(out, 2);
-    EXPECT_FLOAT_EQ(out[0], 1.0f);  // 0.25 + 0.5 + 0.5, clamped
+    std::vector<float> out(2 * 4800);
+    mixer.mix(out.data(), 4800);
+    float peak = 0;
+    for (float x : out) peak = std::max(peak, std::abs(x));
+    EXPECT_LE(peak, 0.8913f) << "0.25 + 0.5 + 0.5 held at -1 dBFS, not clipped";
+    EXPECT_GT(peak, 0.88f) << "and no quieter than it needs";
     mixer.voice(1).playing = mixer.voice(2).playing = false;
-    mixer.mix(out, 2);
-    EXPECT_FLOAT_EQ(out[3], 0.25f);
+    mixer.mix(out.data(), 4800);  // 0.1 s: the limiter has let go
+    EXPECT_NEAR(out[2 * 4799 + 1], 0.25f, 1e-4f);
     // Muted: silence, while the voice still moves on towards its end.
+    const std::size_t at = mixer.voice(0).cursor;
     mixer.setMuted(true);
-    mixer.mix(out, 2);
+    mixer.mix(out.data(), 2);
     EXPECT_FLOAT_EQ(out[0], 0.0f);
     EXPECT_FLOAT_EQ(out[3], 0.0f);
-    EXPECT_EQ(mixer.voice(0).cursor, 6u);
+    EXPECT_EQ(mixer.voice(0).cursor, at + 2);
     mixer.setMuted(false);
-    mixer.mix(out, 2);
-    EXPECT_FLOAT_EQ(out[0], 0.25f);
+    mixer.mix(out.data(), 2);
+    EXPECT_NEAR(out[0], 0.25f, 1e-4f);
 }
 
 // The silent device only advances the voices; a clip must end (or wrap) at the very frame a
