@@ -97,8 +97,8 @@ run: build
 	  echo "no display: the autoplayer plays level 1 offscreen; screenshots in $(BUILD)/shots/"; \
 	  mkdir -p $(BUILD)/shots && rm -f $(BUILD)/shots/prefs.sqlite && \
 	  $(BUILD)/bin/game --offscreen --quiet --autoplay --content content --prefs $(BUILD)/shots/prefs.sqlite \
-	    --seconds 2.5 --screenshot $(BUILD)/shots/1-start.png --at 0.1 --screenshot $(BUILD)/shots/2-playing.png --at 0.9 \
-	    --screenshot $(BUILD)/shots/3-shot.png --at 1.3 --screenshot $(BUILD)/shots/4-complete.png --at 2.45; \
+	    --seconds 4.7 --screenshot $(BUILD)/shots/1-start.png --at 0.1 --screenshot $(BUILD)/shots/2-playing.png --at 0.9 \
+	    --screenshot $(BUILD)/shots/3-shot.png --at 1.3 --screenshot $(BUILD)/shots/4-complete.png --at 4.6; \
 	fi
 
 # Re-makes the reference pictures of tests/golden on purpose; look at them before committing.
