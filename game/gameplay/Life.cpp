@@ -37,16 +37,6 @@ void Life::_updateLog() {
     _currentLifesWithMaxLife = _lifes;
 }
 
-void Life::subscribeChange(const void* key, ChangeHandler handler) {
-    for (auto& [k, _] : _onChangeValue)
-        if (k == key) return;
-    _onChangeValue.emplace_back(key, std::move(handler));
-}
-
-void Life::unsubscribeChange(const void* key) {
-    std::erase_if(_onChangeValue, [key](const auto& entry) { return entry.first == key; });
-}
-
 nlohmann::json Life::dumpState() const { return {{"lifes", _lifes}}; }
 
 void registerLifeTypes() {

@@ -1,7 +1,7 @@
 #pragma once
 #include <functional>
-#include <vector>
 
+#include "engine/core/Signal.h"
 #include "engine/data/Reflection.h"
 #include "engine/object/Component.h"
 
@@ -28,8 +28,8 @@ public:
 
     // The change notification. Nothing raises it yet; subscribing twice under one key adds once.
     using ChangeHandler = std::function<void(int, bool)>;
-    void subscribeChange(const void* key, ChangeHandler handler);
-    void unsubscribeChange(const void* key);
+    void subscribeChange(const void* key, ChangeHandler handler) { _onChangeValue.add(key, std::move(handler)); }
+    void unsubscribeChange(const void* key) { _onChangeValue.remove(key); }
     std::size_t changeSubscriberCount() const { return _onChangeValue.size(); }
 
     nlohmann::json dumpState() const override;
@@ -43,7 +43,7 @@ private:
     void _updateLog();
 
     int _lifes = 0;
-    std::vector<std::pair<const void*, ChangeHandler>> _onChangeValue;
+    engine::Signal<int, bool> _onChangeValue;
 };
 
 void registerLifeTypes();
