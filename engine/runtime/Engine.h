@@ -100,8 +100,6 @@ public:
     void addRoutine(Component* owner, Routine::Handle h) override;
     void stopRoutines(const Component* owner) override;
     void addDelayed(double dueTime, std::function<void()> fn);
-    // The routine being resumed right now, so that waits can record their wake-up.
-    Routine::Handle currentRoutine() const { return currentRoutine_; }
     // Every active and enabled component of the loaded scenes, in hierarchy order. The same list
     // (the same pointer) comes back until a component switches on or off or an object moves, so a
     // subsystem can keep what it derives from it for as long as the pointer stands. Shared, so that
@@ -180,7 +178,6 @@ private:
     long long nextWakeFrame_ = std::numeric_limits<long long>::max();
     double nextWakeTime_ = std::numeric_limits<double>::infinity();
     void awaits(const RoutineEntry& r);
-    Routine::Handle currentRoutine_{};
     std::vector<DelayedCall> delayed_;
     std::uint64_t delayedOrder_ = 0;
     std::vector<PendingDestroy> destroys_;
