@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Application.h"
+#include "engine/core/Signal.h"
 #include "engine/data/AssetDatabase.h"
 #include "engine/object/Component.h"
 #include "engine/object/Scene.h"
@@ -56,8 +57,10 @@ public:
     std::vector<Scene*> loadedScenes() const;  // loading order, the surviving scene last
     Scene* survivingScene() const { return surviving_.get(); }
     void dontDestroyOnLoad(SceneObject* root);
-    int onSceneLoaded(std::function<void(Scene&, LoadMode)> handler);
-    void removeSceneLoaded(int id);
+    // Told of each scene load once its objects are awake, under engine::Signal's rules.
+    [[nodiscard]] Subscription onSceneLoaded(std::function<void(Scene&, LoadMode)> handler) {
+        return sceneLoaded_.subscribe(std::move(handler));
+    }
     int sceneLoadCount() const { return sceneLoads_; }
     // A load has been asked for and runs at the end of this frame.
     bool sceneLoadPending() const { return !loads_.empty(); }
@@ -160,8 +163,7 @@ private:
     Scene* active_ = nullptr;
     int nextSceneHandle_ = 1;
     int sceneLoads_ = 0;
-    std::vector<std::pair<int, std::function<void(Scene&, LoadMode)>>> sceneLoaded_;
-    int nextHandler_ = 1;
+    Signal<Scene&, LoadMode> sceneLoaded_;
     Clock clock_;
     bool inFrame_ = false;
     bool shuttingDown_ = false;
