@@ -11,8 +11,8 @@
 
 namespace engine {
 
-// Which listener a call reaches first. Event assets answer last-registered first, which levels
-// rely on (a later listener's response runs before an earlier one's); everything else in order.
+// Which listener a call reaches first. Event assets answer last registered first, as the game's
+// rules for them say; every other list calls in the order its listeners were added.
 enum class CallOrder { FirstAddedFirst, LastAddedFirst };
 
 // A list of listeners and the call that reaches them. The one set of rules for every listener
@@ -22,10 +22,13 @@ enum class CallOrder { FirstAddedFirst, LastAddedFirst };
 // - One removed during a call is not called after its removal, by that call or any nested one.
 //   Removed and added again during a call, it counts as added during it.
 // - A listener with a key (the object that listens) is added once: adding the key again while it
-//   is listed changes nothing and keeps the first function. Anonymous listeners always add.
+//   is listed changes nothing and keeps the first function; remove(key) ends it. Anonymous
+//   listeners (a null key, or subscribe) always add.
 // - A Subscription ends its listener; it may outlive the signal (ending it then does nothing),
 //   and the signal may outlive it. A signal destroyed during a call stops that call.
-// - A listener may end its own subscription, add others, or call the signal again from its call.
+// - A listener may end its own subscription, add others, or call the signal again from its call;
+//   how deep such calls may nest is for the owner to bound (see NestingGuard).
+// Not for use from more than one thread.
 template <class... A>
 class Signal {
 public:
