@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "engine/core/Subscription.h"
 
@@ -42,6 +42,8 @@ public:
     ~Signal() {
         state_->closed = true;
         for (Slot& s : state_->slots) s.live = false;
+        // A call under way still walks the state: the outermost one lets it go when it returns.
+        if (state_->calling > 0) state_->self = std::move(state_);
     }
 
     // An anonymous listener, listed until the returned subscription ends.
@@ -64,20 +66,28 @@ public:
     }
 
     void emit(A... args) {
-        std::shared_ptr<State> s = state_;  // a listener may destroy the signal
-        const std::size_t n = s->slots.size();
-        ++s->calling;
+        State& s = *state_;  // by reference: a listener may destroy the signal, not the state
+        const std::size_t n = s.slots.size();
+        if (n == 0) return;
+        ++s.calling;
         struct Leave {
             State& s;
             ~Leave() {
-                if (--s.calling == 0) s.compact();
+                if (--s.calling > 0) return;
+                if (s.closed) {
+                    std::shared_ptr<State> last = std::move(s.self);  // frees the state; s is not read again
+                    return;
+                }
+                s.compact();
             }
-        } leave{*s};
-        // Entries are only marked during a call and the deque keeps them in place while it grows,
-        // so an index names the same listener throughout.
-        for (std::size_t k = 0; k < n && !s->closed; ++k) {
-            Slot& slot = s->slots[s->order == CallOrder::FirstAddedFirst ? k : n - 1 - k];
-            if (slot.live) slot.fn(args...);
+        } leave{s};
+        // Entries are only marked during a call, so an index names the same listener throughout;
+        // a function stays where it is when the list grows under it.
+        for (std::size_t k = 0; k < n && !s.closed; ++k) {
+            const Slot& slot = s.slots[s.order == CallOrder::FirstAddedFirst ? k : n - 1 - k];
+            if (!slot.live) continue;
+            Listener& fn = *slot.fn;
+            fn(args...);
         }
     }
 
@@ -91,20 +101,21 @@ private:
     struct Slot {
         std::uint64_t id;
         const void* key;
-        Listener fn;
+        std::unique_ptr<Listener> fn;
         bool live;
     };
     struct State {
-        std::deque<Slot> slots;
+        std::vector<Slot> slots;
         std::uint64_t nextId = 1;
         int calling = 0;
         bool dead = false;  // some slot is marked removed and waits for the outermost call's end
         bool closed = false;
         CallOrder order = CallOrder::FirstAddedFirst;
+        std::shared_ptr<State> self;  // holds the state of a signal destroyed during a call
 
         std::uint64_t append(const void* key, Listener fn) {
             const std::uint64_t id = nextId++;
-            slots.push_back({id, key, std::move(fn), true});
+            slots.push_back({id, key, std::make_unique<Listener>(std::move(fn)), true});
             return id;
         }
         template <class Match>
