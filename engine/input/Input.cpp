@@ -1,7 +1,5 @@
 #include "engine/input/Input.h"
 
-#include <algorithm>
-
 #include "engine/core/Log.h"
 #include "engine/runtime/Engine.h"
 
@@ -58,17 +56,7 @@ void InputSubsystem::apply(const PointerEvent& e) {
             held_ = false;
             break;
     }
-    auto listeners = listeners_;
-    for (auto& [id, l] : listeners) l(e);
-}
-
-int InputSubsystem::addPointerListener(PointerListener listener) {
-    listeners_.emplace_back(nextListener_, std::move(listener));
-    return nextListener_++;
-}
-
-void InputSubsystem::removePointerListener(int id) {
-    std::erase_if(listeners_, [id](auto& l) { return l.first == id; });
+    pointerListeners_.emit(e);
 }
 
 nlohmann::json InputSubsystem::dump() const {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/core/Signal.h"
 #include "engine/runtime/Subsystem.h"
 
 namespace engine {
@@ -48,9 +49,10 @@ public:
     Vec2 frameDelta() const { return delta_; }
     long long eventCount() const { return applied_; }
 
-    using PointerListener = std::function<void(const PointerEvent&)>;
-    int addPointerListener(PointerListener listener);
-    void removePointerListener(int id);
+    // Called with each pointer event as it is applied, under engine::Signal's rules.
+    [[nodiscard]] Subscription subscribePointer(std::function<void(const PointerEvent&)> listener) {
+        return pointerListeners_.subscribe(std::move(listener));
+    }
 
     // Work a frame's start hands to others: the scripted timeline releases its entries here.
     using FrameSource = std::function<void(Engine&, InputSubsystem&)>;
@@ -64,8 +66,7 @@ private:
         std::function<void()> action;
     };
     std::vector<Queued> queued_;
-    std::vector<std::pair<int, PointerListener>> listeners_;
-    int nextListener_ = 1;
+    Signal<const PointerEvent&> pointerListeners_;
     FrameSource source_;
     bool held_ = false, pressed_ = false, released_ = false;
     Vec2 position_{0, 0}, delta_{0, 0};

@@ -1,14 +1,15 @@
 #include "engine/runtime/ApplicationPause.h"
 
-#include <map>
+#include <memory>
+
+#include "engine/core/Signal.h"
 
 namespace engine {
 
 namespace {
 struct State {
     bool paused = false;
-    int next = 1;
-    std::map<int, ApplicationPause::Listener> listeners;
+    std::unique_ptr<Signal<bool>> listeners = std::make_unique<Signal<bool>>();
 };
 // Never destroyed: a subscription that ends while statics go at exit still finds its list.
 State& state() {
@@ -18,22 +19,18 @@ State& state() {
 }  // namespace
 
 Subscription ApplicationPause::subscribe(Listener listener) {
-    const int id = state().next++;
-    state().listeners.emplace(id, std::move(listener));
-    return Subscription([id] { state().listeners.erase(id); });
+    return state().listeners->subscribe(std::move(listener));
 }
 
 void ApplicationPause::raise(bool paused) {
     if (state().paused == paused) return;
     state().paused = paused;
-    // A copy: a listener may end its own or another's subscription while being told.
-    auto listeners = state().listeners;
-    for (auto& [id, l] : listeners)
-        if (state().listeners.count(id)) l(paused);
+    state().listeners->emit(paused);
 }
 
 bool ApplicationPause::paused() { return state().paused; }
 
+// A fresh list: subscriptions from before the reset end nothing of the new one.
 void ApplicationPause::reset() { state() = State{}; }
 
 }  // namespace engine

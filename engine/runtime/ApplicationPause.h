@@ -7,6 +7,7 @@ namespace engine {
 
 // The application's pause state: a window raises it on focus loss and regain, the headless input
 // timeline with {"t": s, "app": "pause"|"resume"}. Listeners hear every change, not repeats.
+// The listeners follow engine::Signal's rules.
 class ApplicationPause {
 public:
     using Listener = std::function<void(bool paused)>;

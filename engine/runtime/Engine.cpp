@@ -83,8 +83,7 @@ Scene& Engine::loadSceneNow(const std::string& name, LoadMode mode) {
     if (!active_) active_ = &scene;
     for (auto& r : roots) scene.addRoot(std::move(r));
     ++sceneLoads_;
-    auto handlers = sceneLoaded_;
-    for (auto& [id, h] : handlers) h(scene, mode);
+    sceneLoaded_.emit(scene, mode);
     return scene;
 }
 
@@ -110,15 +109,6 @@ void Engine::dontDestroyOnLoad(SceneObject* root) {
     if (root->scene() == surviving_.get()) return;
     if (!root->scene()) throw Error("object \"" + root->name() + "\" is not in a scene");
     surviving_->insertRoot(root->scene()->takeRoot(root));
-}
-
-int Engine::onSceneLoaded(std::function<void(Scene&, LoadMode)> handler) {
-    sceneLoaded_.emplace_back(nextHandler_, std::move(handler));
-    return nextHandler_++;
-}
-
-void Engine::removeSceneLoaded(int id) {
-    std::erase_if(sceneLoaded_, [id](auto& h) { return h.first == id; });
 }
 
 void Engine::unloadScene(Scene& s) {

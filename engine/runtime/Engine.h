@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Application.h"
+#include "engine/core/Signal.h"
 #include "engine/data/AssetDatabase.h"
 #include "engine/object/Component.h"
 #include "engine/object/Scene.h"
@@ -56,8 +57,10 @@ public:
     std::vector<Scene*> loadedScenes() const;  // loading order, the surviving scene last
     Scene* survivingScene() const { return surviving_.get(); }
     void dontDestroyOnLoad(SceneObject* root);
-    int onSceneLoaded(std::function<void(Scene&, LoadMode)> handler);
-    void removeSceneLoaded(int id);
+    // Told of each scene load once its objects are awake, under engine::Signal's rules.
+    [[nodiscard]] Subscription onSceneLoaded(std::function<void(Scene&, LoadMode)> handler) {
+        return sceneLoaded_.subscribe(std::move(handler));
+    }
     int sceneLoadCount() const { return sceneLoads_; }
     // A load has been asked for and runs at the end of this frame.
     bool sceneLoadPending() const { return !loads_.empty(); }
@@ -100,8 +103,6 @@ public:
     void addRoutine(Component* owner, Routine::Handle h) override;
     void stopRoutines(const Component* owner) override;
     void addDelayed(double dueTime, std::function<void()> fn);
-    // The routine being resumed right now, so that waits can record their wake-up.
-    Routine::Handle currentRoutine() const { return currentRoutine_; }
     // Every active and enabled component of the loaded scenes, in hierarchy order. The same list
     // (the same pointer) comes back until a component switches on or off or an object moves, so a
     // subsystem can keep what it derives from it for as long as the pointer stands. Shared, so that
@@ -162,8 +163,7 @@ private:
     Scene* active_ = nullptr;
     int nextSceneHandle_ = 1;
     int sceneLoads_ = 0;
-    std::vector<std::pair<int, std::function<void(Scene&, LoadMode)>>> sceneLoaded_;
-    int nextHandler_ = 1;
+    Signal<Scene&, LoadMode> sceneLoaded_;
     Clock clock_;
     bool inFrame_ = false;
     bool shuttingDown_ = false;
@@ -180,7 +180,6 @@ private:
     long long nextWakeFrame_ = std::numeric_limits<long long>::max();
     double nextWakeTime_ = std::numeric_limits<double>::infinity();
     void awaits(const RoutineEntry& r);
-    Routine::Handle currentRoutine_{};
     std::vector<DelayedCall> delayed_;
     std::uint64_t delayedOrder_ = 0;
     std::vector<PendingDestroy> destroys_;

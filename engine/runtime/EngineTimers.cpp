@@ -56,15 +56,12 @@ void Engine::stopRoutines(const Component* owner) {
 }
 
 void Engine::resumeRoutine(RoutineEntry& e) {
-    Routine::Handle h = e.handle;
-    Routine::Handle outer = currentRoutine_;
-    currentRoutine_ = h;
-    struct Restore {
-        Routine::Handle& slot;
-        Routine::Handle value;
-        ~Restore() { slot = value; }
-    } restore{currentRoutine_, outer};
-    h.resume();
+    // A routine is handed the clock's reading with each resume, and its waits count from that:
+    // they reach no engine of their own, so a routine answers to the engine that runs it.
+    Routine::promise_type& p = e.handle.promise();
+    p.wakeTime = clock_.time;
+    p.wakeFrame = clock_.frameCount;
+    e.handle.resume();
 }
 
 void Engine::runRoutines() {
@@ -116,13 +113,12 @@ void Engine::runDelayed() {
 
 // --- facades --------------------------------------------------------------------------------
 
+// Until a wait sets them, the promise's wake-up fields hold the time and frame of the resume.
 void WaitSeconds::await_suspend(Routine::Handle h) const noexcept {
     h.promise().wakeFrame = -1;
-    h.promise().wakeTime = Engine::current().clock().time + seconds;
+    h.promise().wakeTime += seconds;
 }
 
-void NextFrame::await_suspend(Routine::Handle h) const noexcept {
-    h.promise().wakeFrame = Engine::current().clock().frameCount + 1;
-}
+void NextFrame::await_suspend(Routine::Handle h) const noexcept { h.promise().wakeFrame += 1; }
 
 }  // namespace engine

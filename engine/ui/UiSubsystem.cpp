@@ -250,13 +250,10 @@ void fitAndLayout(SceneObject& root, bool walkInactiveRoot) {
 
 void UiSubsystem::boot(Engine& engine) {
     if (auto* input = engine.subsystem<InputSubsystem>())
-        listener_ = input->addPointerListener([this](const PointerEvent& e) { handle(e); });
+        listener_ = input->subscribePointer([this](const PointerEvent& e) { handle(e); });
 }
 
-void UiSubsystem::shutdown(Engine& engine) {
-    if (auto* input = engine.subsystem<InputSubsystem>(); input && listener_) input->removePointerListener(listener_);
-    listener_ = 0;
-}
+void UiSubsystem::shutdown(Engine&) { listener_.end(); }
 
 std::vector<SceneObject*> UiSubsystem::hitAll(Vec2 screen) {
     struct Hit {

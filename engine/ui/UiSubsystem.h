@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/core/Subscription.h"
 #include "engine/object/Object.h"
 #include "engine/runtime/Subsystem.h"
 #include "engine/ui/Pointer.h"
@@ -35,7 +36,7 @@ public:
     static void layoutPass();
 
 private:
-    int listener_ = 0;
+    Subscription listener_;
     Ref<SceneObject> press_;   // the object that took the press
     Ref<SceneObject> click_;   // the click handler under the press
     Vec2 pressPosition_{0, 0};

@@ -1,9 +1,8 @@
 #pragma once
 #include <functional>
-#include <vector>
 
 #include "engine/core/NestingGuard.h"
-#include "engine/core/Subscription.h"
+#include "engine/core/Signal.h"
 #include "engine/data/Asset.h"
 #include "engine/data/Reflection.h"
 
@@ -18,6 +17,7 @@ inline NestingState& sharedVariableWrites() {
 
 // A named value asset shared by whoever holds it. Every write notifies the subscribers, also
 // when the value does not change; with `replay` set, a new subscriber is called once at once.
+// The subscribers follow engine::Signal's rules.
 template <class T>
 class SharedVariable : public Asset {
 public:
@@ -33,27 +33,13 @@ public:
     void Reset() { SetValue(initialValue); }
 
     Subscription subscribe(std::function<void()> callback) {
-        const int id = nextId_++;
-        subscribers_.push_back({id, std::move(callback)});
-        Ref<SharedVariable> self(this);
-        Subscription sub([self, id] {
-            if (auto* v = self.get()) v->unsubscribe(id);
-        });
-        if (replay) {
-            for (auto& s : subscribers_)
-                if (s.id == id && s.fn) {
-                    auto fn = s.fn;
-                    fn();
-                    break;
-                }
-        }
+        if (!replay) return listeners_.subscribe(std::move(callback));
+        std::function<void()> first = callback;
+        Subscription sub = listeners_.subscribe(std::move(callback));
+        first();
         return sub;
     }
-    std::size_t subscriberCount() const {
-        std::size_t n = 0;
-        for (auto& s : subscribers_) n += s.fn ? 1 : 0;
-        return n;
-    }
+    std::size_t subscriberCount() const { return listeners_.size(); }
 
     void onLoaded() override { value_ = initialValue; }
     nlohmann::json dumpState() const override { return Codec<T>::write(value_); }
@@ -62,15 +48,6 @@ protected:
     T value_{};
 
 private:
-    struct Subscriber {
-        int id;
-        std::function<void()> fn;
-    };
-    void unsubscribe(int id) {
-        for (auto& s : subscribers_)
-            if (s.id == id) s.fn = nullptr;
-        if (notifying_ == 0) std::erase_if(subscribers_, [](auto& s) { return !s.fn; });
-    }
     void notify() {
         // The value is written either way; past the bound only the listeners are not called.
         const NestingGuard nested(sharedVariableWrites(), this, [this] {
@@ -79,25 +56,9 @@ private:
                    " writes already under way, most likely from its own listener; its listeners are not called "
                    "again until they return";
         });
-        if (!nested.admitted()) return;
-        ++notifying_;
-        struct Leave {
-            SharedVariable& v;
-            ~Leave() {
-                if (--v.notifying_ == 0) std::erase_if(v.subscribers_, [](auto& s) { return !s.fn; });
-            }
-        } leave{*this};
-        // Subscribers added during the walk are not called by this write.
-        const std::size_t n = subscribers_.size();
-        for (std::size_t i = 0; i < n && i < subscribers_.size(); ++i) {
-            if (!subscribers_[i].fn) continue;
-            auto fn = subscribers_[i].fn;  // the callback may end its own subscription
-            fn();
-        }
+        if (nested.admitted()) listeners_.emit();
     }
-    std::vector<Subscriber> subscribers_;
-    int nextId_ = 1;
-    int notifying_ = 0;
+    Signal<> listeners_;
 };
 
 class SharedBool : public SharedVariable<bool> {

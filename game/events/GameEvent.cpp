@@ -1,8 +1,6 @@
 #include "game/events/GameEvent.h"
 
-#include <algorithm>
 #include <string>
-#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/runtime/Delay.h"
@@ -35,7 +33,7 @@ void GameEvent::Raise() {
     if (!nested.admitted()) return;
     ++raised_;
     Response.invoke();
-    eventListeners.walk([](GameEventListener& l) { l.OnEventRaised(); });
+    eventListeners.emit();
 }
 
 void GameEvent::RaiseWithDelay(int millisecondsDelay) {
@@ -45,7 +43,11 @@ void GameEvent::RaiseWithDelay(int millisecondsDelay) {
     });
 }
 
-void GameEvent::RegisterListener(GameEventListener* listener) { eventListeners.add(listener); }
+void GameEvent::RegisterListener(GameEventListener* listener) {
+    eventListeners.add(listener, [l = engine::Ref<GameEventListener>(listener)] {
+        if (GameEventListener* live = l.get()) live->OnEventRaised();
+    });
+}
 void GameEvent::UnregisterListener(GameEventListener* listener) { eventListeners.remove(listener); }
 
 nlohmann::json GameEvent::dumpState() const { return {{"raised", raised_}}; }

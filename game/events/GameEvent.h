@@ -1,9 +1,8 @@
 #pragma once
-#include <algorithm>
-#include <cstdint>
-#include <vector>
+#include <cstddef>
 
 #include "engine/core/NestingGuard.h"
+#include "engine/core/Signal.h"
 #include "engine/data/Asset.h"
 #include "engine/data/Reflection.h"
 #include "engine/object/Object.h"
@@ -12,53 +11,6 @@
 namespace game {
 
 class GameEventListener;
-
-// The listeners of one event, kept by checked reference, and the walk a raise makes over them.
-// The walk goes from the last entry down, over the live list: only listeners registered when the
-// raise began are called, each at most once; one appended during the walk is not reached, even
-// when removals shift the entries so that it lands under the cursor, and one removed behind the
-// cursor does not make the walk skip anybody still due.
-template <class L>
-class ListenerList {
-public:
-    void add(L* listener) {
-        for (auto& l : listeners_)
-            if (l.get() == listener) return;
-        listeners_.emplace_back(listener);
-        ++version_;
-    }
-    void remove(L* listener) {
-        // Stale entries go too: a listener is removed on disable, so one should never linger.
-        std::erase_if(listeners_, [&](auto& l) { return l.get() == listener || !l; });
-        ++version_;
-    }
-    std::size_t size() const { return listeners_.size(); }
-
-    template <class F>
-    void walk(F&& call) {
-        const std::uint64_t start = version_;
-        // The listeners registered when the raise began, each crossed off once it has been called.
-        std::vector<engine::Ref<L>> due = listeners_;
-        for (long i = static_cast<long>(listeners_.size()) - 1; i >= 0; --i) {
-            if (i >= static_cast<long>(listeners_.size())) {
-                i = static_cast<long>(listeners_.size());
-                continue;
-            }
-            const engine::Ref<L>& entry = listeners_[static_cast<std::size_t>(i)];
-            L* l = entry.get();
-            if (!l) continue;
-            // Until the list changes it lines up with `due` entry for entry; after that, look it up.
-            auto it = version_ == start ? due.begin() + i : std::find(due.begin(), due.end(), entry);
-            if (it == due.end() || !*it) continue;
-            *it = nullptr;
-            call(*l);
-        }
-    }
-
-private:
-    std::vector<engine::Ref<L>> listeners_;
-    std::uint64_t version_ = 0;
-};
 
 // Raises under way, of every event together, bounded as engine::NestingGuard describes: an event
 // raised from its own response stops at kMaxDepth with one error naming it.
@@ -74,7 +26,8 @@ private:
 };
 
 // An event asset: components and callback lists raise it, listeners registered while enabled
-// answer. Also a scene-bound service that can raise itself after every scene load.
+// answer, last registered first (engine::Signal's rules). Also a scene-bound service that can
+// raise itself after every scene load.
 class GameEvent : public engine::Asset, public ILoadableByScene {
 public:
     bool CallOnSceneLoad = false;
@@ -94,7 +47,7 @@ public:
     nlohmann::json dumpState() const override;
 
 private:
-    ListenerList<GameEventListener> eventListeners;
+    engine::Signal<> eventListeners{engine::CallOrder::LastAddedFirst};
     long raised_ = 0;
 };
 

@@ -30,7 +30,8 @@ struct HeldItem<T> {
     T get() const { return item.get(); }
 };
 
-// An event that carries one value to its listeners. A plain service: nothing per scene.
+// An event that carries one value to its listeners, called as GameEvent calls its own. A plain
+// service: nothing per scene.
 template <class T>
 class GameEventWith : public engine::Asset, public ILoadable {
 public:
@@ -45,7 +46,7 @@ public:
         if (!nested.admitted()) return;
         ++raised_;
         Response.invoke(item);
-        eventListeners.walk([&](GameEventListenerWith<T>& l) { l.OnEventRaised(item); });
+        eventListeners.emit(item);
     }
     void RaiseWithDelay(T item, int millisecondsDelay) {
         engine::Ref<GameEventWith> self(this);
@@ -53,13 +54,17 @@ public:
             if (auto* e = self.get()) e->Raise(held.get());
         });
     }
-    void RegisterListener(GameEventListenerWith<T>* listener) { eventListeners.add(listener); }
+    void RegisterListener(GameEventListenerWith<T>* listener) {
+        eventListeners.add(listener, [l = engine::Ref<GameEventListenerWith<T>>(listener)](T item) {
+            if (auto* live = l.get()) live->OnEventRaised(item);
+        });
+    }
     void UnregisterListener(GameEventListenerWith<T>* listener) { eventListeners.remove(listener); }
     std::size_t listenerCount() const { return eventListeners.size(); }
     nlohmann::json dumpState() const override { return {{"raised", raised_}}; }
 
 private:
-    ListenerList<GameEventListenerWith<T>> eventListeners;
+    engine::Signal<T> eventListeners{engine::CallOrder::LastAddedFirst};
     long raised_ = 0;
 };
 

@@ -41,21 +41,7 @@ void Life::_updateLog() {
     _currentLifesWithMaxLife = _lifes;
 }
 
-void Life::_notifyChange() {
-    // A copy: a handler may subscribe or leave.
-    const auto handlers = _onChangeValue;
-    for (const auto& [key, handler] : handlers) handler(_lifes, _isWithoutLife());
-}
-
-void Life::subscribeChange(const void* key, ChangeHandler handler) {
-    for (auto& [k, _] : _onChangeValue)
-        if (k == key) return;
-    _onChangeValue.emplace_back(key, std::move(handler));
-}
-
-void Life::unsubscribeChange(const void* key) {
-    std::erase_if(_onChangeValue, [key](const auto& entry) { return entry.first == key; });
-}
+void Life::_notifyChange() { _onChangeValue.emit(_lifes, _isWithoutLife()); }
 
 nlohmann::json Life::dumpState() const { return {{"lifes", _lifes}}; }
 

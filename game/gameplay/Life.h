@@ -1,8 +1,8 @@
 #pragma once
 #include <algorithm>
 #include <functional>
-#include <vector>
 
+#include "engine/core/Signal.h"
 #include "engine/data/Reflection.h"
 #include "engine/object/Component.h"
 
@@ -32,8 +32,8 @@ public:
     // The change notification, raised after every successful loss or gain with the new count and
     // whether it is 0; subscribing twice under one key adds once.
     using ChangeHandler = std::function<void(int, bool)>;
-    void subscribeChange(const void* key, ChangeHandler handler);
-    void unsubscribeChange(const void* key);
+    void subscribeChange(const void* key, ChangeHandler handler) { _onChangeValue.add(key, std::move(handler)); }
+    void unsubscribeChange(const void* key) { _onChangeValue.remove(key); }
     std::size_t changeSubscriberCount() const { return _onChangeValue.size(); }
 
     nlohmann::json dumpState() const override;
@@ -48,7 +48,7 @@ private:
     void _notifyChange();
 
     int _lifes = 0;
-    std::vector<std::pair<const void*, ChangeHandler>> _onChangeValue;
+    engine::Signal<int, bool> _onChangeValue;
 };
 
 // Shows a Life's count as its children, one a life (pips over an armoured enemy): child i is shown

@@ -44,7 +44,7 @@ void Storage::Setup() {
 
     auto& s = state();
     s.loadables = std::move(loadables);
-    s.sceneHandler = engine.onSceneLoaded(&Storage::OnSceneLoaded);
+    s.sceneLoaded = engine.onSceneLoaded(&Storage::OnSceneLoaded);
     for (ILoadable* l : s.loadables)
         if (dynamic_cast<ILoadableBeforeScene*>(l)) l->Load();
 }
@@ -68,10 +68,6 @@ void Storage::OnSceneLoaded(engine::Scene&, engine::LoadMode) {
     for (std::size_t i = 0; i < s.loadableByScene.size(); ++i) s.loadableByScene[i]->LoadEverytime();
 }
 
-void Storage::Reset() {
-    auto& s = state();
-    if (s.sceneHandler && engine::Engine::exists()) engine::Engine::current().removeSceneLoaded(s.sceneHandler);
-    s = State{};
-}
+void Storage::Reset() { state() = State{}; }
 
 }  // namespace game

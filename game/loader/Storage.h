@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/core/Compat.h"
+#include "engine/core/Subscription.h"
 #include "engine/data/Asset.h"
 #include "engine/object/Object.h"
 #include "engine/object/Scene.h"
@@ -45,7 +46,7 @@ private:
         std::vector<ILoadable*> loadables;
         std::vector<ILoadableByScene*> loadableByScene;
         bool isLoaded = false;
-        int sceneHandler = 0;
+        engine::Subscription sceneLoaded;
     };
     static State& state();
     static void OnSceneLoaded(engine::Scene& scene, engine::LoadMode mode);

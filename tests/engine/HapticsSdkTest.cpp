@@ -116,6 +116,18 @@ TEST_F(Layers, SocialInitCompletesOnALaterFrameAndLocalBackendsAppendJsonLines) 
     EXPECT_EQ(nlohmann::json::parse(first)["call"], "initialize");
 }
 
+// Every boot resets the pause state: a listener kept from an earlier run must not end a new one.
+TEST_F(Layers, APauseSubscriptionFromBeforeAResetEndsNothingAfterIt) {
+    std::string heard;
+    engine::Subscription before = engine::ApplicationPause::subscribe([&](bool) { heard += 'a'; });
+    engine::ApplicationPause::reset();
+    engine::Subscription after = engine::ApplicationPause::subscribe([&](bool) { heard += 'b'; });
+    before.end();
+    engine::ApplicationPause::raise(true);
+    EXPECT_EQ(heard, "b");
+    engine::ApplicationPause::reset();
+}
+
 TEST_F(Layers, TheTimelineRaisesPauseAndResumeAndRefusesOtherValues) {
     engine::Engine e{engine::EngineOptions{content.dir()}};
     e.createScene("S");

@@ -22,12 +22,13 @@ protected:
             {"id": "a", "name": "A", "components": [{"type": "Recorder"}]},
             {"id": "hidden", "name": "Hidden", "hideFlags": "HideInHierarchy"}]})");
         content.write("Scenes/Two", R"({"objects": [{"name": "B", "components": [{"type": "Recorder"}]}]})");
-        engine.onSceneLoaded([](Scene& s, LoadMode m) {
+        loadedSubscription = engine.onSceneLoaded([](Scene& s, LoadMode m) {
             Recorder::log().push_back("loaded " + s.name() + (m == LoadMode::Single ? " single" : " additive"));
         });
     }
     TempContent content;
     Engine engine{EngineOptions{content.dir()}};
+    Subscription loadedSubscription;
 };
 
 TEST_F(Scenes, TheLoadedNotificationComesAfterEnabledAndBeforeStart) {
