@@ -30,6 +30,9 @@ PACKAGES += libpcre2-dev
 # Debian's npm would conflict with it).
 # scripts/native-deps.sh needs dpkg-dev too (dpkg-source unpacks, dpkg-buildflags gives the flags).
 PACKAGES += emscripten dpkg-dev tcl chromium
+# make dist and its test: CPack finds what the programs link with dpkg-shlibdeps, and tells
+# executables apart with file.
+PACKAGES += file
 ifeq ($(shell command -v npm 2>/dev/null),)
 PACKAGES += npm
 endif
