@@ -9,7 +9,8 @@
 #   - level 10's frame: the shipped game playing its timeline, headless;
 #   - a pointer event's hit test (a micro-benchmark);
 #   - text layout of 200 characters against bare HarfBuzz shaping, and the shipped fonts' bytes;
-#   - start-up to the first frame and its peak memory, against bench/bare/BareStartup.cpp;
+#   - start-up to the first frame and its peak memory, against bench/bare/BareStartup.cpp (also
+#     with process creation, a run of /bin/true, taken from both);
 #   - the renderer's rows (bench/render.sh, when present);
 #   - the page's rows (bench/web.sh: bytes per file, first drawn frame as a phone), after `make web`;
 #   - per level, the worst frame of play against the median and the level's load (bench/hitches.sh);
@@ -127,13 +128,21 @@ row "shipped fonts (subset) vs the full faces" "$shipped_fonts B" "$full_fonts B
 
 : >"$TMP/start_game"
 : >"$TMP/start_bare"
+: >"$TMP/start_none"
 for _ in $(seq "$ROUNDS"); do
   time_us "$GAME" --headless --quiet --content "$CONTENT" --prefs "$TMP/start.sqlite" --frames 1 >>"$TMP/start_game"
   time_us "$BARE" "$CONTENT" "$TMP/bare.sqlite" >>"$TMP/start_bare"
+  time_us /bin/true >>"$TMP/start_none"
 done
 game_start=$(median <"$TMP/start_game")
 bare_start=$(median <"$TMP/start_bare")
+none_start=$(median <"$TMP/start_none")
 row "start-up to the first frame vs bare store+JSON" "$(ms "$game_start")" "$(ms "$bare_start")" "$(ratio "$game_start" "$bare_start")"
+# The same less what starting any process costs (/bin/true, timed in the same rounds): the part
+# of start-up that is the programs' own.
+game_own=$(awk -v a="$game_start" -v b="$none_start" 'BEGIN { print a - b }')
+bare_own=$(awk -v a="$bare_start" -v b="$none_start" 'BEGIN { print a - b }')
+row "  less process creation ($(ms "$none_start"))" "$(ms "$game_own")" "$(ms "$bare_own")" "$(ratio "$game_own" "$bare_own")"
 game_kib=$(/usr/bin/time -f %M "$GAME" --headless --quiet --content "$CONTENT" --prefs "$TMP/start.sqlite" --frames 1 2>&1 >/dev/null | tail -1)
 bare_kib=$(/usr/bin/time -f %M "$BARE" "$CONTENT" "$TMP/bare.sqlite" 2>&1 >/dev/null | tail -1)
 row "start-up peak memory (max resident set)" "$(awk -v k="$game_kib" 'BEGIN { printf "%.1f MiB", k / 1024 }')" \

@@ -1,6 +1,11 @@
 #include "engine/audio/Wav.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -129,21 +134,43 @@ PcmData parseWav(const std::vector<std::uint8_t>& bytes, const std::string& file
 }
 
 WavInfo checkWav(const std::string& file) {
-    if (const std::string why = whyUnreadable(file); !why.empty()) throw Error(file, "", why);
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(file, ec);
     std::size_t frames = 0;
-    if (ec) {  // a size that cannot be told: read it all, as readWav does
+    // One descriptor for the whole check: what whyUnreadable would find is asked of it only when
+    // the file is not a plain file of a size that can be read.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    const bool plain = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                       static_cast<std::size_t>(st.st_size) <= kMaxContentFileBytes;
+    if (!plain) {
+        if (fd >= 0) ::close(fd);
+        if (const std::string why = whyUnreadable(file); !why.empty()) throw Error(file, "", why);
+        // a size that cannot be told: read it all, as readWav does
         const std::vector<std::uint8_t> bytes = readWavBytes(file);
         const PcmData header = parse(inMemory(bytes), file, false, &frames);
         return {header.rate, header.channels, frames};
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw Error(file, "", "cannot open the sound file");
-    const Source src{static_cast<std::size_t>(size), [&](std::size_t at, std::size_t n, std::uint8_t* out) {
-                         in.seekg(static_cast<std::streamoff>(at));
-                         in.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(n));
-                         if (!in) throw Error(file, "", "cannot read the sound file (did it change while read?)");
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    const auto size = static_cast<std::size_t>(st.st_size);
+    auto readAt = [&](std::size_t at, std::size_t n, std::uint8_t* out) {
+        while (n > 0) {
+            const ssize_t got = ::pread(fd, out, n, static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) throw Error(file, "", "cannot read the sound file (did it change while read?)");
+            at += static_cast<std::size_t>(got);
+            out += got;
+            n -= static_cast<std::size_t>(got);
+        }
+    };
+    // The chunk headers before the samples sit in the file's first bytes: one read answers them,
+    // and a header further on is read where it is.
+    std::vector<std::uint8_t> head(std::min<std::size_t>(size, 4096));
+    readAt(0, head.size(), head.data());
+    const Source src{size, [&](std::size_t at, std::size_t n, std::uint8_t* out) {
+                         if (at + n <= head.size()) std::copy_n(head.begin() + static_cast<std::ptrdiff_t>(at), n, out);
+                         else readAt(at, n, out);
                      }};
     const PcmData header = parse(src, file, false, &frames);
     return {header.rate, header.channels, frames};

@@ -54,13 +54,20 @@ bool AssetDatabase::isTextAsset(const std::string& path) const {
     const std::string_view name = slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0 || name == ".." || name.substr(dot) == ".json") return false;
-    std::error_code ec;
-    return fs::is_regular_file(dir_ + "/" + path, ec);
+    return isFile(dir_ + "/" + path);
 }
 
-bool AssetDatabase::exists(const std::string& path) const {
+bool AssetDatabase::exists(const std::string& path) const { return isFile(displayFile(path)); }
+
+bool AssetDatabase::isFile(const std::string& file) const {
+    // Every level's list names its segments and every message names its file, each asking the
+    // file system again; a file once found is taken to stay (one that goes fails where it is
+    // read, naming itself), and one not found is looked for again.
+    if (files_.count(file)) return true;
     std::error_code ec;
-    return fs::is_regular_file(displayFile(path), ec);
+    if (!fs::is_regular_file(file, ec)) return false;
+    files_.insert(file);
+    return true;
 }
 
 Asset* AssetDatabase::loadText(const std::string& path) {

@@ -59,6 +59,7 @@ private:
     std::vector<std::unique_ptr<SceneObject>> buildTrees(const nlohmann::json& list, const std::string& file,
                                                          const std::string& pointer);
     Asset* loadText(const std::string& path);
+    bool isFile(const std::string& file) const;
     // The reference resolvers every file's reading shares.
     void setResolvers(LoadContext& ctx);
     std::string dir_;
@@ -70,6 +71,7 @@ private:
     // and a file read back unchanged is not parsed again.
     std::map<std::string, std::pair<std::string, nlohmann::json>> scenes_;
     bool eagerTemplates_ = false;
+    mutable std::set<std::string> files_;
 };
 
 }  // namespace engine

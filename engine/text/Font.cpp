@@ -490,15 +490,21 @@ const FontSet& FontSet::defaults() {
     static std::map<std::string, FontSet> sets;
     namespace fs = std::filesystem;
     const std::string content = Engine::exists() ? Engine::current().assets().contentDir() : std::string();
+    // Every text asks, and choosing the folders costs two file system calls: a content folder's
+    // faces are chosen once per process, as a running --watch keeps the faces it started with.
+    static std::map<std::string, const FontSet*> chosen;
+    std::unique_lock lock(mutex);
+    if (auto it = chosen.find(content); it != chosen.end()) return *it->second;
+    lock.unlock();
     const std::string list = std::string(kFallbackList) + ".json";
     std::string dir = content;
     if (dir.empty() || !fs::exists(fs::path(dir) / kRegular)) dir = SATCHEL_SHIPPED_CONTENT_DIR;
     // A content's own list wins, so that a content adds a script's face without copying DejaVu;
     // without one, the list beside the faces (or, in a content with faces but no list, the CJK face).
     const std::string listDir = !content.empty() && fs::exists(fs::path(content) / list) ? content : dir;
-    std::lock_guard lock(mutex);
+    lock.lock();
     const std::string key = dir + '\n' + listDir;
-    if (auto it = sets.find(key); it != sets.end()) return it->second;
+    if (auto it = sets.find(key); it != sets.end()) return *(chosen[content] = &it->second);
     const fs::path root(dir);
     FontSet set;
     set.regular = FontFace::open((root / kRegular).string());
@@ -507,7 +513,7 @@ const FontSet& FontSet::defaults() {
     const std::string listFile = listDir + "/" + list;
     if (fs::exists(listFile)) set.fallbacks = FontFallbacks::open(readFallbackList(listFile), listDir, listFile);
     else set.fallbacks.push_back(FontFace::open((root / kCjk).string()));
-    return sets.emplace(key, std::move(set)).first->second;
+    return *(chosen[content] = &sets.emplace(key, std::move(set)).first->second);
 }
 
 std::string contentFontPath(const std::string& contentDir, const std::string& file, const std::string& owner) {

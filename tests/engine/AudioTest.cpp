@@ -125,6 +125,19 @@ TEST(Wav, BadFilesAreLoadErrorsNamingTheFile) {
             EXPECT_NE(std::string(e.what()).find(fragment), std::string::npos) << e.what();
         }
     }
+    // A chunk before the format that outruns the check's first read: the headers after it are
+    // read where they are, whole, and the clip is told as it is.
+    auto padded = good;
+    std::vector<std::uint8_t> pad = {'L', 'I', 'S', 'T', 0x88, 0x13, 0, 0};  // 5,000 bytes
+    pad.resize(pad.size() + 5000, 0);
+    padded.insert(padded.begin() + 12, pad.begin(), pad.end());
+    const std::string paddedFile = dir.file("Padded.wav");
+    std::ofstream(paddedFile, std::ios::binary).write(reinterpret_cast<const char*>(padded.data()),
+                                                       static_cast<std::streamsize>(padded.size()));
+    const engine::WavInfo padInfo = engine::checkWav(paddedFile);
+    EXPECT_EQ(padInfo.rate, 48000);
+    EXPECT_EQ(padInfo.channels, 1);
+    EXPECT_EQ(padInfo.frames, std::size_t(4800));
     EXPECT_THROW((void)engine::readWav("/nonexistent/x.wav"), engine::Error);
     // A folder where the sound should be says so, with the file's name.
     const std::string folder = std::filesystem::temp_directory_path() / "satchel-wav-folder.wav";
