@@ -18,7 +18,6 @@ AnimationSubsystem* animation() {
 }  // namespace
 
 void Animator::SetTrigger(const std::string& name) {
-    catchUp();
     AnimatorController* c = controller_.get();
     if (!c) {
         Log::warning("Animator " + object().path() + ": trigger \"" + name + "\" set with no controller");
@@ -31,18 +30,15 @@ void Animator::SetTrigger(const std::string& name) {
 }
 
 void Animator::ResetTrigger(const std::string& name) {
-    catchUp();
     const auto at = std::lower_bound(triggers_.begin(), triggers_.end(), name);
     if (at != triggers_.end() && *at == name) triggers_.erase(at);
 }
 
 bool Animator::isTriggerSet(const std::string& name) const {
-    catchUp();
     return std::binary_search(triggers_.begin(), triggers_.end(), name);
 }
 
 void Animator::Play(const std::string& name, int layer, float normalizedTime) {
-    catchUp();
     AnimatorController* c = controller_.get();
     if (layer != -1 && layer != 0) {
         Log::warning("Animator " + object().path() + ": no layer " + std::to_string(layer) + " to play \"" + name + "\" on");
@@ -58,7 +54,6 @@ void Animator::Play(const std::string& name, int layer, float normalizedTime) {
 }
 
 std::string Animator::currentStateName() const {
-    catchUp();
     const AnimatorState* s = state();
     return s ? s->name : std::string();
 }
@@ -72,27 +67,12 @@ const AnimatorState* Animator::state() const {
     return &c->states[static_cast<std::size_t>(index)];
 }
 
-float Animator::normalizedTime() const {
-    catchUp();
-    return normalizedTime_;
-}
-
-void Animator::setController(Ref<AnimatorController> c) {
-    catchUp();
-    controller_ = std::move(c);
-}
-
-void Animator::setSpeed(float s) {
-    catchUp();
-    speed_ = s;
-}
-
-void Animator::enter(int index, float normalizedTime) const {
+void Animator::enter(int index, float normalizedTime) {
     current_ = index;
     normalizedTime_ = normalizedTime;
 }
 
-void Animator::advance(double dt) const {
+void Animator::advance(double dt) {
     AnimatorController* c = controller_.get();
     const AnimatorState* s = state();
     if (!c || !s) return;
@@ -102,8 +82,7 @@ void Animator::advance(double dt) const {
         for (auto& t : c->transitions) {
             if (t.trigger.empty() || !std::binary_search(triggers_.begin(), triggers_.end(), t.trigger)) continue;
             if (t.from != AnimatorController::kAnyState && t.from != s->name) continue;
-            // As ResetTrigger does, without catching up: this is the catching up.
-            triggers_.erase(std::lower_bound(triggers_.begin(), triggers_.end(), t.trigger));
+            ResetTrigger(t.trigger);
             enter(c->find(t.to), 0);
             return;
         }
@@ -119,29 +98,7 @@ void Animator::advance(double dt) const {
         }
 }
 
-void Animator::catchUp() const {
-    if (!clock_) return;
-    const std::uint64_t now = clock_->frames();
-    if (seen_ < clock_->firstStep()) {
-        // Cannot happen while the subsystem's rounds reach every animator; were it to, the frames
-        // are gone, and the animator goes on from where it is rather than read past its record.
-        Log::error("Animator " + object().path() + ": " + std::to_string(clock_->firstStep() - seen_) + " frames lost");
-        seen_ = clock_->firstStep();
-    }
-    while (seen_ < now) {
-        const AnimatorState* s = state();
-        if (s && s->loop && current_ >= 0 && triggers_.empty()) {
-            // A loop with no trigger set only counts time, as advance would, frame by frame.
-            for (; seen_ < now; ++seen_) normalizedTime_ += static_cast<float>(clock_->step(seen_) * speed_ / s->length);
-            return;
-        }
-        advance(clock_->step(seen_));
-        ++seen_;
-    }
-}
-
 nlohmann::json Animator::dumpState() const {
-    catchUp();
     nlohmann::json out = {{"state", currentStateName()}, {"normalizedTime", normalizedTime_}};
     if (speed_ != 1) out["speed"] = speed_;
     if (!triggers_.empty()) out["triggers"] = nlohmann::json(triggers_);
@@ -159,8 +116,6 @@ void Animator::onEnabled() {
 }
 
 void Animator::onDisabled() {
-    // Its frames so far count; the ones while it is disabled do not.
-    catchUp();
     if (clock_) clock_->remove(this);
 }
 
@@ -175,13 +130,10 @@ void AnimationSubsystem::add(Animator* a) {
     a->listed_ = animators_.size();
     animators_.push_back(a);
     a->clock_ = this;
-    a->seen_ = frames_;
 }
 
 void AnimationSubsystem::remove(Animator* a) {
     if (a->clock_ != this || a->listed_ >= animators_.size() || animators_[a->listed_] != a) return;
-    // What the round has not reached yet stays ahead of it.
-    if (a->listed_ < cursor_) ++holesBeforeCursor_;
     animators_[a->listed_] = nullptr;
     ++holes_;
     a->clock_ = nullptr;
@@ -196,30 +148,14 @@ void AnimationSubsystem::compact() {
             animators_[to++] = a;
         }
     animators_.resize(to);
-    cursor_ -= holesBeforeCursor_;
-    holes_ = holesBeforeCursor_ = 0;
+    holes_ = 0;
 }
 
 void AnimationSubsystem::update(Engine&) {
     compact();
-    steps_.push_back(Time::deltaTime());
-    ++frames_;
-    if (animators_.empty()) {
-        steps_.clear();
-        firstStep_ = roundStart_ = frames_;
-        cursor_ = 0;
-        return;
-    }
-    // Catching up calls no hook, so nothing joins or leaves the list meanwhile.
-    const std::size_t share = (animators_.size() + kRound - 1) / kRound;
-    for (const std::size_t end = std::min(animators_.size(), cursor_ + share); cursor_ < end; ++cursor_) animators_[cursor_]->catchUp();
-    if (cursor_ < animators_.size()) return;
-    // Every animator in the list has taken its frames at least up to the round's start (one that
-    // joined since, from when it joined): the times before are needed no more.
-    cursor_ = 0;
-    steps_.erase(steps_.begin(), steps_.begin() + static_cast<std::ptrdiff_t>(roundStart_ - firstStep_));
-    firstStep_ = roundStart_;
-    roundStart_ = frames_;
+    const double dt = Time::deltaTime();
+    // Advancing calls no hook, so nothing joins or leaves the list meanwhile.
+    for (Animator* a : animators_) a->advance(dt);
 }
 
 void registerAnimationTypes() {

@@ -124,10 +124,10 @@ int shortestText(float value, char* out, std::size_t size) {
 
 double asWritten(float value) {
     if (!std::isfinite(value)) return value;
-    // Routines wait with the same few delays every pass, thousands a frame with many enemies, and
-    // the portable formatter below costs a few hundred instructions: a small table of recent
-    // answers, per thread and keyed by the float's bits, makes the repeat free. It cannot change a
-    // result, only skip recomputing one.
+    // Routines wait with the same few delays over and over (each walking enemy at every turn of its
+    // walk), and the portable formatter below costs a few thousand instructions a call: a small
+    // table of recent answers, per thread and keyed by the float's bits, makes a repeat cost a
+    // few. It cannot change a result, only skip recomputing one; this function is its only way in.
     struct Slot {
         std::uint32_t bits = 0;
         bool filled = false;

@@ -151,10 +151,10 @@ TEST_F(AnimatorFixture, BadControllersNameTheFileAndPlace) {
     }
 }
 
-// An animator does its frames when it is next looked at. One that nothing reads for a long time,
-// in a crowd large enough that the subsystem's rounds take many frames, must end where one read
-// every frame ends, to the bit: through uneven frame times, triggers, a state that plays once, a
-// speed change, a time disabled and a state played at a given time.
+// What an animator does must not hang on whether anything reads it. One that nothing reads for a
+// long time, in a crowd, must end where one read every frame ends, to the bit: through uneven
+// frame times, triggers, a state that plays once, a speed change, a time disabled, a state played
+// at a given time and the list changing under the subsystem.
 TEST_F(AnimatorFixture, AnAnimatorLookedAtRarelyEndsExactlyWhereOneLookedAtEveryFrameDoes) {
     std::vector<Animator*> crowd;
     for (int i = 0; i < 300; ++i) crowd.push_back(make());
@@ -175,7 +175,7 @@ TEST_F(AnimatorFixture, AnAnimatorLookedAtRarelyEndsExactlyWhereOneLookedAtEvery
         if (frame == 600) both([](Animator& a) { a.setEnabled(false); });
         if (frame == 650) both([](Animator& a) { a.setEnabled(true); });
         if (frame == 800) both([](Animator& a) { a.Play("Sit", -1, 0.3f); });
-        if (frame == 900) crowd[3]->setEnabled(false);  // the list shifts under the round
+        if (frame == 900) crowd[3]->setEnabled(false);  // a hole in the subsystem's list
         engine.step(dt);
         (void)watched->normalizedTime();
         if (frame == 300) {
@@ -185,6 +185,4 @@ TEST_F(AnimatorFixture, AnAnimatorLookedAtRarelyEndsExactlyWhereOneLookedAtEvery
     EXPECT_EQ(rare->currentStateName(), watched->currentStateName());
     EXPECT_EQ(rare->normalizedTime(), watched->normalizedTime()) << "summed frame by frame, as read each frame";
     EXPECT_EQ(crowd[200]->normalizedTime(), idle) << "one that nothing touched";
-    EXPECT_LE(engine.subsystem<AnimationSubsystem>()->keptSteps(), 3 * AnimationSubsystem::kRound)
-        << "a frame's time is kept only while an animator may still need it";
 }
