@@ -7,16 +7,6 @@
 namespace engine {
 
 namespace {
-// Reads a record whose keys are all known in advance; an unknown key is a designer's typo.
-void checkKeys(const Json& j, const LoadContext& c, const std::string& p, std::initializer_list<const char*> keys) {
-    if (!j.is_object()) c.fail(p, "expected an object, got " + describeJson(j));
-    for (auto& [k, _] : j.items()) {
-        bool known = false;
-        for (const char* key : keys) known = known || k == key;
-        if (!known) c.fail(p + "/" + k, "unknown key \"" + k + "\"");
-    }
-}
-
 void readText(std::string& out, const Json& j, const char* key, const LoadContext& c, const std::string& p,
               bool required) {
     if (!j.contains(key)) {
@@ -28,7 +18,7 @@ void readText(std::string& out, const Json& j, const char* key, const LoadContex
 }  // namespace
 
 void Codec<AnimatorState>::read(AnimatorState& v, const Json& j, const LoadContext& c, const std::string& p) {
-    checkKeys(j, c, p, {"name", "length", "loop"});
+    checkKnownKeys(j, c, p, {"name", "length", "loop"});
     v = AnimatorState{};
     readText(v.name, j, "name", c, p, true);
     if (v.name.empty() || v.name == AnimatorController::kAnyState) c.fail(p + "/name", "a state needs a name other than \"\" and \"*\"");
@@ -53,7 +43,7 @@ Json Codec<AnimatorState>::schema() {
 
 void Codec<AnimatorTransition>::read(AnimatorTransition& v, const Json& j, const LoadContext& c,
                                      const std::string& p) {
-    checkKeys(j, c, p, {"from", "to", "trigger"});
+    checkKnownKeys(j, c, p, {"from", "to", "trigger"});
     v = AnimatorTransition{};
     readText(v.from, j, "from", c, p, true);
     readText(v.to, j, "to", c, p, true);

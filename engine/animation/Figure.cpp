@@ -11,15 +11,6 @@
 namespace engine {
 
 namespace {
-void checkKeys(const Json& j, const LoadContext& c, const std::string& p, std::initializer_list<const char*> keys) {
-    if (!j.is_object()) c.fail(p, "expected an object, got " + describeJson(j));
-    for (auto& [k, _] : j.items()) {
-        bool known = false;
-        for (const char* key : keys) known = known || k == key;
-        if (!known) c.fail(p + "/" + k, "unknown key \"" + k + "\"");
-    }
-}
-
 float ease(float t) { return t * t * (3 - 2 * t); }
 
 Vec3 mix(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * t; }
@@ -38,7 +29,7 @@ float wrapDegrees(float a) {
 }  // namespace
 
 void Codec<PoseKey>::read(PoseKey& v, const Json& j, const LoadContext& c, const std::string& p) {
-    checkKeys(j, c, p, {"time", "rotation", "offset"});
+    checkKnownKeys(j, c, p, {"time", "rotation", "offset"});
     v = PoseKey{};
     if (j.contains("time")) Codec<float>::read(v.time, j["time"], c, p + "/time");
     if (j.contains("rotation")) Codec<Vec3>::read(v.rotation, j["rotation"], c, p + "/rotation");
@@ -59,7 +50,7 @@ Json Codec<PoseKey>::schema() {
 }
 
 void Codec<PoseTrack>::read(PoseTrack& v, const Json& j, const LoadContext& c, const std::string& p) {
-    checkKeys(j, c, p, {"state", "part", "keys"});
+    checkKnownKeys(j, c, p, {"state", "part", "keys"});
     v = PoseTrack{};
     if (j.contains("state")) Codec<std::string>::read(v.state, j["state"], c, p + "/state");
     if (j.contains("part")) Codec<std::string>::read(v.part, j["part"], c, p + "/part");

@@ -16,15 +16,6 @@ namespace fs = std::filesystem;
 
 namespace engine {
 namespace {
-void checkKeys(const Json& j, std::initializer_list<const char*> allowed, const LoadContext& ctx,
-               const std::string& p) {
-    for (auto& [k, v] : j.items()) {
-        bool ok = false;
-        for (const char* a : allowed) ok |= k == a;
-        if (!ok) ctx.fail(p + "/" + pointerToken(k), "unknown key \"" + k + "\"");
-    }
-}
-
 LoadContext fileContext(const std::string& file) {
     LoadContext c;
     c.file = file;
@@ -109,7 +100,7 @@ Asset* AssetDatabase::load(const std::string& path) {
     const std::string file = displayFile(path);
     Json j = readJson(path);
     if (!j.is_object()) throw Error(file, "", "expected {\"type\": ..., \"fields\": {...}}");
-    checkKeys(j, {"type", "fields"}, fileContext(file), "");
+    checkKnownKeys(j, fileContext(file), "", {"type", "fields"});
     if (!j.contains("type") || !j["type"].is_string()) throw Error(file, "/type", "missing asset type");
     const std::string typeName = j["type"].get<std::string>();
     const TypeInfo* type = TypeRegistry::find(typeName);
@@ -173,7 +164,7 @@ std::vector<std::unique_ptr<SceneObject>> AssetDatabase::loadSceneObjects(const 
     }
     const Json& j = *doc;
     if (!j.is_object()) throw Error(file, "", "expected {\"objects\": [...]}");
-    checkKeys(j, {"objects"}, fileContext(file), "");
+    checkKnownKeys(j, fileContext(file), "", {"objects"});
     if (!j.contains("objects")) return {};
     if (!j["objects"].is_array()) throw Error(file, "/objects", "expected a list of objects");
     return buildTrees(j["objects"], file, "/objects");
@@ -226,7 +217,7 @@ std::vector<std::unique_ptr<SceneObject>> AssetDatabase::buildTrees(const Json& 
     // One object with its components, without its children.
     auto buildOne = [&](const Json& j) -> std::unique_ptr<SceneObject> {
         if (!j.is_object()) ctx.fail("", "expected an object, got " + describeJson(j));
-        checkKeys(j, {"id", "name", "tag", "active", "hideFlags", "transform", "components", "children"}, ctx, "");
+        checkKnownKeys(j, ctx, "", {"id", "name", "tag", "active", "hideFlags", "transform", "components", "children"});
         auto obj = std::make_unique<SceneObject>("Object");
         if (j.contains("id")) {
             if (!j["id"].is_string()) ctx.fail("/id", "expected a text id");
@@ -258,7 +249,7 @@ std::vector<std::unique_ptr<SceneObject>> AssetDatabase::buildTrees(const Json& 
             const Json& t = j["transform"];
             if (!t.is_object())
                 ctx.fail("/transform", "expected {\"position\": [x, y, z], \"rotation\": [...], \"scale\": [...]}");
-            checkKeys(t, {"position", "rotation", "scale"}, ctx, "/transform");
+            checkKnownKeys(t, ctx, "/transform", {"position", "rotation", "scale"});
             Vec3 v;
             if (t.contains("position")) {
                 Codec<Vec3>::read(v, t["position"], ctx, "/transform/position");
@@ -280,7 +271,7 @@ std::vector<std::unique_ptr<SceneObject>> AssetDatabase::buildTrees(const Json& 
                 const Json& c = cs[i];
                 const std::string cp = "/components/" + std::to_string(i);
                 if (!c.is_object()) ctx.fail(cp, "expected {\"type\": ..., \"fields\": {...}}");
-                checkKeys(c, {"type", "enabled", "fields"}, ctx, cp);
+                checkKnownKeys(c, ctx, cp, {"type", "enabled", "fields"});
                 if (!c.contains("type") || !c["type"].is_string()) ctx.fail(cp + "/type", "missing component type");
                 const std::string typeName = c["type"].get<std::string>();
                 const TypeInfo* type = TypeRegistry::find(typeName);

@@ -81,6 +81,15 @@ const char* argKindName(ArgKind k) {
     return "?";
 }
 
+void checkKnownKeys(const Json& j, const LoadContext& c, const std::string& pointer, std::initializer_list<const char*> known) {
+    if (!j.is_object()) c.fail(pointer, "expected an object, got " + describeJson(j));
+    for (auto& [k, _] : j.items()) {
+        bool found = false;
+        for (const char* key : known) found = found || k == key;
+        if (!found) c.fail(pointer + "/" + pointerToken(k), "unknown key \"" + k + "\"");
+    }
+}
+
 std::string describeJson(const Json& j) {
     switch (j.type()) {
         case Json::value_t::null: return "null";

@@ -81,6 +81,9 @@ struct LoadContext {
     }
 };
 std::string describeJson(const Json& j);  // "a number", "the text \"x\"", for messages
+// Refuses a record that is not an object or has a key outside `known`: an unknown key is most
+// likely a designer's typo, named with its place.
+void checkKnownKeys(const Json& j, const LoadContext& c, const std::string& pointer, std::initializer_list<const char*> known);
 
 // Maps originals to copies when a template is cloned; references to anything outside the copied
 // tree are left as they are.
