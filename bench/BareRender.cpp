@@ -36,19 +36,10 @@ int run(const std::string& file, const std::string& timesFile) {
     SdlPlatform platform(po);
     gpu::Device& d = *platform.gpu();
 
-    gpu::PipelineDesc scene;
-    scene.name = "scene";
-    scene.vertexSource = shaders::kSceneVertex;
-    scene.fragmentSource = shaders::kSceneFragment;
-    const int stride = sizeof(SceneInstance);
-    scene.attributes = {{0, 3, 0, sizeof(Vec3), false}, {1, 4, 0, stride, true},  {2, 4, 16, stride, true},
-                        {3, 4, 32, stride, true},        {4, 4, 48, stride, true}, {5, 4, 64, stride, true}};
-    scene.uniforms.assign(std::begin(kSceneUniforms), std::end(kSceneUniforms));
-    scene.frontClockwise = true;
-    const auto opaque = d.createPipeline(scene);
-    scene.depthWrite = false;
-    scene.blend = gpu::Blend::Alpha;
-    const auto blended = d.createPipeline(scene);
+    // By blend (opaque, blended) and fog (without, with), chosen per draw as the game chooses.
+    gpu::PipelineHandle scenePipelines[2][2];
+    for (int blended = 0; blended < 2; ++blended)
+        for (int fog = 0; fog < 2; ++fog) scenePipelines[blended][fog] = d.createPipeline(scenePipelineDesc(blended, fog));
     gpu::PipelineDesc ui;
     ui.name = "ui";
     ui.vertexSource = shaders::kUiVertex;
@@ -65,7 +56,8 @@ int run(const std::string& file, const std::string& timesFile) {
     int indexCount[FrameCapture::kMeshKinds];
     for (int k = 0; k < FrameCapture::kMeshKinds; ++k) {
         const MeshData m = buildPrimitive(static_cast<PrimitiveMesh>(k));
-        vertices[k] = d.createBuffer(gpu::BufferKind::Vertex, m.positions.data(), m.positions.size() * sizeof(Vec3),
+        const std::vector<float> interleaved = m.interleaved();
+        vertices[k] = d.createBuffer(gpu::BufferKind::Vertex, interleaved.data(), interleaved.size() * sizeof(float),
                                      gpu::BufferUsage::Static);
         indices[k] = d.createBuffer(gpu::BufferKind::Index, m.indices.data(), m.indices.size() * sizeof(std::uint16_t),
                                     gpu::BufferUsage::Static);
@@ -143,7 +135,7 @@ int run(const std::string& file, const std::string& timesFile) {
                 const std::size_t b = static_cast<std::size_t>(k * 2 + blend);
                 if (c.buckets[b].empty()) continue;
                 gpu::DrawCall call;
-                call.pipeline = blend ? blended : opaque;
+                call.pipeline = scenePipelines[blend][reachesFog(c.buckets[b], static_cast<PrimitiveMesh>(k), c.eye, c.fogStart) ? 1 : 0];
                 call.vertices = vertices[k];
                 call.indices = indices[k];
                 call.indexCount = indexCount[k];

@@ -136,7 +136,9 @@ SceneLook lookOf(const Environment* environment) {
 }
 
 struct RenderSubsystem::Gpu {
-    gpu::PipelineHandle opaque, transparent, ui;
+    // The scene's pipelines by blend (opaque, blended) and fog (without, with).
+    std::array<std::array<gpu::PipelineHandle, 2>, 2> scene{};
+    gpu::PipelineHandle ui;
     std::array<gpu::BufferHandle, kMeshKinds> vertices{}, indices{};
     std::array<int, kMeshKinds> indexCount{};
     gpu::BufferHandle instances;
@@ -180,8 +182,8 @@ void RenderSubsystem::releaseGpu() {
         device_->destroyBuffer(gpu_->instances);
         device_->destroyBuffer(gpu_->uiVertices);
         device_->destroyBuffer(gpu_->uiIndices);
-        device_->destroyPipeline(gpu_->opaque);
-        device_->destroyPipeline(gpu_->transparent);
+        for (const auto& byFog : gpu_->scene)
+            for (auto p : byFog) device_->destroyPipeline(p);
         device_->destroyPipeline(gpu_->ui);
         for (auto b : {gpu_->quadVertices, gpu_->quadIndices, gpu_->shadowInstances, gpu_->particleInstances})
             device_->destroyBuffer(b);
@@ -210,23 +212,10 @@ void RenderSubsystem::fixedStep(Engine&, double) {}
 void RenderSubsystem::ensurePipelines() {
     if (gpu_) return;
     auto g = std::make_unique<Gpu>();
-    gpu::PipelineDesc scene;
-    scene.name = "scene";
-    scene.vertexSource = shaders::kSceneVertex;
-    scene.fragmentSource = shaders::kSceneFragment;
-    const int stride = sizeof(Instance);
-    scene.attributes = {{0, 3, 0, sizeof(Vec3), false},   {1, 4, 0, stride, true},  {2, 4, 16, stride, true},
-                        {3, 4, 32, stride, true},          {4, 4, 48, stride, true}, {5, 4, 64, stride, true}};
-    scene.uniforms.assign(std::begin(kSceneUniforms), std::end(kSceneUniforms));
-    // The meshes wind counter-clockwise seen from outside in the engine's left-handed space; the
-    // view's z flip into GL's space mirrors that, so on screen the outside faces wind clockwise.
-    scene.cullBack = true;
-    scene.frontClockwise = true;
-    g->opaque = device_->createPipeline(scene);
-    scene.name = "scene-transparent";
-    scene.depthWrite = false;
-    scene.blend = gpu::Blend::Alpha;
-    g->transparent = device_->createPipeline(scene);
+    for (int blended = 0; blended < 2; ++blended)
+        for (int fog = 0; fog < 2; ++fog)
+            g->scene[static_cast<std::size_t>(blended)][static_cast<std::size_t>(fog)] =
+                device_->createPipeline(scenePipelineDesc(blended != 0, fog != 0));
 
     gpu::PipelineDesc ui;
     ui.name = "ui";
@@ -244,8 +233,9 @@ void RenderSubsystem::ensurePipelines() {
 
     for (int k = 0; k < kMeshKinds; ++k) {
         const MeshData m = buildPrimitive(static_cast<PrimitiveMesh>(k));
-        g->vertices[k] = device_->createBuffer(gpu::BufferKind::Vertex, m.positions.data(),
-                                               m.positions.size() * sizeof(Vec3), gpu::BufferUsage::Static);
+        const std::vector<float> vertices = m.interleaved();
+        g->vertices[k] = device_->createBuffer(gpu::BufferKind::Vertex, vertices.data(),
+                                               vertices.size() * sizeof(float), gpu::BufferUsage::Static);
         g->indices[k] = device_->createBuffer(gpu::BufferKind::Index, m.indices.data(),
                                               m.indices.size() * sizeof(std::uint16_t), gpu::BufferUsage::Static);
         g->indexCount[k] = static_cast<int>(m.indices.size());
@@ -288,7 +278,7 @@ void RenderSubsystem::warmUp() {
     gpu::DrawCall call;
     call.uniforms = device_->uniforms({gpu::UniformValue::of(Mat4(0))});
     call.indexCount = 3;
-    for (auto p : {g.opaque, g.transparent}) {
+    for (auto p : {g.scene[0][0], g.scene[0][1], g.scene[1][0], g.scene[1][1]}) {
         call.pipeline = p;
         call.vertices = g.vertices[0];
         call.indices = g.indices[0];
@@ -474,7 +464,8 @@ void RenderSubsystem::drawScene(Engine& engine) {
             const std::size_t b = static_cast<std::size_t>(k * 2 + pass);
             if (g.buckets[b].empty()) continue;
             gpu::DrawCall call;
-            call.pipeline = pass == 0 ? g.opaque : g.transparent;
+            const bool fog = reachesFog(g.buckets[b], static_cast<PrimitiveMesh>(k), eye, look_.fogStart);
+            call.pipeline = g.scene[static_cast<std::size_t>(pass)][fog ? 1 : 0];
             call.vertices = g.vertices[static_cast<std::size_t>(k)];
             call.indices = g.indices[static_cast<std::size_t>(k)];
             call.indexCount = g.indexCount[static_cast<std::size_t>(k)];

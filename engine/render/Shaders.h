@@ -5,9 +5,12 @@
 namespace engine::shaders {
 
 // Instanced primitives: a model matrix and a colour per instance, flat-shaded under one sun and
-// an ambient term, fading into the sky colour with distance. A translucent rectangle over the
-// whole screen (a dimmer) is mixed in here rather than drawn over every pixel again: blending
-// is linear, so veiling each fragment before it blends gives the same picture.
+// an ambient term, fading into the sky colour with distance. Every triangle has vertices of its own
+// carrying its face's normal, so the light is worked out per vertex and handed on flat: on a
+// software rasterizer the cost of a fragment is what decides a full screen of floor and walls.
+// A translucent rectangle over the whole screen (a dimmer) is mixed in here rather than drawn over
+// every pixel again: blending and fog are linear, so veiling the lit colour and the fog colour
+// before they mix gives the same picture.
 inline constexpr const char* kSceneVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aModel0;
@@ -15,39 +18,53 @@ layout(location = 2) in vec4 aModel1;
 layout(location = 3) in vec4 aModel2;
 layout(location = 4) in vec4 aModel3;
 layout(location = 5) in vec4 aColor;
+layout(location = 6) in vec3 aNormal;
 uniform mat4 uViewProjection;
-out vec3 vWorld;
-out vec4 vColor;
-void main() {
-    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
-    vec4 world = model * vec4(aPosition, 1.0);
-    vWorld = world.xyz;
-    vColor = aColor;
-    gl_Position = uViewProjection * world;
-}
-)";
-
-inline constexpr const char* kSceneFragment = R"(
-in vec3 vWorld;
-in vec4 vColor;
 uniform vec3 uSunDirection;   // towards the sun, unit length
 uniform vec3 uSunColor;
 uniform vec3 uAmbient;
 uniform vec3 uEye;
 uniform vec4 uFog;            // colour rgb, unused
-uniform vec3 uFogRange;       // start, end (world units), 1 / (end - start)
 uniform vec4 uTint;           // a screen-wide veil over the scene: colour, amount
-out vec4 fragColor;
+flat out vec4 vLit;
+flat out vec3 vFogColor;
+out vec3 vToEye;
 void main() {
-    // The face's normal from the screen-space change of position: flat shading without normals.
-    vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
-    vec3 toEye = uEye - vWorld;
+    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+    vec4 world = model * vec4(aPosition, 1.0);
+    // The normal through the model's cofactor matrix: right under any scale, mirrored or not.
+    vec3 m0 = model[0].xyz, m1 = model[1].xyz, m2 = model[2].xyz;
+    vec3 n = normalize(cross(m1, m2) * aNormal.x + cross(m2, m0) * aNormal.y + cross(m0, m1) * aNormal.z);
+    vec3 toEye = uEye - world.xyz;
+    // The face turned to the eye: the same answer at every vertex of a flat face.
     if (dot(n, toEye) < 0.0) n = -n;
     float sun = max(dot(n, uSunDirection), 0.0);
-    vec3 lit = vColor.rgb * (uAmbient + uSunColor * sun);
-    float d = length(toEye);
-    float fog = clamp((d - uFogRange.x) * uFogRange.z, 0.0, 1.0);
-    fragColor = vec4(mix(mix(lit, uFog.rgb, fog), uTint.rgb, uTint.a), vColor.a);
+    vec3 lit = aColor.rgb * (uAmbient + uSunColor * sun);
+    vLit = vec4(mix(lit, uTint.rgb, uTint.a), aColor.a);
+    vFogColor = mix(uFog.rgb, uTint.rgb, uTint.a);
+    vToEye = toEye;
+    gl_Position = uViewProjection * world;
+}
+)";
+
+// What nothing in the draw lies far enough for fog to reach: the flat colour alone.
+inline constexpr const char* kSceneFragment = R"(
+flat in vec4 vLit;
+out vec4 fragColor;
+void main() {
+    fragColor = vLit;
+}
+)";
+
+inline constexpr const char* kSceneFogFragment = R"(
+flat in vec4 vLit;
+flat in vec3 vFogColor;
+in vec3 vToEye;
+uniform vec3 uFogRange;       // start, end (world units), 1 / (end - start)
+out vec4 fragColor;
+void main() {
+    float fog = clamp((length(vToEye) - uFogRange.x) * uFogRange.z, 0.0, 1.0);
+    fragColor = vec4(mix(vLit.rgb, vFogColor, fog), vLit.a);
 }
 )";
 
