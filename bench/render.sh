@@ -50,7 +50,9 @@ c = sqlite3.connect(sys.argv[1])
 c.execute("INSERT OR REPLACE INTO prefs VALUES ('User_Level', 10)")
 c.commit()
 PY
-FRAMES=600
+# Long enough for level 10's timeline to reach its end (the complete panel shows about a second
+# after the last enemy's slow fall) and stay there a while.
+FRAMES=${FRAMES:-900}
 LEVEL="--input $ROOT/tests/levels/Level10.json"
 # game ARGS...: one run of FRAMES frames at 540 x 960 from a fresh store.
 game() {
