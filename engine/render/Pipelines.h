@@ -6,6 +6,7 @@
 #include "engine/render/FrameCapture.h"
 #include "engine/render/Meshes.h"
 #include "engine/render/Shaders.h"
+#include "engine/render/UiBatches.h"
 
 namespace engine {
 
@@ -48,6 +49,25 @@ inline bool reachesFog(const std::vector<SceneInstance>& instances, PrimitiveMes
         if (glm::length(Vec3(i.model[3]) - eye) + radius * scale >= fogStart) return true;
     }
     return false;
+}
+
+// The UI's pipeline for one mode: no depth, no culling, blended over the scene.
+inline gpu::PipelineDesc uiPipelineDesc(UiMode mode) {
+    gpu::PipelineDesc d;
+    d.name = mode == UiMode::Glyph ? "ui-glyph" : mode == UiMode::Shape ? "ui-shape" : "ui-solid";
+    d.vertexSource = shaders::kUiVertex;
+    d.fragmentSource = mode == UiMode::Glyph   ? shaders::kUiGlyphFragment
+                       : mode == UiMode::Shape ? shaders::kUiShapeFragment
+                                               : shaders::kUiSolidFragment;
+    const int us = sizeof(UiVertex);
+    d.attributes = {{0, 2, 0, us, false}, {1, 2, 8, us, false}, {2, 4, 16, us, false}, {3, 4, 32, us, false}};
+    d.uniforms = {"uScreen"};
+    if (mode == UiMode::Glyph) d.textureUniform = "uAtlas";
+    d.depthTest = false;
+    d.depthWrite = false;
+    d.cullBack = false;
+    d.blend = gpu::Blend::Alpha;
+    return d;
 }
 
 // The veil's colour and amount for what adds light: black, so it only dims.

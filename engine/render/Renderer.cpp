@@ -138,7 +138,8 @@ SceneLook lookOf(const Environment* environment) {
 struct RenderSubsystem::Gpu {
     // The scene's pipelines by blend (opaque, blended) and fog (without, with).
     std::array<std::array<gpu::PipelineHandle, 2>, 2> scene{};
-    gpu::PipelineHandle ui;
+    std::array<gpu::PipelineHandle, kUiModes> ui{};  // by UiMode
+    UiBatcher uiBatcher;
     std::array<gpu::BufferHandle, kMeshKinds> vertices{}, indices{};
     std::array<int, kMeshKinds> indexCount{};
     gpu::BufferHandle instances;
@@ -184,7 +185,7 @@ void RenderSubsystem::releaseGpu() {
         device_->destroyBuffer(gpu_->uiIndices);
         for (const auto& byFog : gpu_->scene)
             for (auto p : byFog) device_->destroyPipeline(p);
-        device_->destroyPipeline(gpu_->ui);
+        for (auto p : gpu_->ui) device_->destroyPipeline(p);
         for (auto b : {gpu_->quadVertices, gpu_->quadIndices, gpu_->shadowInstances, gpu_->particleInstances})
             device_->destroyBuffer(b);
         for (auto p : {gpu_->shadow, gpu_->particlesAdditive, gpu_->particlesAlpha}) device_->destroyPipeline(p);
@@ -217,19 +218,8 @@ void RenderSubsystem::ensurePipelines() {
             g->scene[static_cast<std::size_t>(blended)][static_cast<std::size_t>(fog)] =
                 device_->createPipeline(scenePipelineDesc(blended != 0, fog != 0));
 
-    gpu::PipelineDesc ui;
-    ui.name = "ui";
-    ui.vertexSource = shaders::kUiVertex;
-    ui.fragmentSource = shaders::kUiFragment;
-    const int us = sizeof(UiVertex);
-    ui.attributes = {{0, 2, 0, us, false}, {1, 2, 8, us, false}, {2, 4, 16, us, false}, {3, 4, 32, us, false}};
-    ui.uniforms = {"uScreen"};
-    ui.textureUniform = "uAtlas";
-    ui.depthTest = false;
-    ui.depthWrite = false;
-    ui.cullBack = false;
-    ui.blend = gpu::Blend::Alpha;
-    g->ui = device_->createPipeline(ui);
+    for (int mode = 0; mode < kUiModes; ++mode)
+        g->ui[static_cast<std::size_t>(mode)] = device_->createPipeline(uiPipelineDesc(static_cast<UiMode>(mode)));
 
     for (int k = 0; k < kMeshKinds; ++k) {
         const MeshData m = buildPrimitive(static_cast<PrimitiveMesh>(k));
@@ -295,13 +285,15 @@ void RenderSubsystem::warmUp() {
         call.pipeline = p;
         device_->draw(call);
     }
-    call.pipeline = g.ui;
     call.vertices = g.uiVertices;
     call.indices = g.uiIndices;
     call.instances = {};
     call.texture = g.atlas;
     call.uniforms = device_->uniforms({gpu::UniformValue::of(Vec4(1, 1, 0, 0))});
-    device_->draw(call);
+    for (auto p : g.ui) {
+        call.pipeline = p;
+        device_->draw(call);
+    }
     device_->endFrame();
 }
 
@@ -534,19 +526,26 @@ void RenderSubsystem::flushUi() {
     g.atlas = atlas_.upload(*device_);
     const gpu::UniformSlice screen =
         device_->uniforms({gpu::UniformValue::of(Vec4(static_cast<float>(g.screenW), static_cast<float>(g.screenH), 0, 0))});
-    std::size_t done = 0;
-    while (done < g.quads.size()) {
-        const std::size_t n = std::min(g.quads.size() - done, static_cast<std::size_t>(kUiMaxQuads) * 4);
-        device_->updateBuffer(g.uiVertices, g.quads.data() + done, n * sizeof(UiVertex));
-        gpu::DrawCall call;
-        call.pipeline = g.ui;
-        call.vertices = g.uiVertices;
-        call.indices = g.uiIndices;
-        call.indexCount = static_cast<int>(n / 4 * 6);
-        call.texture = g.atlas;
-        call.uniforms = screen;
-        device_->draw(call);
-        done += n;
+    const std::vector<UiBatch>& batches = g.uiBatcher.batch(g.quads);
+    // The index buffer holds kUiMaxQuads quads: more go up in turns, each drawing its share of the runs.
+    const int total = static_cast<int>(g.quads.size() / 4);
+    for (int done = 0; done < total; done += kUiMaxQuads) {
+        const int end = std::min(total, done + kUiMaxQuads);
+        device_->updateBuffer(g.uiVertices, g.quads.data() + static_cast<std::size_t>(done) * 4,
+                              static_cast<std::size_t>(end - done) * 4 * sizeof(UiVertex));
+        for (const UiBatch& b : batches) {
+            const int from = std::max(b.firstQuad, done), to = std::min(b.firstQuad + b.quads, end);
+            if (from >= to) continue;
+            gpu::DrawCall call;
+            call.pipeline = g.ui[static_cast<std::size_t>(b.mode)];
+            call.vertices = g.uiVertices;
+            call.indices = g.uiIndices;
+            call.firstIndex = (from - done) * 6;
+            call.indexCount = (to - from) * 6;
+            call.texture = g.atlas;
+            call.uniforms = screen;
+            device_->draw(call);
+        }
     }
     g.quads.clear();
 }

@@ -70,7 +70,7 @@ void main() {
 
 // UI quads in screen pixels: rounded rectangles by their signed distance (mode 1) or solid (mode 2,
 // a rectangle's middle, where the distance would give full coverage anyway) and glyphs from the
-// coverage atlas (mode 0), in one pipeline so that a whole canvas is one draw in hierarchy order.
+// coverage atlas (mode 0), all from one vertex layout.
 inline constexpr const char* kUiVertex = R"(
 layout(location = 0) in vec2 aPosition;   // screen pixels, origin lower left
 layout(location = 1) in vec2 aUv;         // atlas UV, or the pixel offset from the rectangle's centre
@@ -89,26 +89,39 @@ void main() {
 }
 )";
 
-inline constexpr const char* kUiFragment = R"(
+// One fragment shader per mode (UiBatches.h): a software rasterizer runs every side of a branch
+// that differs between pixels, so one shader for all three would sample the atlas and work out the
+// distance on every pixel of every rectangle.
+inline constexpr const char* kUiGlyphFragment = R"(
 in vec2 vUv;
 flat in vec4 vColor;
-flat in vec4 vShape;
 uniform sampler2D uAtlas;
 out vec4 fragColor;
 void main() {
-    float alpha;
-    if (vShape.w > 1.5) {
-        alpha = 1.0;  // the middle of a rectangle, away from every edge
-    } else if (vShape.w > 0.5) {
-        vec2 hs = vShape.xy;
-        float r = min(vShape.z, min(hs.x, hs.y));
-        vec2 q = abs(vUv) - hs + vec2(r);
-        float dist = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
-        alpha = clamp(0.5 - dist, 0.0, 1.0);
-    } else {
-        alpha = texture(uAtlas, vUv).r;
-    }
-    fragColor = vec4(vColor.rgb, vColor.a * alpha);
+    fragColor = vec4(vColor.rgb, vColor.a * texture(uAtlas, vUv).r);
+}
+)";
+
+inline constexpr const char* kUiShapeFragment = R"(
+in vec2 vUv;
+flat in vec4 vColor;
+flat in vec4 vShape;
+out vec4 fragColor;
+void main() {
+    vec2 hs = vShape.xy;
+    float r = min(vShape.z, min(hs.x, hs.y));
+    vec2 q = abs(vUv) - hs + vec2(r);
+    float dist = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+    fragColor = vec4(vColor.rgb, vColor.a * clamp(0.5 - dist, 0.0, 1.0));
+}
+)";
+
+// The middle of a rectangle, away from every edge.
+inline constexpr const char* kUiSolidFragment = R"(
+flat in vec4 vColor;
+out vec4 fragColor;
+void main() {
+    fragColor = vColor;
 }
 )";
 
