@@ -36,36 +36,19 @@ int run(const std::string& file, const std::string& timesFile) {
     SdlPlatform platform(po);
     gpu::Device& d = *platform.gpu();
 
-    gpu::PipelineDesc scene;
-    scene.name = "scene";
-    scene.vertexSource = shaders::kSceneVertex;
-    scene.fragmentSource = shaders::kSceneFragment;
-    const int stride = sizeof(SceneInstance);
-    scene.attributes = {{0, 3, 0, sizeof(Vec3), false}, {1, 4, 0, stride, true},  {2, 4, 16, stride, true},
-                        {3, 4, 32, stride, true},        {4, 4, 48, stride, true}, {5, 4, 64, stride, true}};
-    scene.uniforms.assign(std::begin(kSceneUniforms), std::end(kSceneUniforms));
-    scene.frontClockwise = true;
-    const auto opaque = d.createPipeline(scene);
-    scene.depthWrite = false;
-    scene.blend = gpu::Blend::Alpha;
-    const auto blended = d.createPipeline(scene);
-    gpu::PipelineDesc ui;
-    ui.name = "ui";
-    ui.vertexSource = shaders::kUiVertex;
-    ui.fragmentSource = shaders::kUiFragment;
-    const int us = sizeof(UiVertex);
-    ui.attributes = {{0, 2, 0, us, false}, {1, 2, 8, us, false}, {2, 4, 16, us, false}, {3, 4, 32, us, false}};
-    ui.uniforms = {"uScreen"};
-    ui.textureUniform = "uAtlas";
-    ui.depthTest = ui.depthWrite = ui.cullBack = false;
-    ui.blend = gpu::Blend::Alpha;
-    const auto uiPipeline = d.createPipeline(ui);
+    // By blend (opaque, blended) and fog (without, with), chosen per draw as the game chooses.
+    gpu::PipelineHandle scenePipelines[2][2];
+    for (int blended = 0; blended < 2; ++blended)
+        for (int fog = 0; fog < 2; ++fog) scenePipelines[blended][fog] = d.createPipeline(scenePipelineDesc(blended, fog));
+    gpu::PipelineHandle uiPipelines[kUiModes];
+    for (int mode = 0; mode < kUiModes; ++mode) uiPipelines[mode] = d.createPipeline(uiPipelineDesc(static_cast<UiMode>(mode)));
 
     gpu::BufferHandle vertices[FrameCapture::kMeshKinds], indices[FrameCapture::kMeshKinds];
     int indexCount[FrameCapture::kMeshKinds];
     for (int k = 0; k < FrameCapture::kMeshKinds; ++k) {
         const MeshData m = buildPrimitive(static_cast<PrimitiveMesh>(k));
-        vertices[k] = d.createBuffer(gpu::BufferKind::Vertex, m.positions.data(), m.positions.size() * sizeof(Vec3),
+        const std::vector<float> interleaved = m.interleaved();
+        vertices[k] = d.createBuffer(gpu::BufferKind::Vertex, interleaved.data(), interleaved.size() * sizeof(float),
                                      gpu::BufferUsage::Static);
         indices[k] = d.createBuffer(gpu::BufferKind::Index, m.indices.data(), m.indices.size() * sizeof(std::uint16_t),
                                     gpu::BufferUsage::Static);
@@ -99,10 +82,20 @@ int run(const std::string& file, const std::string& timesFile) {
     std::vector<double> times;
     std::vector<int> drawCalls;
     std::vector<SceneInstance> packed;
+    // Each frame's UI in runs of one mode, as the game draws it (worked out before the timing).
+    UiBatcher batcher;
+    std::vector<std::vector<UiVertex>> uiSorted(captured.size());
+    std::vector<std::vector<UiBatch>> uiBatches(captured.size());
+    for (std::size_t f = 0; f < captured.size(); ++f) {
+        uiSorted[f].assign(captured[f].ui.begin(),
+                           captured[f].ui.begin() + static_cast<std::ptrdiff_t>(std::min(captured[f].ui.size() / 4, maxQuads) * 4));
+        uiBatches[f] = batcher.batch(uiSorted[f]);
+    }
     // Twice: the first pass untimed, so that no frame pays for the rasterizer compiling a pipeline's
     // first draw (the game does that at load); the second timed.
     for (int round = 0; round < 2; ++round)
-    for (const FrameCapture& c : captured) {
+    for (std::size_t f = 0; f < captured.size(); ++f) {
+        const FrameCapture& c = captured[f];
         // Packed as the game packs them: one upload, then one draw per mesh kind and blend.
         packed.clear();
         int first[FrameCapture::kMeshKinds * 2];
@@ -143,7 +136,7 @@ int run(const std::string& file, const std::string& timesFile) {
                 const std::size_t b = static_cast<std::size_t>(k * 2 + blend);
                 if (c.buckets[b].empty()) continue;
                 gpu::DrawCall call;
-                call.pipeline = blend ? blended : opaque;
+                call.pipeline = scenePipelines[blend][reachesFog(c.buckets[b], static_cast<PrimitiveMesh>(k), c.eye, c.fogStart) ? 1 : 0];
                 call.vertices = vertices[k];
                 call.indices = indices[k];
                 call.indexCount = indexCount[k];
@@ -183,16 +176,20 @@ int run(const std::string& file, const std::string& timesFile) {
             }
         }
         if (quads > 0) {
-            d.updateBuffer(uiVertices, c.ui.data(), static_cast<std::size_t>(quads) * 4 * sizeof(UiVertex));
-            gpu::DrawCall call;
-            call.pipeline = uiPipeline;
-            call.vertices = uiVertices;
-            call.indices = uiIndices;
-            call.indexCount = quads * 6;
-            call.texture = atlas;
-            call.uniforms = d.uniforms({gpu::UniformValue::of(
+            d.updateBuffer(uiVertices, uiSorted[f].data(), static_cast<std::size_t>(quads) * 4 * sizeof(UiVertex));
+            const gpu::UniformSlice screen = d.uniforms({gpu::UniformValue::of(
                 Vec4(static_cast<float>(c.screenWidth), static_cast<float>(c.screenHeight), 0, 0))});
-            d.draw(call);
+            for (const UiBatch& b : uiBatches[f]) {
+                gpu::DrawCall call;
+                call.pipeline = uiPipelines[static_cast<int>(b.mode)];
+                call.vertices = uiVertices;
+                call.indices = uiIndices;
+                call.firstIndex = b.firstQuad * 6;
+                call.indexCount = b.quads * 6;
+                call.texture = atlas;
+                call.uniforms = screen;
+                d.draw(call);
+            }
         }
         d.endFrame();
         d.finish();

@@ -50,7 +50,9 @@ c = sqlite3.connect(sys.argv[1])
 c.execute("INSERT OR REPLACE INTO prefs VALUES ('User_Level', 10)")
 c.commit()
 PY
-FRAMES=600
+# Long enough for level 10's timeline to reach its end (the complete panel shows about a second
+# after the last enemy's slow fall) and stay there a while.
+FRAMES=${FRAMES:-900}
 LEVEL="--input $ROOT/tests/levels/Level10.json"
 # game ARGS...: one run of FRAMES frames at 540 x 960 from a fresh store.
 game() {
@@ -126,12 +128,16 @@ def pct(v, p):
     v = sorted(v)
     return v[min(len(v) - 1, int(p / 100 * len(v)))]
 rows = {}  # screen -> program -> [(median, p99, calls)] per round
+fastest = {}  # screen -> program -> each frame's least ms over the rounds
 order = []
 for run, labels in (("start", "screens-start"), ("level", "screens")):
     screens = open(f"{tmp}/{labels}").read().split()
     for prog in ("game", "bare"):
         for r in range(1, rounds + 1):
             lines = [l.split() for l in open(f"{tmp}/{prog}-{run}-{r}")]
+            least = fastest.setdefault((run, prog), {})
+            for i, (ms, _) in enumerate(lines):
+                if 10 <= i < len(screens): least[i] = min(least.get(i, float("inf")), float(ms))
             by = {}
             for i, (ms, calls) in enumerate(lines):
                 if i < 10 or i >= len(screens): continue
@@ -142,11 +148,22 @@ for run, labels in (("start", "screens-start"), ("level", "screens")):
                 rows.setdefault(s, {}).setdefault(prog, []).append(
                     (statistics.median(t), pct(t, 99), statistics.median(x[1] for x in v), len(v), max(x[1] for x in v)))
 print(f"per screen, median over {rounds} rounds of each run's median / 99th percentile frame (ms)")
-print(f"{'screen':>9} {'frames':>6} {'game med':>9} {'game p99':>9} {'bare med':>9} {'bare p99':>9} {'med x':>6} {'p99 x':>6} {'calls':>6} {'most':>5}")
+# Every round draws the same frames, so a frame's least time over the rounds is its own cost with
+# whatever else the core ran at that moment left out: on a shared machine a neighbour's time slice
+# lands on some frame of every round, and a screen of few frames (aiming) shows it as its p99.
+least = {}
+for run, labels in (("start", "screens-start"), ("level", "screens")):
+    screens = open(f"{tmp}/{labels}").read().split()
+    for prog in ("game", "bare"):
+        for i, ms in fastest.get((run, prog), {}).items():
+            least.setdefault(screens[i], {}).setdefault(prog, []).append(ms)
+print(f"{'screen':>9} {'frames':>6} {'game med':>9} {'game p99':>9} {'bare med':>9} {'bare p99':>9} {'med x':>6} {'p99 x':>6} {'calls':>6} {'most':>5} {'least p99':>10} {'bare':>6} {'x':>5}")
 for s in order:
     g, b = rows[s]["game"], rows[s]["bare"]
     m = lambda v, k: statistics.median(x[k] for x in v)
     gm, gp, bm, bp = m(g, 0), m(g, 1), m(b, 0), m(b, 1)
-    print(f"{s:>9} {int(m(g, 3)):>6} {gm:>9.3f} {gp:>9.3f} {bm:>9.3f} {bp:>9.3f} {gm / bm:>6.2f} {gp / bp:>6.2f} {int(m(g, 2)):>6} {max(x[4] for x in g):>5}")
-print("targets: game frame <= 4 ms, game / bare <= 1.25x; calls: median and most draw calls per game frame")
+    lg, lb = pct(least[s]["game"], 99), pct(least[s]["bare"], 99)
+    print(f"{s:>9} {int(m(g, 3)):>6} {gm:>9.3f} {gp:>9.3f} {bm:>9.3f} {bp:>9.3f} {gm / bm:>6.2f} {gp / bp:>6.2f} {int(m(g, 2)):>6} {max(x[4] for x in g):>5} {lg:>10.3f} {lb:>6.3f} {lg / lb:>5.2f}")
+print("targets: game frame <= 4 ms, game / bare <= 1.25x; calls: median and most draw calls per game frame;")
+print("least p99: the 99th percentile over the screen's frames of each frame's least time over the rounds")
 PY

@@ -89,6 +89,7 @@ struct DrawCall {
     BufferHandle instances;
     TextureHandle texture;
     int indexCount = 0;
+    int firstIndex = 0;  // where in the index buffer the draw's indices start
     int instanceCount = 1;
     int firstInstance = 0;
     UniformSlice uniforms;

@@ -277,7 +277,9 @@ public:
             p->instanceBuffer = instName;
             p->firstInstance = call.firstInstance;
         }
-        glDrawElementsInstanced(GL_TRIANGLES, call.indexCount, GL_UNSIGNED_SHORT, nullptr, call.instanceCount);
+        glDrawElementsInstanced(GL_TRIANGLES, call.indexCount, GL_UNSIGNED_SHORT,
+                                reinterpret_cast<const void*>(static_cast<std::size_t>(call.firstIndex) * sizeof(std::uint16_t)),
+                                call.instanceCount);
         ++frameDraws_;
         frameInstances_ += call.instanceCount;
         ++stats_.totalDrawCalls;

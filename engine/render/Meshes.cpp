@@ -58,9 +58,29 @@ MeshData lathe(int rings, int segments, Profile profile, bool capBottom, bool ca
     return m;
 }
 
-}  // namespace
+// Three vertices of its own for each triangle, with the triangle's normal (which of its two sides
+// does not matter: the shader turns it to the eye). A triangle with no area is never drawn; it gets
+// any normal.
+MeshData flatten(const MeshData& shared) {
+    MeshData m;
+    m.positions.reserve(shared.indices.size());
+    m.normals.reserve(shared.indices.size());
+    for (std::size_t i = 0; i + 2 < shared.indices.size(); i += 3) {
+        const Vec3 a = shared.positions[shared.indices[i]], b = shared.positions[shared.indices[i + 1]],
+                   c = shared.positions[shared.indices[i + 2]];
+        const Vec3 cross = glm::cross(b - a, c - a);
+        const float length = glm::length(cross);
+        const Vec3 n = length > 1e-12f ? cross / length : Vec3(0, 1, 0);
+        for (const Vec3& p : {a, b, c}) {
+            m.indices.push_back(static_cast<std::uint16_t>(m.positions.size()));
+            m.positions.push_back(p);
+            m.normals.push_back(n);
+        }
+    }
+    return m;
+}
 
-MeshData buildPrimitive(PrimitiveMesh mesh) {
+MeshData sharedPrimitive(PrimitiveMesh mesh) {
     switch (mesh) {
         case PrimitiveMesh::Box: return box();
         case PrimitiveMesh::Sphere:
@@ -89,6 +109,31 @@ MeshData buildPrimitive(PrimitiveMesh mesh) {
         }
     }
     return box();
+}
+
+}  // namespace
+
+MeshData buildPrimitive(PrimitiveMesh mesh) { return flatten(sharedPrimitive(mesh)); }
+
+std::vector<float> MeshData::interleaved() const {
+    std::vector<float> out;
+    out.reserve(positions.size() * 6);
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        const Vec3 n = i < normals.size() ? normals[i] : Vec3(0, 1, 0);
+        out.insert(out.end(), {positions[i].x, positions[i].y, positions[i].z, n.x, n.y, n.z});
+    }
+    return out;
+}
+
+float primitiveRadius(PrimitiveMesh mesh) {
+    switch (mesh) {
+        case PrimitiveMesh::Box: return 0.8661f;       // half the diagonal of the unit cube
+        case PrimitiveMesh::Sphere: return 0.5f;
+        case PrimitiveMesh::Capsule: return 1.0f;      // the tips of its half spheres
+        case PrimitiveMesh::Cylinder: return 1.1181f;  // a rim: sqrt(0.5^2 + 1)
+        case PrimitiveMesh::Plane: return 7.0711f;     // a corner: 5 sqrt(2)
+    }
+    return 7.0711f;
 }
 
 }  // namespace engine

@@ -136,7 +136,10 @@ SceneLook lookOf(const Environment* environment) {
 }
 
 struct RenderSubsystem::Gpu {
-    gpu::PipelineHandle opaque, transparent, ui;
+    // The scene's pipelines by blend (opaque, blended) and fog (without, with).
+    std::array<std::array<gpu::PipelineHandle, 2>, 2> scene{};
+    std::array<gpu::PipelineHandle, kUiModes> ui{};  // by UiMode
+    UiBatcher uiBatcher;
     std::array<gpu::BufferHandle, kMeshKinds> vertices{}, indices{};
     std::array<int, kMeshKinds> indexCount{};
     gpu::BufferHandle instances;
@@ -180,9 +183,9 @@ void RenderSubsystem::releaseGpu() {
         device_->destroyBuffer(gpu_->instances);
         device_->destroyBuffer(gpu_->uiVertices);
         device_->destroyBuffer(gpu_->uiIndices);
-        device_->destroyPipeline(gpu_->opaque);
-        device_->destroyPipeline(gpu_->transparent);
-        device_->destroyPipeline(gpu_->ui);
+        for (const auto& byFog : gpu_->scene)
+            for (auto p : byFog) device_->destroyPipeline(p);
+        for (auto p : gpu_->ui) device_->destroyPipeline(p);
         for (auto b : {gpu_->quadVertices, gpu_->quadIndices, gpu_->shadowInstances, gpu_->particleInstances})
             device_->destroyBuffer(b);
         for (auto p : {gpu_->shadow, gpu_->particlesAdditive, gpu_->particlesAlpha}) device_->destroyPipeline(p);
@@ -210,42 +213,19 @@ void RenderSubsystem::fixedStep(Engine&, double) {}
 void RenderSubsystem::ensurePipelines() {
     if (gpu_) return;
     auto g = std::make_unique<Gpu>();
-    gpu::PipelineDesc scene;
-    scene.name = "scene";
-    scene.vertexSource = shaders::kSceneVertex;
-    scene.fragmentSource = shaders::kSceneFragment;
-    const int stride = sizeof(Instance);
-    scene.attributes = {{0, 3, 0, sizeof(Vec3), false},   {1, 4, 0, stride, true},  {2, 4, 16, stride, true},
-                        {3, 4, 32, stride, true},          {4, 4, 48, stride, true}, {5, 4, 64, stride, true}};
-    scene.uniforms.assign(std::begin(kSceneUniforms), std::end(kSceneUniforms));
-    // The meshes wind counter-clockwise seen from outside in the engine's left-handed space; the
-    // view's z flip into GL's space mirrors that, so on screen the outside faces wind clockwise.
-    scene.cullBack = true;
-    scene.frontClockwise = true;
-    g->opaque = device_->createPipeline(scene);
-    scene.name = "scene-transparent";
-    scene.depthWrite = false;
-    scene.blend = gpu::Blend::Alpha;
-    g->transparent = device_->createPipeline(scene);
+    for (int blended = 0; blended < 2; ++blended)
+        for (int fog = 0; fog < 2; ++fog)
+            g->scene[static_cast<std::size_t>(blended)][static_cast<std::size_t>(fog)] =
+                device_->createPipeline(scenePipelineDesc(blended != 0, fog != 0));
 
-    gpu::PipelineDesc ui;
-    ui.name = "ui";
-    ui.vertexSource = shaders::kUiVertex;
-    ui.fragmentSource = shaders::kUiFragment;
-    const int us = sizeof(UiVertex);
-    ui.attributes = {{0, 2, 0, us, false}, {1, 2, 8, us, false}, {2, 4, 16, us, false}, {3, 4, 32, us, false}};
-    ui.uniforms = {"uScreen"};
-    ui.textureUniform = "uAtlas";
-    ui.depthTest = false;
-    ui.depthWrite = false;
-    ui.cullBack = false;
-    ui.blend = gpu::Blend::Alpha;
-    g->ui = device_->createPipeline(ui);
+    for (int mode = 0; mode < kUiModes; ++mode)
+        g->ui[static_cast<std::size_t>(mode)] = device_->createPipeline(uiPipelineDesc(static_cast<UiMode>(mode)));
 
     for (int k = 0; k < kMeshKinds; ++k) {
         const MeshData m = buildPrimitive(static_cast<PrimitiveMesh>(k));
-        g->vertices[k] = device_->createBuffer(gpu::BufferKind::Vertex, m.positions.data(),
-                                               m.positions.size() * sizeof(Vec3), gpu::BufferUsage::Static);
+        const std::vector<float> vertices = m.interleaved();
+        g->vertices[k] = device_->createBuffer(gpu::BufferKind::Vertex, vertices.data(),
+                                               vertices.size() * sizeof(float), gpu::BufferUsage::Static);
         g->indices[k] = device_->createBuffer(gpu::BufferKind::Index, m.indices.data(),
                                               m.indices.size() * sizeof(std::uint16_t), gpu::BufferUsage::Static);
         g->indexCount[k] = static_cast<int>(m.indices.size());
@@ -288,7 +268,7 @@ void RenderSubsystem::warmUp() {
     gpu::DrawCall call;
     call.uniforms = device_->uniforms({gpu::UniformValue::of(Mat4(0))});
     call.indexCount = 3;
-    for (auto p : {g.opaque, g.transparent}) {
+    for (auto p : {g.scene[0][0], g.scene[0][1], g.scene[1][0], g.scene[1][1]}) {
         call.pipeline = p;
         call.vertices = g.vertices[0];
         call.indices = g.indices[0];
@@ -305,13 +285,15 @@ void RenderSubsystem::warmUp() {
         call.pipeline = p;
         device_->draw(call);
     }
-    call.pipeline = g.ui;
     call.vertices = g.uiVertices;
     call.indices = g.uiIndices;
     call.instances = {};
     call.texture = g.atlas;
     call.uniforms = device_->uniforms({gpu::UniformValue::of(Vec4(1, 1, 0, 0))});
-    device_->draw(call);
+    for (auto p : g.ui) {
+        call.pipeline = p;
+        device_->draw(call);
+    }
     device_->endFrame();
 }
 
@@ -474,7 +456,8 @@ void RenderSubsystem::drawScene(Engine& engine) {
             const std::size_t b = static_cast<std::size_t>(k * 2 + pass);
             if (g.buckets[b].empty()) continue;
             gpu::DrawCall call;
-            call.pipeline = pass == 0 ? g.opaque : g.transparent;
+            const bool fog = reachesFog(g.buckets[b], static_cast<PrimitiveMesh>(k), eye, look_.fogStart);
+            call.pipeline = g.scene[static_cast<std::size_t>(pass)][fog ? 1 : 0];
             call.vertices = g.vertices[static_cast<std::size_t>(k)];
             call.indices = g.indices[static_cast<std::size_t>(k)];
             call.indexCount = g.indexCount[static_cast<std::size_t>(k)];
@@ -543,19 +526,26 @@ void RenderSubsystem::flushUi() {
     g.atlas = atlas_.upload(*device_);
     const gpu::UniformSlice screen =
         device_->uniforms({gpu::UniformValue::of(Vec4(static_cast<float>(g.screenW), static_cast<float>(g.screenH), 0, 0))});
-    std::size_t done = 0;
-    while (done < g.quads.size()) {
-        const std::size_t n = std::min(g.quads.size() - done, static_cast<std::size_t>(kUiMaxQuads) * 4);
-        device_->updateBuffer(g.uiVertices, g.quads.data() + done, n * sizeof(UiVertex));
-        gpu::DrawCall call;
-        call.pipeline = g.ui;
-        call.vertices = g.uiVertices;
-        call.indices = g.uiIndices;
-        call.indexCount = static_cast<int>(n / 4 * 6);
-        call.texture = g.atlas;
-        call.uniforms = screen;
-        device_->draw(call);
-        done += n;
+    const std::vector<UiBatch>& batches = g.uiBatcher.batch(g.quads);
+    // The index buffer holds kUiMaxQuads quads: more go up in turns, each drawing its share of the runs.
+    const int total = static_cast<int>(g.quads.size() / 4);
+    for (int done = 0; done < total; done += kUiMaxQuads) {
+        const int end = std::min(total, done + kUiMaxQuads);
+        device_->updateBuffer(g.uiVertices, g.quads.data() + static_cast<std::size_t>(done) * 4,
+                              static_cast<std::size_t>(end - done) * 4 * sizeof(UiVertex));
+        for (const UiBatch& b : batches) {
+            const int from = std::max(b.firstQuad, done), to = std::min(b.firstQuad + b.quads, end);
+            if (from >= to) continue;
+            gpu::DrawCall call;
+            call.pipeline = g.ui[static_cast<std::size_t>(b.mode)];
+            call.vertices = g.uiVertices;
+            call.indices = g.uiIndices;
+            call.firstIndex = (from - done) * 6;
+            call.indexCount = (to - from) * 6;
+            call.texture = g.atlas;
+            call.uniforms = screen;
+            device_->draw(call);
+        }
     }
     g.quads.clear();
 }

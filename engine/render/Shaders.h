@@ -5,9 +5,12 @@
 namespace engine::shaders {
 
 // Instanced primitives: a model matrix and a colour per instance, flat-shaded under one sun and
-// an ambient term, fading into the sky colour with distance. A translucent rectangle over the
-// whole screen (a dimmer) is mixed in here rather than drawn over every pixel again: blending
-// is linear, so veiling each fragment before it blends gives the same picture.
+// an ambient term, fading into the sky colour with distance. Every triangle has vertices of its own
+// carrying its face's normal, so the light is worked out per vertex and handed on flat: on a
+// software rasterizer the cost of a fragment is what decides a full screen of floor and walls.
+// A translucent rectangle over the whole screen (a dimmer) is mixed in here rather than drawn over
+// every pixel again: blending and fog are linear, so veiling the lit colour and the fog colour
+// before they mix gives the same picture.
 inline constexpr const char* kSceneVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aModel0;
@@ -15,45 +18,59 @@ layout(location = 2) in vec4 aModel1;
 layout(location = 3) in vec4 aModel2;
 layout(location = 4) in vec4 aModel3;
 layout(location = 5) in vec4 aColor;
+layout(location = 6) in vec3 aNormal;
 uniform mat4 uViewProjection;
-out vec3 vWorld;
-out vec4 vColor;
-void main() {
-    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
-    vec4 world = model * vec4(aPosition, 1.0);
-    vWorld = world.xyz;
-    vColor = aColor;
-    gl_Position = uViewProjection * world;
-}
-)";
-
-inline constexpr const char* kSceneFragment = R"(
-in vec3 vWorld;
-in vec4 vColor;
 uniform vec3 uSunDirection;   // towards the sun, unit length
 uniform vec3 uSunColor;
 uniform vec3 uAmbient;
 uniform vec3 uEye;
 uniform vec4 uFog;            // colour rgb, unused
-uniform vec3 uFogRange;       // start, end (world units), 1 / (end - start)
 uniform vec4 uTint;           // a screen-wide veil over the scene: colour, amount
-out vec4 fragColor;
+flat out vec4 vLit;
+flat out vec3 vFogColor;
+out vec3 vToEye;
 void main() {
-    // The face's normal from the screen-space change of position: flat shading without normals.
-    vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
-    vec3 toEye = uEye - vWorld;
+    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+    vec4 world = model * vec4(aPosition, 1.0);
+    // The normal through the model's cofactor matrix: right under any scale, mirrored or not.
+    vec3 m0 = model[0].xyz, m1 = model[1].xyz, m2 = model[2].xyz;
+    vec3 n = normalize(cross(m1, m2) * aNormal.x + cross(m2, m0) * aNormal.y + cross(m0, m1) * aNormal.z);
+    vec3 toEye = uEye - world.xyz;
+    // The face turned to the eye: the same answer at every vertex of a flat face.
     if (dot(n, toEye) < 0.0) n = -n;
     float sun = max(dot(n, uSunDirection), 0.0);
-    vec3 lit = vColor.rgb * (uAmbient + uSunColor * sun);
-    float d = length(toEye);
-    float fog = clamp((d - uFogRange.x) * uFogRange.z, 0.0, 1.0);
-    fragColor = vec4(mix(mix(lit, uFog.rgb, fog), uTint.rgb, uTint.a), vColor.a);
+    vec3 lit = aColor.rgb * (uAmbient + uSunColor * sun);
+    vLit = vec4(mix(lit, uTint.rgb, uTint.a), aColor.a);
+    vFogColor = mix(uFog.rgb, uTint.rgb, uTint.a);
+    vToEye = toEye;
+    gl_Position = uViewProjection * world;
+}
+)";
+
+// What nothing in the draw lies far enough for fog to reach: the flat colour alone.
+inline constexpr const char* kSceneFragment = R"(
+flat in vec4 vLit;
+out vec4 fragColor;
+void main() {
+    fragColor = vLit;
+}
+)";
+
+inline constexpr const char* kSceneFogFragment = R"(
+flat in vec4 vLit;
+flat in vec3 vFogColor;
+in vec3 vToEye;
+uniform vec3 uFogRange;       // start, end (world units), 1 / (end - start)
+out vec4 fragColor;
+void main() {
+    float fog = clamp((length(vToEye) - uFogRange.x) * uFogRange.z, 0.0, 1.0);
+    fragColor = vec4(mix(vLit.rgb, vFogColor, fog), vLit.a);
 }
 )";
 
 // UI quads in screen pixels: rounded rectangles by their signed distance (mode 1) or solid (mode 2,
 // a rectangle's middle, where the distance would give full coverage anyway) and glyphs from the
-// coverage atlas (mode 0), in one pipeline so that a whole canvas is one draw in hierarchy order.
+// coverage atlas (mode 0), all from one vertex layout.
 inline constexpr const char* kUiVertex = R"(
 layout(location = 0) in vec2 aPosition;   // screen pixels, origin lower left
 layout(location = 1) in vec2 aUv;         // atlas UV, or the pixel offset from the rectangle's centre
@@ -72,26 +89,39 @@ void main() {
 }
 )";
 
-inline constexpr const char* kUiFragment = R"(
+// One fragment shader per mode (UiBatches.h): a software rasterizer runs every side of a branch
+// that differs between pixels, so one shader for all three would sample the atlas and work out the
+// distance on every pixel of every rectangle.
+inline constexpr const char* kUiGlyphFragment = R"(
 in vec2 vUv;
 flat in vec4 vColor;
-flat in vec4 vShape;
 uniform sampler2D uAtlas;
 out vec4 fragColor;
 void main() {
-    float alpha;
-    if (vShape.w > 1.5) {
-        alpha = 1.0;  // the middle of a rectangle, away from every edge
-    } else if (vShape.w > 0.5) {
-        vec2 hs = vShape.xy;
-        float r = min(vShape.z, min(hs.x, hs.y));
-        vec2 q = abs(vUv) - hs + vec2(r);
-        float dist = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
-        alpha = clamp(0.5 - dist, 0.0, 1.0);
-    } else {
-        alpha = texture(uAtlas, vUv).r;
-    }
-    fragColor = vec4(vColor.rgb, vColor.a * alpha);
+    fragColor = vec4(vColor.rgb, vColor.a * texture(uAtlas, vUv).r);
+}
+)";
+
+inline constexpr const char* kUiShapeFragment = R"(
+in vec2 vUv;
+flat in vec4 vColor;
+flat in vec4 vShape;
+out vec4 fragColor;
+void main() {
+    vec2 hs = vShape.xy;
+    float r = min(vShape.z, min(hs.x, hs.y));
+    vec2 q = abs(vUv) - hs + vec2(r);
+    float dist = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+    fragColor = vec4(vColor.rgb, vColor.a * clamp(0.5 - dist, 0.0, 1.0));
+}
+)";
+
+// The middle of a rectangle, away from every edge.
+inline constexpr const char* kUiSolidFragment = R"(
+flat in vec4 vColor;
+out vec4 fragColor;
+void main() {
+    fragColor = vColor;
 }
 )";
 
