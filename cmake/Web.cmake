@@ -82,8 +82,11 @@ set(SATCHEL_WEB_COMPILE -fexceptions)
 # Size before speed: the page is downloaded on a phone. The JS glue goes through the closure
 # compiler (npm's google-closure-compiler, found through EM_CLOSURE_COMPILER; see the Makefile).
 set(CMAKE_CXX_FLAGS_MINSIZEREL "-Oz -DNDEBUG")
+# emscripten's small allocator in place of dlmalloc: a single-threaded game that allocates most of
+# what it keeps at load has no use for dlmalloc's bins, which cost their code in every download.
 set(SATCHEL_WEB_LINK -fexceptions -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sUSE_PTHREADS=0
-  -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=2 -sENVIRONMENT=web -sEXIT_RUNTIME=0 -lidbfs.js $<$<CONFIG:MinSizeRel>:--closure=1>)
+  -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=2 -sENVIRONMENT=web -sEXIT_RUNTIME=0 -lidbfs.js -sMALLOC=emmalloc
+  $<$<CONFIG:MinSizeRel>:--closure=1>)
 # Link-time optimization over the project's own code (the libraries of scripts/web-deps.sh come
 # as plain objects): functions inlined or dropped across files, which the per-file -Oz cannot see.
 option(SATCHEL_WEB_LTO "Link-time optimization of the browser build" ON)
