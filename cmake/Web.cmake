@@ -87,6 +87,9 @@ set(CMAKE_CXX_FLAGS_MINSIZEREL "-Oz -DNDEBUG")
 set(SATCHEL_WEB_LINK -fexceptions -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sUSE_PTHREADS=0
   -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=2 -sENVIRONMENT=web -sEXIT_RUNTIME=0 -lidbfs.js -sMALLOC=emmalloc
   $<$<CONFIG:MinSizeRel>:--closure=1>)
+# binaryen's size passes run again until they find nothing more to take out: one round of -Oz leaves
+# what its own folding and inlining newly made removable.
+list(APPEND SATCHEL_WEB_LINK $<$<CONFIG:MinSizeRel>:-sBINARYEN_EXTRA_PASSES=--converge>)
 # Link-time optimization over the project's own code (the libraries of scripts/web-deps.sh come
 # as plain objects): functions inlined or dropped across files, which the per-file -Oz cannot see.
 option(SATCHEL_WEB_LTO "Link-time optimization of the browser build" ON)
