@@ -89,11 +89,13 @@ build_sqlite3() {
         -DSQLITE_OMIT_XFER_OPT -DSQLITE_OMIT_COMPLETE -DSQLITE_OMIT_GENERATED_COLUMNS
         -DSQLITE_OMIT_CASE_SENSITIVE_LIKE_PRAGMA -DSQLITE_OMIT_AUTOMATIC_INDEX -DSQLITE_OMIT_LIKE_OPTIMIZATION
         -DSQLITE_OMIT_OR_OPTIMIZATION -DSQLITE_OMIT_BETWEEN_OPTIMIZATION -DSQLITE_OMIT_QUICKBALANCE
-        -DSQLITE_OMIT_HEX_INTEGER -DSQLITE_OMIT_LOOKASIDE -DSQLITE_UNTESTABLE -DSQLITE_MAX_EXPR_DEPTH=0)
+        -DSQLITE_OMIT_HEX_INTEGER -DSQLITE_OMIT_LOOKASIDE -DSQLITE_UNTESTABLE -DSQLITE_MAX_EXPR_DEPTH=0
+        -DSQLITE_OMIT_FLAG_PRAGMAS -DSQLITE_OMIT_SCHEMA_PRAGMAS -DSQLITE_OMIT_CAST)
     (cd "$1" && mkdir -p native && cd native && ../configure --disable-tcl >&2 &&
         make sqlite3.c sqlite3.h OPTS="${opts[*]}" >&2)
     mkdir -p "$2/lib" "$2/include"
-    emcc "${oz[@]}" -c "$1/native/sqlite3.c" -o "$1/native/sqlite3.o" "${opts[@]}" >&2
+    # As bitcode, so the link-time optimization of the game reaches into it as well.
+    emcc "${oz[@]}" -flto -c "$1/native/sqlite3.c" -o "$1/native/sqlite3.o" "${opts[@]}" >&2
     emar rcs "$2/lib/libsqlite3.a" "$1/native/sqlite3.o"
     cp "$1/native/sqlite3.h" "$1/src/sqlite3ext.h" "$2/include/" 2>/dev/null || cp "$1/native/sqlite3.h" "$2/include/"
     write_pc "$2" sqlite3 "$3" -lsqlite3 "-I\${includedir}"
