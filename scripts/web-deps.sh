@@ -112,7 +112,9 @@ FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
 EOF
     # No compressed or PNG-bitmap fonts: the content ships plain TrueType, and the browser build has
     # no zlib, libpng or brotli to lend them.
-    sed -E 's@^#define (FT_CONFIG_OPTION_USE_(ZLIB|PNG|BZIP2|BROTLI|HARFBUZZ))@/* #undef \1 */@' \
+    # Nor the TrueType bytecode interpreter: the engine loads every glyph unhinted or unscaled, and
+    # the interpreter runs only for hinting.
+    sed -E 's@^#define (FT_CONFIG_OPTION_USE_(ZLIB|PNG|BZIP2|BROTLI|HARFBUZZ)|TT_CONFIG_OPTION_BYTECODE_INTERPRETER)\b@/* #undef \1 */@' \
         "$1/include/freetype/config/ftoption.h" >"$cfg/freetype/config/ftoption.h"
     local objs=()
     for s in base/ftsystem base/ftinit base/ftdebug base/ftbase base/ftbbox base/ftglyph base/ftbitmap \
