@@ -130,8 +130,10 @@ EOF
 
 build_harfbuzz() {
     # One translation unit, cut down with HB_TINY, with the FreeType glue the text code uses.
-    local ft
-    ft=$(ls -d "$cache"/freetype-*/include/freetype2 | head -n1)
+    # The FreeType of this run: the cache may hold builds of older recipes beside it.
+    local ft="" p
+    for p in "${prefixes[@]}"; do case $p in "$cache"/freetype-*) ft=$p/include/freetype2 ;; esac; done
+    [ -n "$ft" ] || { log "harfbuzz: FreeType was not built"; return 1; }
     mkdir -p "$2/lib" "$2/include/harfbuzz"
     em++ "${oz[@]}" -std=c++11 -fno-exceptions -fno-rtti -DHB_TINY -DHAVE_FREETYPE=1 -DHAVE_FT_GET_VAR_BLEND_COORDINATES=1 \
         -DHAVE_FT_SET_VAR_BLEND_COORDINATES=1 -DHAVE_FT_DONE_MM_VAR=1 -DHAVE_FT_GET_TRANSFORM=1 \
