@@ -6,6 +6,32 @@ if(NOT SATCHEL_WEB_DEPS OR NOT EXISTS "${SATCHEL_WEB_DEPS}")
   message(FATAL_ERROR "the browser build needs -DSATCHEL_WEB_DEPS=<file written by scripts/web-deps.sh>; run `make web`")
 endif()
 include(${SATCHEL_WEB_DEPS})
+# A changed recipe lands a library in a new prefix: what an earlier configure found in the old ones
+# (libraries, headers, package folders, pkg-config's answers) is forgotten and looked up again,
+# else the game would go on linking the old build.
+if(NOT "${SATCHEL_WEB_PREFIXES}" STREQUAL "${SATCHEL_WEB_PREFIXES_FOUND}")
+  set(_roots "")
+  foreach(p ${SATCHEL_WEB_PREFIXES} ${SATCHEL_WEB_PREFIXES_FOUND})
+    get_filename_component(_root "${p}" DIRECTORY)
+    list(APPEND _roots "${_root}/")
+  endforeach()
+  list(REMOVE_DUPLICATES _roots)
+  get_cmake_property(_vars CACHE_VARIABLES)
+  foreach(v ${_vars})
+    if(v MATCHES "^__pkg_config_")
+      unset(${v} CACHE)
+      continue()
+    endif()
+    foreach(_root ${_roots})
+      string(FIND "${${v}}" "${_root}" _at)
+      if(NOT _at EQUAL -1)
+        unset(${v} CACHE)
+        break()
+      endif()
+    endforeach()
+  endforeach()
+endif()
+set(SATCHEL_WEB_PREFIXES_FOUND "${SATCHEL_WEB_PREFIXES}" CACHE INTERNAL "the prefixes the libraries were found in")
 list(APPEND CMAKE_FIND_ROOT_PATH ${SATCHEL_WEB_PREFIXES})
 set(CMAKE_PREFIX_PATH ${SATCHEL_WEB_PREFIXES})
 set(_pc "")
@@ -56,8 +82,14 @@ set(SATCHEL_WEB_COMPILE -fexceptions)
 # Size before speed: the page is downloaded on a phone. The JS glue goes through the closure
 # compiler (npm's google-closure-compiler, found through EM_CLOSURE_COMPILER; see the Makefile).
 set(CMAKE_CXX_FLAGS_MINSIZEREL "-Oz -DNDEBUG")
+# emscripten's small allocator in place of dlmalloc: a single-threaded game that allocates most of
+# what it keeps at load has no use for dlmalloc's bins, which cost their code in every download.
 set(SATCHEL_WEB_LINK -fexceptions -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sUSE_PTHREADS=0
-  -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=2 -sENVIRONMENT=web -sEXIT_RUNTIME=0 -lidbfs.js $<$<CONFIG:MinSizeRel>:--closure=1>)
+  -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=2 -sENVIRONMENT=web -sEXIT_RUNTIME=0 -lidbfs.js -sMALLOC=emmalloc
+  $<$<CONFIG:MinSizeRel>:--closure=1>)
+# binaryen's size passes run again until they find nothing more to take out: one round of -Oz leaves
+# what its own folding and inlining newly made removable.
+list(APPEND SATCHEL_WEB_LINK $<$<CONFIG:MinSizeRel>:-sBINARYEN_EXTRA_PASSES=--converge>)
 # Link-time optimization over the project's own code (the libraries of scripts/web-deps.sh come
 # as plain objects): functions inlined or dropped across files, which the per-file -Oz cannot see.
 option(SATCHEL_WEB_LTO "Link-time optimization of the browser build" ON)

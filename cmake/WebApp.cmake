@@ -43,8 +43,17 @@ target_link_options(game PRIVATE ${SATCHEL_WEB_LINK}
   ${SATCHEL_WEB_LINK_EXTRA})
 # The names of game.wasm's functions, for scripts/wasm-size.py; kept beside the build, not the page.
 target_link_options(game PRIVATE --emit-symbol-map)
+# binaryen's size passes once more over the finished module (Debian's binaryen, which emscripten
+# runs too): emcc's own round comes before the JS glue's unused imports and exports are cut, and
+# what that cut leaves dead or foldable goes only in a round after it. The features are the ones
+# emcc's output uses. The passes renumber the functions, so the module the symbol map names is kept
+# beside it: scripts/wasm-size.py build/wasm/game.linked.wasm build/wasm/game.js.symbols.
+find_program(SATCHEL_WASM_OPT wasm-opt REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 add_custom_command(TARGET game POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E rename ${SATCHEL_WEB_OUT}/game.js.symbols ${CMAKE_BINARY_DIR}/game.js.symbols)
+  COMMAND ${CMAKE_COMMAND} -E rename ${SATCHEL_WEB_OUT}/game.js.symbols ${CMAKE_BINARY_DIR}/game.js.symbols
+  COMMAND ${CMAKE_COMMAND} -E rename ${SATCHEL_WEB_OUT}/game.wasm ${CMAKE_BINARY_DIR}/game.linked.wasm
+  COMMAND ${SATCHEL_WASM_OPT} --mvp-features --enable-mutable-globals -Oz --converge
+    ${CMAKE_BINARY_DIR}/game.linked.wasm -o ${SATCHEL_WEB_OUT}/game.wasm)
 set_property(TARGET game APPEND PROPERTY LINK_DEPENDS ${SATCHEL_CONTENT_FILES} ${CMAKE_SOURCE_DIR}/web/pre.js)
 
 file(GLOB SATCHEL_PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)

@@ -73,11 +73,29 @@ build_pugixml() {
 build_sqlite3() {
     # The amalgamation is made by the source tree's tcl scripts, natively; then compiled for wasm.
     # No threads in the browser, no extensions to load; the journal mode is the store's choice.
-    (cd "$1" && mkdir -p native && cd native && ../configure --disable-tcl >&2 && make sqlite3.c sqlite3.h >&2)
+    # Left out besides: what engine/prefs never asks of SQLite (its statements, pragmas and calls are
+    # all there is to keep: a table WITHOUT ROWID with a CHECK, an upsert, the schema and pager
+    # pragmas, quick_check, sqlite3_compileoption_used). Some of these change the grammar, so the
+    # parser and the keyword table are generated with them too (OPTS at `make sqlite3.c`).
+    local opts=(-DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_OMIT_DEPRECATED -DSQLITE_DQS=0
+        -DSQLITE_DEFAULT_MEMSTATUS=0 -DSQLITE_OMIT_SHARED_CACHE -DSQLITE_USE_ALLOCA -DSQLITE_OMIT_WAL
+        -DSQLITE_OMIT_JSON -DSQLITE_OMIT_ALTERTABLE -DSQLITE_OMIT_ANALYZE
+        -DSQLITE_OMIT_AUTHORIZATION -DSQLITE_OMIT_AUTOINCREMENT -DSQLITE_OMIT_AUTOVACUUM
+        -DSQLITE_OMIT_BLOB_LITERAL -DSQLITE_OMIT_CTE -DSQLITE_OMIT_DATETIME_FUNCS -DSQLITE_OMIT_DECLTYPE
+        -DSQLITE_OMIT_DESERIALIZE -DSQLITE_OMIT_EXPLAIN -DSQLITE_OMIT_FOREIGN_KEY -DSQLITE_OMIT_GET_TABLE
+        -DSQLITE_OMIT_INCRBLOB -DSQLITE_OMIT_INTROSPECTION_PRAGMAS -DSQLITE_OMIT_PROGRESS_CALLBACK
+        -DSQLITE_OMIT_REINDEX -DSQLITE_OMIT_TCL_VARIABLE -DSQLITE_OMIT_TRACE -DSQLITE_OMIT_TRIGGER
+        -DSQLITE_OMIT_UTF16 -DSQLITE_OMIT_VIEW -DSQLITE_OMIT_VIRTUALTABLE -DSQLITE_OMIT_WINDOWFUNC
+        -DSQLITE_OMIT_XFER_OPT -DSQLITE_OMIT_COMPLETE -DSQLITE_OMIT_GENERATED_COLUMNS
+        -DSQLITE_OMIT_CASE_SENSITIVE_LIKE_PRAGMA -DSQLITE_OMIT_AUTOMATIC_INDEX -DSQLITE_OMIT_LIKE_OPTIMIZATION
+        -DSQLITE_OMIT_OR_OPTIMIZATION -DSQLITE_OMIT_BETWEEN_OPTIMIZATION -DSQLITE_OMIT_QUICKBALANCE
+        -DSQLITE_OMIT_HEX_INTEGER -DSQLITE_OMIT_LOOKASIDE -DSQLITE_UNTESTABLE -DSQLITE_MAX_EXPR_DEPTH=0
+        -DSQLITE_OMIT_FLAG_PRAGMAS -DSQLITE_OMIT_SCHEMA_PRAGMAS -DSQLITE_OMIT_CAST)
+    (cd "$1" && mkdir -p native && cd native && ../configure --disable-tcl >&2 &&
+        make sqlite3.c sqlite3.h OPTS="${opts[*]}" >&2)
     mkdir -p "$2/lib" "$2/include"
-    emcc "${oz[@]}" -c "$1/native/sqlite3.c" -o "$1/native/sqlite3.o" -DSQLITE_THREADSAFE=0 \
-        -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_OMIT_DEPRECATED -DSQLITE_DQS=0 -DSQLITE_DEFAULT_MEMSTATUS=0 \
-        -DSQLITE_OMIT_SHARED_CACHE -DSQLITE_USE_ALLOCA -DSQLITE_OMIT_WAL >&2
+    # As bitcode, so the link-time optimization of the game reaches into it as well.
+    emcc "${oz[@]}" -flto -c "$1/native/sqlite3.c" -o "$1/native/sqlite3.o" "${opts[@]}" >&2
     emar rcs "$2/lib/libsqlite3.a" "$1/native/sqlite3.o"
     cp "$1/native/sqlite3.h" "$1/src/sqlite3ext.h" "$2/include/" 2>/dev/null || cp "$1/native/sqlite3.h" "$2/include/"
     write_pc "$2" sqlite3 "$3" -lsqlite3 "-I\${includedir}"
@@ -94,7 +112,9 @@ FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
 EOF
     # No compressed or PNG-bitmap fonts: the content ships plain TrueType, and the browser build has
     # no zlib, libpng or brotli to lend them.
-    sed -E 's@^#define (FT_CONFIG_OPTION_USE_(ZLIB|PNG|BZIP2|BROTLI|HARFBUZZ))@/* #undef \1 */@' \
+    # Nor the TrueType bytecode interpreter: the engine loads every glyph unhinted or unscaled, and
+    # the interpreter runs only for hinting.
+    sed -E 's@^#define (FT_CONFIG_OPTION_USE_(ZLIB|PNG|BZIP2|BROTLI|HARFBUZZ)|TT_CONFIG_OPTION_BYTECODE_INTERPRETER)\b@/* #undef \1 */@' \
         "$1/include/freetype/config/ftoption.h" >"$cfg/freetype/config/ftoption.h"
     local objs=()
     for s in base/ftsystem base/ftinit base/ftdebug base/ftbase base/ftbbox base/ftglyph base/ftbitmap \
@@ -110,8 +130,10 @@ EOF
 
 build_harfbuzz() {
     # One translation unit, cut down with HB_TINY, with the FreeType glue the text code uses.
-    local ft
-    ft=$(ls -d "$cache"/freetype-*/include/freetype2 | head -n1)
+    # The FreeType of this run: the cache may hold builds of older recipes beside it.
+    local ft="" p
+    for p in "${prefixes[@]}"; do case $p in "$cache"/freetype-*) ft=$p/include/freetype2 ;; esac; done
+    [ -n "$ft" ] || { log "harfbuzz: FreeType was not built"; return 1; }
     mkdir -p "$2/lib" "$2/include/harfbuzz"
     em++ "${oz[@]}" -std=c++11 -fno-exceptions -fno-rtti -DHB_TINY -DHAVE_FREETYPE=1 -DHAVE_FT_GET_VAR_BLEND_COORDINATES=1 \
         -DHAVE_FT_SET_VAR_BLEND_COORDINATES=1 -DHAVE_FT_DONE_MM_VAR=1 -DHAVE_FT_GET_TRANSFORM=1 \
