@@ -17,7 +17,7 @@
 #include "game/ui/FlexLayout.h"
 #include "game/ui/LevelRun.h"
 #include "game/ui/RightToLeft.h"
-#include "tests/support/GameRun.h"
+#include "tests/support/CanvasRun.h"
 
 using engine::SceneObject;
 using engine::UiRect;
@@ -26,42 +26,19 @@ using engine::Vec3;
 
 namespace {
 
-class ScreenHelpers : public ::testing::Test {
+class ScreenHelpers : public CanvasRun {
 protected:
     void SetUp() override {
-        run.content.writeRaw("English.xml", R"(<Language ID="10"><T key="TutorialHold">Hold</T>
-            <T key="TutorialDrag">Drag</T><T key="TutorialRelease">Release</T></Language>)");
-        run.content.writeRaw("Arabic.xml", R"(<Language ID="1"><T key="TutorialHold">اضغط</T>
-            <T key="TutorialDrag">اسحب</T><T key="TutorialRelease">اترك</T></Language>)");
-        run.content.write("Manager", R"({"type": "LocalizationManager", "fields": {"localizationFiles": [
-            {"asset": "English.xml"}, {"asset": "Arabic.xml"}]}})");
-        run.content.write("Progress", R"({"type": "AnimatorController", "fields": {
-            "states": [{"name": "LevelProgression", "length": 1, "loop": false}]}})");
         run.prefsOnDisk();
-        run.registry({"Manager"});
-        run.boot();
-        canvas = run.engine().createObject("Canvas");
-        canvas->addComponent<UiRect>();
-        canvas->addComponent<engine::Canvas>();
-    }
-    UiRect* rect(SceneObject* parent, const std::string& name, Vec2 size) {
-        SceneObject* o = run.engine().createObject(name, parent);
-        auto* r = o->addComponent<UiRect>();
-        r->setSizeDelta(size);
-        return r;
-    }
-    // An object built switched off, so that its references are set before its hooks run.
-    SceneObject* off(const std::string& name, SceneObject* parent = nullptr) {
-        SceneObject* o = run.engine().createObject(name, parent ? parent : canvas);
-        o->setActive(false);
-        return o;
+        boot({{"English.xml", R"(<Language ID="10"><T key="TutorialHold">Hold</T>
+                 <T key="TutorialDrag">Drag</T><T key="TutorialRelease">Release</T></Language>)"},
+              {"Arabic.xml", R"(<Language ID="1"><T key="TutorialHold">اضغط</T>
+                 <T key="TutorialDrag">اسحب</T><T key="TutorialRelease">اترك</T></Language>)"}},
+             R"([{"name": "LevelProgression", "length": 1, "loop": false}])");
     }
     void frames(int n = 1) {
         for (int i = 0; i < n; ++i) run.engine().step(0.02);
     }
-
-    GameRun run;
-    SceneObject* canvas = nullptr;
 };
 
 // In a right-to-left language every child of a mirrored row stands where its mirror image stood

@@ -14,7 +14,7 @@
 #include "game/localization/LocalizationManager.h"
 #include "game/ui/Buttons.h"
 #include "game/ui/HudWidgets.h"
-#include "tests/support/GameRun.h"
+#include "tests/support/CanvasRun.h"
 
 using engine::SceneObject;
 using engine::UiRect;
@@ -23,41 +23,23 @@ using engine::Vec2;
 namespace {
 
 // A booted game with a two-language table, and a root canvas to hang widgets on.
-class Widgets : public ::testing::Test {
+class Widgets : public CanvasRun {
 protected:
     void SetUp() override {
-        run.content.writeRaw("English.xml", R"(<Language ID="10"><T key="Vibration">Vibration: {STATE}</T>
-            <T key="On">On</T><T key="Off">Off</T><T key="Plain">Sound</T></Language>)");
-        run.content.writeRaw("Spanish.xml", R"(<Language ID="34"><T key="Vibration">Vibración: {STATE}</T>
-            <T key="On">Activada</T><T key="Off">Desactivada</T><T key="Plain">Sonido</T></Language>)");
-        run.content.write("Manager", R"({"type": "LocalizationManager", "fields": {"localizationFiles": [
-            {"asset": "English.xml"}, {"asset": "Spanish.xml"}]}})");
-        run.content.write("Progress", R"({"type": "AnimatorController", "fields": {
-            "states": [{"name": "Idle", "length": 1}, {"name": "LevelProgression", "length": 1, "loop": false}]}})");
-        run.registry({"Manager"});
-        run.boot();
-        canvas = run.engine().createObject("Canvas");
-        canvas->addComponent<UiRect>();
-        canvas->addComponent<engine::Canvas>();
+        boot({{"English.xml", R"(<Language ID="10"><T key="Vibration">Vibration: {STATE}</T>
+                 <T key="On">On</T><T key="Off">Off</T><T key="Plain">Sound</T></Language>)"},
+              {"Spanish.xml", R"(<Language ID="34"><T key="Vibration">Vibración: {STATE}</T>
+                 <T key="On">Activada</T><T key="Off">Desactivada</T><T key="Plain">Sonido</T></Language>)"}},
+             R"([{"name": "Idle", "length": 1}, {"name": "LevelProgression", "length": 1, "loop": false}])");
     }
+    // Anchored at the left middle of its parent, as the widgets' rows lay their children.
     UiRect* rect(SceneObject* parent, const std::string& name, Vec2 size) {
-        SceneObject* o = run.engine().createObject(name, parent);
-        auto* r = o->addComponent<UiRect>();
+        UiRect* r = CanvasRun::rect(parent, name, size);
         r->anchorMin = r->anchorMax = {0, 0.5f};
-        r->setSizeDelta(size);
         return r;
-    }
-    // An object built switched off, so that its references are set before its hooks run.
-    SceneObject* off(const std::string& name) {
-        SceneObject* o = run.engine().createObject(name, canvas);
-        o->setActive(false);
-        return o;
     }
     void frame() { run.engine().step(1.0 / 60); }
     void physicsStep() { run.engine().step(run.engine().clock().fixedDeltaTime); }
-
-    GameRun run;
-    SceneObject* canvas = nullptr;
 };
 
 TEST_F(Widgets, AStateButtonShowsItsOverlayWhileOff) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/prefs/PrefStore.h"
-#include "tests/support/RunProgram.h"
+#include "tests/support/ShippedRun.h"
 #include "tests/support/TempContent.h"
 
 namespace {
@@ -17,10 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-const std::string kGame = TEST_BIN_DIR "/game";
 const std::string kContent = std::string(TEST_CONTENT_DIR) + "/../../content";
 const std::string kWon = std::string(TEST_CONTENT_DIR) + "/../golden/won.json";  // level 1, won by the pointer
-const std::string kRoot = "/CanvasManager --------------------";
 const std::string kOffer = "StartLevel(Clone)/Content/Layout/Boost/BoostOffer(Clone)";
 const std::string kReward = "CompleteLevel(Clone)/Content/Reward/Reward(Clone)";
 
@@ -29,32 +27,16 @@ constexpr int kPlay[2] = {540, 570};
 constexpr int kBoost[2] = {540, 795};
 constexpr int kNext[2] = {540, 800};
 
-struct GameRunResult {
-    ProgramResult process;
-    Json dump;
-
-    const Json& panel(const std::string& path) const {
-        for (auto& o : dump["assets"]["Screens/CanvasManager"]["state"]["panels"])
-            if (o["path"] == kRoot + "/" + path) return o;
-        ADD_FAILURE() << "no panel object " << path;
-        static const Json none = Json::object();
-        return none;
-    }
-    Json state(const std::string& path, const std::string& type) const {
-        for (auto& c : panel(path).value("components", Json::array()))
-            if (c["type"] == type) return c.value("state", Json());
-        ADD_FAILURE() << "no " << type << " on " << path;
-        return Json();
-    }
+struct GameRunResult : DumpedRun {
     std::string text(const std::string& path) const {
         for (auto& t : dump["subsystems"]["ui"]["texts"])
-            if (t["path"] == kRoot + "/" + path) return t["text"];
+            if (t["path"] == root() + path) return t["text"];
         ADD_FAILURE() << "no text " << path;
         return "";
     }
     Json rect(const std::string& path) const {
         for (auto& r : dump["subsystems"]["ui"]["rects"])
-            if (r["path"] == kRoot + "/" + path) return r["screenRect"];
+            if (r["path"] == root() + path) return r["screenRect"];
         ADD_FAILURE() << "no rectangle " << path;
         return Json::array({0, 0, 0, 0});
     }
@@ -75,17 +57,7 @@ struct GameRunResult {
 class Economy : public ::testing::Test {
 protected:
     GameRunResult run(const std::string& timelineFile, double seconds) {
-        const std::vector<std::string> args = {"--headless", "--content", kContent, "--prefs", tmp.file("prefs.sqlite"),
-                                               "--dt", "0.02", "--seconds", std::to_string(seconds), "--now",
-                                               "2026-01-02T03:04:05", "--input", timelineFile, "--dump",
-                                               tmp.file("dump.json")};
-        fs::remove(tmp.file("dump.json"));
-        GameRunResult r{runProgram(kGame, args), nullptr};
-        std::ifstream in(tmp.file("dump.json"));
-        if (in) r.dump = Json::parse(in, nullptr, false);
-        EXPECT_TRUE(r.process.exited && r.process.exitCode == 0) << r.process.err;
-        EXPECT_TRUE(r.dump.is_object()) << "no readable dump";
-        return r;
+        return {runDumped(kContent, tmp.file("prefs.sqlite"), tmp.file("dump.json"), seconds, timelineFile)};
     }
     GameRunResult play(const std::vector<std::pair<double, const int*>>& taps, double seconds) {
         std::string entries;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/prefs/PrefStore.h"
-#include "tests/support/RunProgram.h"
+#include "tests/support/ShippedRun.h"
 #include "tests/support/TempContent.h"
 
 namespace {
@@ -20,9 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-const std::string kGame = TEST_BIN_DIR "/game";
 const std::string kContent = std::string(TEST_CONTENT_DIR) + "/../../content";
-const std::string kRoot = "/CanvasManager --------------------";
 
 // Screen pixels (origin lower left) of the shipped buttons at 1080x1920, once their panel's
 // entry tween has settled.
@@ -32,32 +30,13 @@ constexpr int kSound[2] = {787, 135};
 constexpr int kAim[2] = {540, 240};
 constexpr int kRetry[2] = {540, 800};
 
-struct ScreenRun {
-    ProgramResult process;
-    Json dump;
-
+struct ScreenRun : DumpedRun {
     const Json& screens() const { return dump["assets"]["Screens/CanvasManager"]["state"]["screens"]; }
     bool visible(const std::string& screen) const {
         for (auto& s : screens())
             if (s["name"] == screen) return s["visible"];
         ADD_FAILURE() << "no screen " << screen;
         return false;
-    }
-    // A panel object by its path under the manager's root, e.g. "StartLevel(Clone)/Content/Layout/TitlePlate/Title".
-    const Json& object(const std::string& path) const {
-        for (auto& o : dump["assets"]["Screens/CanvasManager"]["state"]["panels"])
-            if (o["path"] == kRoot + "/" + path) return o;
-        ADD_FAILURE() << "no panel object " << path;
-        static const Json none = Json::object();
-        return none;
-    }
-    Json state(const std::string& path, const std::string& type) const {
-        const Json& o = object(path);
-        if (o.contains("components"))
-            for (auto& c : o["components"])
-                if (c["type"] == type) return c.value("state", Json());
-        ADD_FAILURE() << "no " << type << " on " << path;
-        return Json();
     }
     std::string text(const std::string& path) const {
         Json s = state(path, "LocalizedText");
@@ -70,21 +49,9 @@ class Screens : public ::testing::Test {
 protected:
     // One headless run of `content` (the shipped content unless a test made its own copy).
     ScreenRun run(const std::string& timeline, double seconds, std::vector<std::string> extra = {}) {
-        std::vector<std::string> args = {"--headless", "--content", content, "--prefs", tmp.file("prefs.sqlite"),
-                                         "--dt", "0.02", "--seconds", std::to_string(seconds), "--now",
-                                         "2026-01-02T03:04:05", "--dump", tmp.file("dump.json")};
-        if (!timeline.empty()) {
-            std::ofstream(tmp.file("input.json")) << timeline;
-            args.insert(args.end(), {"--input", tmp.file("input.json")});
-        }
-        args.insert(args.end(), extra.begin(), extra.end());
-        fs::remove(tmp.file("dump.json"));
-        ScreenRun r{runProgram(kGame, args), nullptr};
-        std::ifstream in(tmp.file("dump.json"));
-        if (in) r.dump = Json::parse(in, nullptr, false);
-        EXPECT_TRUE(r.process.exited && r.process.exitCode == 0) << r.process.err;
-        EXPECT_TRUE(r.dump.is_object()) << "no readable dump";
-        return r;
+        if (!timeline.empty()) std::ofstream(tmp.file("input.json")) << timeline;
+        return {runDumped(content, tmp.file("prefs.sqlite"), tmp.file("dump.json"), seconds,
+                          timeline.empty() ? "" : tmp.file("input.json"), extra)};
     }
     static std::string tap(double t, const int at[2]) {
         return R"({"t": )" + std::to_string(t) + R"(, "pointer": "down", "at": [)" + std::to_string(at[0]) + ", " +
@@ -216,13 +183,13 @@ TEST_F(Screens, ATapOnASettingToggleFlipsItsStateAndItsStateWordAndStoresIt) {
         ScreenRun before = run("", 0.5);
         EXPECT_EQ(before.state(button, "TertiaryButton")["state"], true) << c.button;
         EXPECT_EQ(before.text(button + "/Foreground/Title"), c.onTitle);
-        EXPECT_FALSE(before.object(button + "/Overlay")["activeSelf"]) << c.button;
+        EXPECT_FALSE(before.panel(button + "/Overlay")["activeSelf"]) << c.button;
         EXPECT_EQ(before.dump["subsystems"]["audio"]["muted"], false) << c.button;
 
         ScreenRun after = run("[" + tap(0.5, c.at) + "]", 1.0);
         EXPECT_EQ(after.state(button, "TertiaryButton")["state"], false) << c.button;
         EXPECT_EQ(after.text(button + "/Foreground/Title"), c.offTitle);
-        EXPECT_TRUE(after.object(button + "/Overlay")["activeSelf"]) << c.button;
+        EXPECT_TRUE(after.panel(button + "/Overlay")["activeSelf"]) << c.button;
         EXPECT_EQ(after.dump["subsystems"]["audio"]["muted"], c.mutes) << c.button;
 
         ScreenRun stored = run("", 0.5);
@@ -248,11 +215,11 @@ TEST_F(Screens, TheFirstLevelsHandTeachesUntilTheFirstShotAndTheCrosshairMarksAn
     const std::string release = R"({"t": 1.6, "pointer": "up", "at": [476, 282]})";
 
     ScreenRun playing = run("[" + tap(0.4, kPlay) + "]", 1.1);
-    EXPECT_TRUE(playing.object(hand)["activeSelf"]);
-    EXPECT_TRUE(playing.object(caption)["activeSelf"]);
+    EXPECT_TRUE(playing.panel(hand)["activeSelf"]);
+    EXPECT_TRUE(playing.panel(caption)["activeSelf"]);
 
     ScreenRun held = run("[" + tap(0.4, kPlay) + ", " + press + ", " + drag + "]", 1.5);
-    EXPECT_FALSE(held.object(hand)["activeSelf"]) << "the hand steps aside while the player holds";
+    EXPECT_FALSE(held.panel(hand)["activeSelf"]) << "the hand steps aside while the player holds";
     EXPECT_EQ(held.text(caption), "Drag to aim");
     // The blue channel tells the colours apart: 0.1 in the hit colour, 1 in the crosshair's own.
     EXPECT_FLOAT_EQ(held.state(cross, "Image")["color"][2].get<float>(), 0.1f) << "on the first enemy";
@@ -260,10 +227,10 @@ TEST_F(Screens, TheFirstLevelsHandTeachesUntilTheFirstShotAndTheCrosshairMarksAn
     EXPECT_FLOAT_EQ(ahead.state(cross, "Image")["color"][2].get<float>(), 1.0f) << "straight ahead: no enemy";
 
     ScreenRun shot = run("[" + tap(0.4, kPlay) + ", " + press + ", " + drag + ", " + release + "]", 2.0);
-    EXPECT_FALSE(shot.object(hand)["activeSelf"]);
-    EXPECT_FALSE(shot.object(caption)["activeSelf"]);
+    EXPECT_FALSE(shot.panel(hand)["activeSelf"]);
+    EXPECT_FALSE(shot.panel(caption)["activeSelf"]);
     ScreenRun later = run("[" + tap(0.4, kPlay) + "]", 1.1);
-    EXPECT_FALSE(later.object(hand)["activeSelf"]) << "a shot fired in an earlier run ends the lesson for good";
+    EXPECT_FALSE(later.panel(hand)["activeSelf"]) << "a shot fired in an earlier run ends the lesson for good";
 }
 
 TEST_F(Screens, TheAimButtonRaisesOnAimOnPressAndReleaseAimOnRelease) {
@@ -272,12 +239,12 @@ TEST_F(Screens, TheAimButtonRaisesOnAimOnPressAndReleaseAimOnRelease) {
     ScreenRun held = run("[" + tap(0.4, kPlay) + ", " + press + "]", 1.6);
     EXPECT_EQ(held.raised("Events/OnAim"), 1) << "once, however long it is held";
     EXPECT_EQ(held.raised("Events/ReleaseAim"), 0);
-    EXPECT_TRUE(held.object("PlayingLevel(Clone)/Content/Crosshair")["activeSelf"]);
+    EXPECT_TRUE(held.panel("PlayingLevel(Clone)/Content/Crosshair")["activeSelf"]);
 
     ScreenRun released = run("[" + tap(0.4, kPlay) + ", " + press + R"(, {"t": 1.5, "pointer": "up", "at": [)" + at + "]}]", 1.8);
     EXPECT_EQ(released.raised("Events/OnAim"), 1);
     EXPECT_EQ(released.raised("Events/ReleaseAim"), 1);
-    EXPECT_FALSE(released.object("PlayingLevel(Clone)/Content/Crosshair")["activeSelf"]);
+    EXPECT_FALSE(released.panel("PlayingLevel(Clone)/Content/Crosshair")["activeSelf"]);
     // The face sinks while held (its last step may pass the drop of 12) and is back up after the release.
     const std::string face = "PlayingLevel(Clone)/Content/AimButton/Face";
     const float heldY = held.state(face, "UiRect")["screenRect"][1], restY = released.state(face, "UiRect")["screenRect"][1];
@@ -293,7 +260,7 @@ TEST_F(Screens, TheAimButtonRaisesOnAimOnPressAndReleaseAimOnRelease) {
     EXPECT_EQ(cancelled.raised("Events/ReleaseAim"), 0) << "no shot";
     EXPECT_EQ(cancelled.dump["assets"]["Variables/Bullets"]["state"], held.dump["assets"]["Variables/Bullets"]["state"]);
     EXPECT_EQ(cancelled.dump["assets"]["Variables/Aiming"]["state"], false);
-    EXPECT_FALSE(cancelled.object("PlayingLevel(Clone)/Content/Crosshair")["activeSelf"]);
+    EXPECT_FALSE(cancelled.panel("PlayingLevel(Clone)/Content/Crosshair")["activeSelf"]);
     ScreenRun next = run("[" + tap(0.4, kPlay) + ", " + press + cancel + R"(, {"t": 1.5, "pointer": "down", "at": [)" + at +
                              R"(]}, {"t": 1.7, "pointer": "up", "at": [)" + at + "]}]",
                          1.9);
