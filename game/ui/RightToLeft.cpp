@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/object/SceneObject.h"
+#include "engine/ui/UiRect.h"
 #include "game/localization/LocalizationManager.h"
 
 namespace game {
@@ -38,8 +39,26 @@ void MirrorForRightToLeft::apply() {
         s.x = rtl ? -std::abs(s.x) : std::abs(s.x);
         object().setLocalScale(s);
     }
+    // A mirror image twice over is the layout itself, so each change of direction mirrors once.
+    if (mirrorChildren && rtl != mirrored_) mirrorChildRects();
     mirrored_ = rtl;
     applied_ = true;
+}
+
+void MirrorForRightToLeft::mirrorChildRects() {
+    for (const auto& child : object().children()) {
+        auto* r = child->getComponent<engine::UiRect>();
+        if (!r) continue;
+        const float anchorMin = r->anchorMin.x, offsetMin = r->offsetMin.x;
+        r->anchorMin.x = 1 - r->anchorMax.x;
+        r->anchorMax.x = 1 - anchorMin;
+        r->offsetMin.x = -r->offsetMax.x;
+        r->offsetMax.x = -offsetMin;
+        r->pivot.x = 1 - r->pivot.x;
+        engine::Vec3 p = child->localPosition();
+        p.x = -p.x;
+        child->setLocalPosition(p);
+    }
 }
 
 }  // namespace game

@@ -130,7 +130,9 @@ void registerScreenTypes() {
         .field("box", &MirrorForRightToLeft::box)
         .tooltip("The row or column to mirror; empty: the one on this object.")
         .field("flipScale", &MirrorForRightToLeft::flipScale)
-        .tooltip("Also turn the object's x scale negative (only for pieces without text).");
+        .tooltip("Also turn the object's x scale negative (only for pieces without text).")
+        .field("mirrorChildren", &MirrorForRightToLeft::mirrorChildren)
+        .tooltip("Also move each child's rectangle to its mirror image (for panels laid out by anchors).");
     reflect<AnimatorTrack>("AnimatorTrack")
         .base<engine::Component>()
         .field("animator", &AnimatorTrack::animator)

@@ -92,6 +92,45 @@ TEST_F(ScreenHelpers, AMirroredTrackTurnsItsScaleOnlyWhileTheLanguageReadsRightT
     EXPECT_FALSE(game::IsRightToLeftLanguage(22)) << "Japanese";
 }
 
+// A panel laid out by anchors: each child, pinned to an edge, stretched or moved by its x, stands at
+// its mirror image while the language reads right to left, and back where it was after.
+TEST_F(ScreenHelpers, AMirroredPanelPutsEachAnchoredChildAtItsMirrorImage) {
+    SceneObject* o = off("Panel");
+    o->addComponent<UiRect>()->setSizeDelta({400, 100});
+    o->addComponent<game::MirrorForRightToLeft>()->mirrorChildren = true;
+    UiRect* icon = rect(o, "Icon", {40, 60});
+    icon->anchorMin = icon->anchorMax = {0, 0.5f};
+    icon->setAnchoredPosition({50, 0});
+    UiRect* title = rect(o, "Title", {0, 0});
+    title->anchorMin = {0, 0.5f};
+    title->anchorMax = {1, 1};
+    title->offsetMin = {120, 0};
+    title->offsetMax = {-24, -12};
+    UiRect* pill = rect(o, "Pill", {80, 30});
+    pill->pivot = {0, 0.5f};
+    pill->object().setLocalPosition(Vec3(15, 0, 0));
+    o->setActive(true);
+    frames();
+    const engine::Rect panel = o->getComponent<UiRect>()->screenRect();
+    UiRect* kids[3] = {icon, title, pill};
+    engine::Rect ltr[3];
+    for (int i = 0; i < 3; ++i) ltr[i] = kids[i]->screenRect();
+    game::LocalizationManager::SetLanguageId(1);
+    frames();
+    for (int i = 0; i < 3; ++i) {
+        const engine::Rect r = kids[i]->screenRect();
+        EXPECT_NEAR(r.min.x - panel.min.x, panel.max.x - ltr[i].max.x, 0.01) << "child " << i;
+        EXPECT_NEAR(r.width(), ltr[i].width(), 0.01) << "child " << i;
+        EXPECT_NEAR(r.min.y, ltr[i].min.y, 0.01) << "child " << i;
+    }
+    game::LocalizationManager::SetLanguageId(10);
+    frames();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(kids[i]->screenRect().min.x, ltr[i].min.x, 0.01) << "restored, child " << i;
+        EXPECT_NEAR(kids[i]->screenRect().max.x, ltr[i].max.x, 0.01) << "restored, child " << i;
+    }
+}
+
 TEST(LevelRunBlocks, TheBlockStartsAtTheFirstLevelOfItsRun) {
     const int cases[][3] = {{1, 5, 1}, {5, 5, 1}, {6, 5, 6}, {10, 5, 6}, {11, 5, 11}, {7, 1, 7}, {3, 0, 1}, {0, 5, 1}};
     for (const auto& c : cases) EXPECT_EQ(game::LevelRun::BlockStart(c[0], c[1]), c[2]) << c[0] << " in blocks of " << c[1];
