@@ -15,6 +15,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/OutputFile.h"
 #include "engine/gpu/Device.h"
+#include "engine/haptics/Haptics.h"
 #include "engine/input/Input.h"
 #include "engine/input/PointerRouter.h"
 #include "engine/input/Recording.h"
@@ -244,6 +245,8 @@ int play(const PlayOptions& options, const std::function<std::unique_ptr<engine:
     } else {
         engine::AudioSubsystem::setOutput({});
     }
+    // Asked only where a vibration can be felt: a desktop window, the browser (see HapticsSubsystem).
+    engine::HapticsSubsystem::setSource([plat](std::string& why) { return plat->openHaptics(why); });
 
     state->engine = state->boot();
     state->eng = state->engine.get();

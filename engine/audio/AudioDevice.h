@@ -35,8 +35,4 @@ private:
     double owed_ = 0;  // frames not yet played, carried so that frame steps add up exactly
 };
 
-// Opens the platform's default output; null (with the reason in `why`) when there is none. Defined by
-// the build's backend: SDL2 on the desktop (SdlAudioDevice.cpp), Web Audio in the browser.
-std::unique_ptr<AudioDevice> openPlatformAudioDevice(Mixer& mixer, std::string& why);
-
 }  // namespace engine

@@ -30,13 +30,8 @@ void AudioSubsystem::setOutput(Output o) { output() = std::move(o); }
 
 void AudioSubsystem::boot(Engine&) {
     std::string why;
-    if (output()) {
-        if (auto d = output()(mixer_, why)) device_ = std::move(d);
-        else Log::warning("audio: no output device (" + why + "); sound is mixed silently");
-        return;
-    }
-    if (Application::settings().headless) return;
-    if (auto out = openPlatformAudioDevice(mixer_, why)) device_ = std::move(out);
+    if (!output()) return;
+    if (auto d = output()(mixer_, why)) device_ = std::move(d);
     else Log::warning("audio: no output device (" + why + "); sound is mixed silently");
 }
 

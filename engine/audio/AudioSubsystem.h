@@ -25,9 +25,9 @@ public:
     void shutdown(Engine& engine) override;
     nlohmann::json dump() const override;
 
-    // Where the next engine's sound goes, chosen by the platform at start-up: null (the default)
-    // means a speaker through SDL when the application has a window, the silent device otherwise.
-    // A factory that returns null (with the reason) also falls back to the silent device.
+    // Where the next engine's sound goes, chosen by the application at start-up (a platform's
+    // speaker, a file): null, the default, mixes into the silent device, as does a factory that
+    // returns null (with the reason).
     using Output = std::function<std::unique_ptr<AudioDevice>(Mixer& mixer, std::string& why)>;
     static void setOutput(Output output);
 

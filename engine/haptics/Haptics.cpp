@@ -47,6 +47,15 @@ const char* hapticPresetName(HapticPreset p) {
     return "?";
 }
 
+namespace {
+HapticsSubsystem::Source& source() {
+    static HapticsSubsystem::Source chosen;
+    return chosen;
+}
+}  // namespace
+
+void HapticsSubsystem::setSource(Source s) { source() = std::move(s); }
+
 HapticsSubsystem::HapticsSubsystem() : backend_(std::make_unique<RecordOnly>()) {}
 HapticsSubsystem::~HapticsSubsystem() = default;
 
@@ -55,8 +64,9 @@ HapticsSubsystem::~HapticsSubsystem() = default;
 void HapticsSubsystem::boot(Engine&) {
     const auto& app = Application::settings();
     if (app.headless || (app.platform != RuntimePlatform::Desktop && app.platform != RuntimePlatform::WebGL)) return;
+    if (!source()) return;
     std::string why;
-    if (auto platform = openPlatformHaptics(why)) backend_ = std::move(platform);
+    if (auto platform = source()(why)) backend_ = std::move(platform);
     else Log::info("haptics: no game controller (" + why + "); vibrations are only recorded");
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,12 @@ public:
     void shutdown(Engine& engine) override;
     nlohmann::json dump() const override;
 
+    // Where the next engine's vibrations go, chosen by the application at start-up (a platform's
+    // controller or phone): null, the default, or a source that returns null (with the reason),
+    // only records them. Asked only on a desktop with a window and in the browser.
+    using Source = std::function<std::unique_ptr<HapticBackend>(std::string& why)>;
+    static void setSource(Source source);
+
     // Whether the platform has haptics at all (no browser build does).
     bool isVersionSupported() const;
     // Whether the device can play recorded clips: every iPhone this game supports; an Android
@@ -60,9 +67,6 @@ private:
     RecentRecord<Play> plays_{256};
 };
 
-// The build's vibration backend: a game controller through SDL2 on the desktop (SdlRumble.cpp), the
-// vibration API in the browser. Null with the reason in `why` when there is none.
-std::unique_ptr<HapticBackend> openPlatformHaptics(std::string& why);
 void registerHapticsTypes();
 
 }  // namespace engine

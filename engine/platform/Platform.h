@@ -11,6 +11,7 @@
 namespace engine {
 
 class AudioDevice;
+class HapticBackend;
 class Mixer;
 namespace gpu {
 class Device;
@@ -73,6 +74,9 @@ public:
     // The sound output for this platform, pulling from `mixer`. Null with the reason in `why` when
     // there is none; the caller then mixes into the silent device.
     virtual std::unique_ptr<AudioDevice> openAudio(Mixer& mixer, std::string& why) = 0;
+    // Its vibration: a game controller's rumble, a phone's motor. Null with the reason in `why`
+    // when there is none; the caller then only records what would have played.
+    virtual std::unique_ptr<HapticBackend> openHaptics(std::string& why) = 0;
 
     virtual PixelSize windowSize() const = 0;
     virtual PixelSize drawableSize() const = 0;

@@ -19,6 +19,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Error.h"
 #include "engine/core/Log.h"
+#include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/runtime/Engine.h"
 #include "tests/support/TempContent.h"
 
@@ -337,13 +338,14 @@ TEST_F(Audio, AClipFieldLoadsItsWavAndABadOneNamesBothFiles) {
     }
 }
 
-// With a window the speaker backend is used; SDL's dummy driver stands in for a sound card here,
-// pulling frames on its own thread as real hardware would.
-TEST(AudioDevices, WithAWindowTheSdlDeviceMixesOnItsOwnThread) {
+// The desktop backend's speaker, as the game's loop hands it over; SDL's dummy driver stands in for
+// a sound card here, pulling frames on its own thread as real hardware would.
+TEST(AudioDevices, TheSdlSpeakerMixesOnItsOwnThread) {
     engine::registerEngineTypes();
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     engine::Application::reset();
     engine::Application::settings().headless = false;
+    engine::AudioSubsystem::setOutput([](engine::Mixer& m, std::string& why) { return engine::openSdlAudio(m, why); });
     {
         TempContent content;
         engine::Engine e{engine::EngineOptions{content.dir()}};
@@ -357,6 +359,7 @@ TEST(AudioDevices, WithAWindowTheSdlDeviceMixesOnItsOwnThread) {
         for (int i = 0; i < 200 && s->isPlaying(); ++i) ::usleep(5000);
         EXPECT_FALSE(s->isPlaying());
     }
+    engine::AudioSubsystem::setOutput({});
     engine::Application::reset();
     ::unsetenv("SDL_AUDIODRIVER");
 }

@@ -70,9 +70,12 @@ protected:
         close(fds[0]);
         ASSERT_FALSE(number.empty()) << "Xvfb named no display";
         setenv("DISPLAY", (":" + number).c_str(), 1);
+        // SDL's dummy driver stands in for a sound card, so that the window has a speaker.
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
     void TearDown() override {
         unsetenv("DISPLAY");
+        unsetenv("SDL_AUDIODRIVER");
         if (xvfb_) {
             kill(xvfb_, SIGTERM);
             waitpid(xvfb_, nullptr, 0);
@@ -130,6 +133,7 @@ TEST_F(Window, APlayerTapsToPlayAimsAndShootsAndTheRecordingReplays) {
     EXPECT_GE(a["Events/OnAim"]["state"]["raised"].get<int>(), 1) << "the press on the aim button";
     EXPECT_GE(a["Events/ReleaseAim"]["state"]["raised"].get<int>(), 1) << "the release that fires";
     EXPECT_EQ(a["Variables/Playing"]["state"], true) << "the playing screen";
+    EXPECT_EQ(dump["subsystems"]["audio"]["device"], "sdl") << "the window's speaker, as its platform opened it";
 
     expectTheReplayAgrees(dump);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/audio/AudioDevice.h"
+#include "engine/haptics/Haptics.h"
 #include "engine/platform/Platform.h"
 
 namespace engine {
@@ -13,6 +14,10 @@ public:
     int run(PlatformApp app) override;
     gpu::Device* gpu() override { return nullptr; }
     std::unique_ptr<AudioDevice> openAudio(Mixer&, std::string& why) override {
+        why = "headless";
+        return nullptr;
+    }
+    std::unique_ptr<HapticBackend> openHaptics(std::string& why) override {
         why = "headless";
         return nullptr;
     }

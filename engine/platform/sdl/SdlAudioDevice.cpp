@@ -1,6 +1,7 @@
 #include <SDL.h>
 
 #include "engine/audio/AudioDevice.h"
+#include "engine/platform/sdl/SdlPlatform.h"
 
 namespace engine {
 
@@ -31,7 +32,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<AudioDevice> openPlatformAudioDevice(Mixer& mixer, std::string& why) {
+std::unique_ptr<AudioDevice> openSdlAudio(Mixer& mixer, std::string& why) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         why = SDL_GetError();
         return nullptr;

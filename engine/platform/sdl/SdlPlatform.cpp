@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "engine/audio/AudioDevice.h"
+#include "engine/haptics/Haptics.h"
 #include "engine/core/Error.h"
 #include "engine/core/ForeignAllocations.h"
 #include "engine/core/Log.h"
@@ -155,9 +156,9 @@ PixelSize SdlPlatform::drawableSize() const {
     return {w, h};
 }
 
-std::unique_ptr<AudioDevice> SdlPlatform::openAudio(Mixer& mixer, std::string& why) {
-    return openPlatformAudioDevice(mixer, why);
-}
+std::unique_ptr<AudioDevice> SdlPlatform::openAudio(Mixer& mixer, std::string& why) { return openSdlAudio(mixer, why); }
+
+std::unique_ptr<HapticBackend> SdlPlatform::openHaptics(std::string& why) { return openSdlRumble(why); }
 
 int SdlPlatform::run(PlatformApp app) {
     const EndSignals signals;

@@ -28,6 +28,7 @@ public:
     int run(PlatformApp app) override;
     gpu::Device* gpu() override { return device_.get(); }
     std::unique_ptr<AudioDevice> openAudio(Mixer& mixer, std::string& why) override;
+    std::unique_ptr<HapticBackend> openHaptics(std::string& why) override;
     PixelSize windowSize() const override;
     PixelSize drawableSize() const override;
     void requestQuit() override { quit_ = true; }
@@ -47,5 +48,10 @@ private:
     bool quit_ = false;
     bool minimized_ = false;
 };
+
+// The backend's devices, each in a file of its own (SdlAudioDevice.cpp, SdlRumble.cpp): null with
+// the reason in `why` when there is none.
+std::unique_ptr<AudioDevice> openSdlAudio(Mixer& mixer, std::string& why);
+std::unique_ptr<HapticBackend> openSdlRumble(std::string& why);
 
 }  // namespace engine

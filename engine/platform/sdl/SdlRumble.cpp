@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/haptics/Haptics.h"
+#include "engine/platform/sdl/SdlPlatform.h"
 
 namespace engine {
 
@@ -25,7 +26,7 @@ private:
 };
 }  // namespace
 
-std::unique_ptr<HapticBackend> openPlatformHaptics(std::string& why) {
+std::unique_ptr<HapticBackend> openSdlRumble(std::string& why) {
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
         why = SDL_GetError();
         return nullptr;

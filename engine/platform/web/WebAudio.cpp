@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/audio/AudioDevice.h"
+#include "engine/platform/web/WebPlatform.h"
 
 // clang-format off
 EM_JS(int, satchel_audio_ready, (), {
@@ -51,7 +52,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<AudioDevice> openPlatformAudioDevice(Mixer& mixer, std::string& why) {
+std::unique_ptr<AudioDevice> openWebAudio(Mixer& mixer, std::string& why) {
     if (!satchel_audio_ready()) {
         why = "this browser has no Web Audio";
         return nullptr;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/haptics/Haptics.h"
+#include "engine/platform/web/WebPlatform.h"
 
 // clang-format off
 EM_JS(int, satchel_can_vibrate, (), {
@@ -30,7 +31,7 @@ public:
 };
 }  // namespace
 
-std::unique_ptr<HapticBackend> openPlatformHaptics(std::string& why) {
+std::unique_ptr<HapticBackend> openWebVibration(std::string& why) {
     if (!satchel_can_vibrate()) {
         why = "this browser cannot vibrate";
         return nullptr;

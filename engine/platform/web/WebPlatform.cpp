@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/audio/AudioDevice.h"
+#include "engine/haptics/Haptics.h"
 #include "engine/core/Error.h"
 #include "engine/core/Log.h"
 #include "engine/gpu/Device.h"
@@ -204,9 +205,9 @@ PlatformEvent WebPlatform::base() const {
     return e;
 }
 
-std::unique_ptr<AudioDevice> WebPlatform::openAudio(Mixer& mixer, std::string& why) {
-    return openPlatformAudioDevice(mixer, why);
-}
+std::unique_ptr<AudioDevice> WebPlatform::openAudio(Mixer& mixer, std::string& why) { return openWebAudio(mixer, why); }
+
+std::unique_ptr<HapticBackend> WebPlatform::openHaptics(std::string& why) { return openWebVibration(why); }
 
 void WebPlatform::flushNow() {
     if (!ended_ && app_.flush && !app_.flush()) Log::error("the page hid with values that could not be stored");

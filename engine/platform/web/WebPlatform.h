@@ -20,6 +20,7 @@ public:
     int run(PlatformApp app) override;
     gpu::Device* gpu() override { return device_.get(); }
     std::unique_ptr<AudioDevice> openAudio(Mixer& mixer, std::string& why) override;
+    std::unique_ptr<HapticBackend> openHaptics(std::string& why) override;
     PixelSize windowSize() const override { return window_; }
     PixelSize drawableSize() const override { return drawable_; }
     void requestQuit() override { quit_ = true; }
@@ -44,5 +45,10 @@ private:
     bool ended_ = false;
     int context_ = 0;
 };
+
+// The backend's devices, each in a file of its own (WebAudio.cpp, WebHaptics.cpp): null with the
+// reason in `why` when there is none.
+std::unique_ptr<AudioDevice> openWebAudio(Mixer& mixer, std::string& why);
+std::unique_ptr<HapticBackend> openWebVibration(std::string& why);
 
 }  // namespace engine
