@@ -54,6 +54,13 @@ std::string shown(const std::string& contentDir, const fs::path& p) {
     return (fs::path(contentDir) / fs::relative(p, contentDir)).generic_string();
 }
 
+// A record's "type" when it is a name; a file may hold anything there, which the load pass reports.
+bool hasType(const nlohmann::json& record, const std::string& type) {
+    if (!record.is_object()) return false;
+    const auto it = record.find("type");
+    return it != record.end() && it->is_string() && it->get_ref<const std::string&>() == type;
+}
+
 // Asset paths of a given type name, read from the files' "type" without loading them.
 std::vector<std::string> assetsOfType(engine::AssetDatabase& db, const std::string& contentDir, const std::string& type) {
     std::vector<std::string> out;
@@ -61,7 +68,7 @@ std::vector<std::string> assetsOfType(engine::AssetDatabase& db, const std::stri
         const std::string path = fs::relative(p, contentDir).replace_extension().generic_string();
         try {
             const auto j = db.readJson(path);
-            if (j.is_object() && j.value("type", "") == type) out.push_back(path);
+            if (hasType(j, type)) out.push_back(path);
         } catch (const engine::Error&) {
             // Reported by the load pass.
         }
@@ -150,7 +157,7 @@ std::vector<ShippedLanguage> checkTranslations(const std::string& contentDir, Va
         while (!stack.empty()) {
             auto [node, pointer] = stack.back();
             stack.pop_back();
-            if (node->is_object() && node->value("type", "") == "LocalizedText" && node->contains("fields")) {
+            if (hasType(*node, "LocalizedText") && node->contains("fields")) {
                 const auto& fields = (*node)["fields"];
                 const bool withLocale = !fields.contains("WithLocale") || fields["WithLocale"] != false;
                 if (withLocale && fields.contains("localeKey") && fields["localeKey"].is_string()) {

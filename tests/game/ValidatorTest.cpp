@@ -107,6 +107,9 @@ TEST_F(Validator, EveryKnownFaultIsReportedInOneRunWithFileAndPlace) {
     c.writeRaw("Localization/Broken.xml", "<Language ID=\"28\">\n<Text key=\"Play\">Jogar</Language>");
     c.write("Templates/Title", R"({"id": "t", "name": "Title", "components": [{"type": "LocalizedText",
         "fields": {"localeKey": "Play"}}, {"type": "LocalizedText", "fields": {"localeKey": "Quit"}}]})");
+    // Names where names belong, here an object and a number: a clear problem, not an end of the run.
+    c.write("Sounds/Odd", R"({"type": {"clip": "Sounds/Good.wav"}})");
+    c.write("Templates/Odd", R"({"id": "o", "name": "Odd", "components": [{"type": 7, "fields": {"localeKey": "Play"}}]})");
     c.writeRaw("Sounds/Bad.synth", R"({"sounds": {"X": {"seconds": 1, "layers": [{"wave": "hum"}]}}})");
 
     engine::Engine eng(engine::EngineOptions{c.dir()});
@@ -125,6 +128,8 @@ TEST_F(Validator, EveryKnownFaultIsReportedInOneRunWithFileAndPlace) {
         d + "/Localization/Spanish.xml: /Language: the key \"On\" is missing",
         d + "/Localization/Broken.xml: line 2, column ",
         d + "/Sounds/Bad.synth: /sounds/X/layers/0/wave: expected sine",
+        d + "/Sounds/Odd.json: /type: missing asset type",
+        d + "/Templates/Odd.json: /components/0/type: missing component type",
         d + "/Templates/Title.json: /components/1/fields/localeKey: the key \"Quit\" is not in " + d +
             "/Localization/English.xml",
     };
