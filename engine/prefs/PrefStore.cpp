@@ -293,21 +293,25 @@ std::unique_ptr<PrefStore> PrefStore::open(const std::string& path, int busyTime
     // would then be copied into a file that has not been shown to be ours yet; a log this open
     // makes itself is empty, and letting the close remove it leaves no litter next to a refused file.
     if (fs::exists(path + "-wal", ec)) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    std::string mode;
     try {
         prepareSchema(db);
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-        // WAL: a commit is one append and one sync of the log instead of syncing a journal and the
-        // database, which matters when every single setting is its own commit; and a process that
-        // only reads the store never holds up one that writes. synchronous=FULL syncs the log on
-        // every commit, so a write survives power loss as well as a killed process.
+        // WAL: a commit is one append to the log instead of a journal written and the database
+        // synced, which matters when every single setting is its own commit (a won level's, in the
+        // middle of play); and a process that only reads the store never holds up one that writes.
+        // synchronous=NORMAL leaves the sync to the checkpoints: a commit is in the log before the
+        // call returns, so a crashed or killed process loses nothing and the file is never left
+        // damaged; only a power cut can take the commits since the last checkpoint back.
         // A build without WAL (the browser's: its file system has no shared memory) keeps the
-        // rollback journal, deleted after each commit, and says nothing.
+        // rollback journal, deleted after each commit, and says nothing; there every commit stays
+        // synced, since a journal left half synced can damage the file.
         const bool walBuilt = sqlite3_compileoption_used("OMIT_WAL") == 0;
-        std::string mode = queryOne(db, walBuilt ? "PRAGMA journal_mode = WAL" : "PRAGMA journal_mode = DELETE");
+        mode = queryOne(db, walBuilt ? "PRAGMA journal_mode = WAL" : "PRAGMA journal_mode = DELETE");
         if (walBuilt && mode != "wal")
             Log::warning(path + ": the store stays in journal mode '" + mode +
                          "'; writes are still synced, only slower");
-        exec(db, "PRAGMA synchronous = FULL");
+        exec(db, mode == "wal" ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL");
         if (mode == "wal") {
             // A store is a few pages and every write is its own commit: left to the defaults the log
             // grows to 4 MB before it is copied back, and is never made smaller again. On a nearly
@@ -321,7 +325,7 @@ std::unique_ptr<PrefStore> PrefStore::open(const std::string& path, int busyTime
         throw Error(path, "", setup.message);
     }
     auto store = std::unique_ptr<PrefStore>(new PrefStore(db, path));
-    store->wal_ = queryOne(db, "PRAGMA journal_mode") == "wal";
+    store->wal_ = mode == "wal";
     // The game's first write comes in the middle of play (a won level): compiling its statement
     // now keeps the parse of the SQL out of that frame. A refusal here is left for that write to
     // report, where it has always been reported.
