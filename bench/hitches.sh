@@ -6,8 +6,8 @@
 #  - the level's load: the frame in which Next is clicked on the complete screen (the scene is
 #    reloaded at that frame's end) plus the first frame of the next level.
 # Each level's timeline (tests/levels) is played from a store whose next level is that level, then
-# Next is clicked two seconds after its last step; so level L's run also gives the load of level
-# L + 1 (level 10's gives level 1's). The frames of each moment are found once, by untimed headless
+# Next is clicked once the complete screen has settled after the win; so level L's run also gives
+# the load of level L + 1 (level 10's gives level 1's). The frames of each moment are found once, by untimed headless
 # runs with --dump. Headless and drawn runs take turns, level by level, for ROUNDS rounds; each
 # figure is the median over the rounds, with the spread (least - most) beside it.
 #
@@ -33,30 +33,29 @@ for l in $LEVELS; do
 done
 
 # Per level: the timeline with the click on Next, its length in frames, and the frames of the
-# outcome and of the load (found by dumps after k frames, untimed).
+# outcome and of the load (found by dumps after k frames, untimed). The outcome is found first, on
+# the timeline alone; Next is clicked once the complete screen has settled after it.
 python3 - "$GAME" "$CONTENT" "$ROOT/tests/levels" "$TMP" $LEVELS <<'PY'
 import json, shutil, subprocess, sys
 game, content, levels, tmp = sys.argv[1:5]
 DT = 0.02
+SETTLED = 3.0  # seconds from the outcome until the complete screen's Next stands still
 for l in map(int, sys.argv[5:]):
     steps = json.load(open(f"{levels}/Level{l:02d}.json"))
-    click = steps[-1]["t"] + 2.0
-    # The Next button's centre on the reference screen.
-    steps += [{"t": click, "pointer": "down", "at": [540, 800]}, {"t": click + 0.04, "pointer": "up", "at": [540, 800]}]
-    json.dump(steps, open(f"{tmp}/timeline-{l}.json", "w"))
-    frames = int(round((click + 1.0) / DT))
+    timeline = f"{tmp}/timeline-{l}.json"
+    json.dump(steps, open(timeline, "w"))
     cache = {}
     def state(k):
         if k not in cache:
             shutil.copy(f"{tmp}/store-{l}.sqlite", f"{tmp}/label.sqlite")
             subprocess.run([game, "--headless", "--quiet", "--content", content, "--prefs", f"{tmp}/label.sqlite",
-                            "--dt", str(DT), "--input", f"{tmp}/timeline-{l}.json", "--frames", str(k),
+                            "--dt", str(DT), "--input", timeline, "--frames", str(k),
                             "--dump", f"{tmp}/label.json"], check=True, stdout=subprocess.DEVNULL)
             a = json.load(open(f"{tmp}/label.json"))["assets"]
             raised = lambda e: a.get("Events/" + e, {}).get("state", {}).get("raised", 0)
             cache[k] = (raised("Completed") + raised("Failed"), a["LevelManager"]["state"]["currentLevel"])
         return cache[k]
-    def first(pred):  # the least k (frames run) for which pred holds
+    def first(pred, frames):  # the least k (frames run) for which pred holds
         lo, hi = 1, frames
         while lo < hi:
             mid = (lo + hi) // 2
@@ -64,10 +63,18 @@ for l in map(int, sys.argv[5:]):
             else: lo = mid + 1
         return lo
     start_level = state(1)[1]
-    outcome = first(lambda s: s[0] > 0) - 1         # 0-based index of the outcome frame
-    load = first(lambda s: s[1] != start_level) - 1  # the frame at whose end the next level loads
+    horizon = int(round((steps[-1]["t"] + 10.0) / DT))
+    if state(horizon)[0] == 0: sys.exit(f"level {l}: no outcome within 10 s of the timeline's last step")
+    outcome = first(lambda s: s[0] > 0, horizon) - 1  # 0-based index of the outcome frame
+    click = (outcome + 1) * DT + SETTLED
+    # The Next button's centre on the reference screen (1080 x 1920, origin lower left).
+    steps += [{"t": click, "pointer": "down", "at": [540, 818]}, {"t": click + 0.04, "pointer": "up", "at": [540, 818]}]
+    json.dump(steps, open(timeline, "w"))
+    cache.clear()
+    frames = int(round((click + 1.0) / DT))
     if state(frames)[1] == start_level:
         sys.exit(f"level {l}: Next was not clicked (the level did not end in a win?)")
+    load = first(lambda s: s[1] != start_level, frames) - 1  # the frame at whose end the next level loads
     open(f"{tmp}/frames-{l}", "w").write(f"{frames} {outcome} {load}\n")
 PY
 
