@@ -29,7 +29,8 @@
 namespace engine {
 
 struct FontFace::Impl {
-    std::vector<unsigned char> bytes;
+    // The file as read, which FreeType and HarfBuzz parse in place.
+    std::string bytes;
     FT_Library library = nullptr;
     FT_Face face = nullptr;
     hb_blob_t* blob = nullptr;
@@ -55,21 +56,23 @@ FontFace::~FontFace() = default;
 
 namespace {
 
-std::uint32_t be32(const std::vector<unsigned char>& b, std::size_t at) {
-    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) | b[at + 3];
+std::uint32_t be32(const std::string& s, std::size_t at) {
+    const auto b = [&](std::size_t i) { return std::uint32_t{static_cast<unsigned char>(s[i])}; };
+    return (b(at) << 24) | (b(at + 1) << 16) | (b(at + 2) << 8) | b(at + 3);
 }
 
 // The first table of an OpenType file that runs past the file's end, as a reason; empty when every
 // table is whole (or the bytes are no OpenType file at all, which FreeType judges). FreeType reads
 // what is there of a cut table and gives the glyphs past the cut no outline, so a cut font would
 // open and draw every text blank.
-std::string cutTable(const std::vector<unsigned char>& b) {
+std::string cutTable(const std::string& b) {
     std::size_t dir = 0;
     if (b.size() >= 16 && be32(b, 0) == 0x74746366 /* ttcf */) dir = be32(b, 12);
     if (dir > b.size() || b.size() - dir < 12) return {};
     const std::uint32_t version = be32(b, dir);
     if (version != 0x00010000 && version != 0x74727565 /* true */ && version != 0x4F54544F /* OTTO */) return {};
-    const std::size_t tables = (std::size_t{b[dir + 4]} << 8) | b[dir + 5];
+    const std::size_t tables = (std::size_t{static_cast<unsigned char>(b[dir + 4])} << 8) |
+                               static_cast<unsigned char>(b[dir + 5]);
     const std::string size = std::to_string(b.size()) + " bytes";
     if (b.size() - dir - 12 < tables * 16)
         return "cut short: its table directory needs " + std::to_string(dir + 12 + tables * 16) +
@@ -78,7 +81,7 @@ std::string cutTable(const std::vector<unsigned char>& b) {
         const std::size_t rec = dir + 12 + i * 16;
         const std::uint64_t end = std::uint64_t{be32(b, rec + 8)} + be32(b, rec + 12);
         if (end > b.size()) {
-            std::string tag(reinterpret_cast<const char*>(&b[rec]), 4);
+            std::string tag = b.substr(rec, 4);
             for (char& c : tag)
                 if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
             return "cut short: its table '" + tag + "' runs to byte " + std::to_string(end) + ", the file has " + size;
@@ -90,6 +93,10 @@ std::string cutTable(const std::vector<unsigned char>& b) {
 }  // namespace
 
 std::shared_ptr<const FontFace> FontFace::fromBytes(std::vector<unsigned char> bytes, const std::string& name) {
+    return fromFile(std::string(bytes.begin(), bytes.end()), name);
+}
+
+std::shared_ptr<const FontFace> FontFace::fromFile(std::string bytes, const std::string& name) {
     auto face = std::shared_ptr<FontFace>(new FontFace());
     face->impl_ = std::make_unique<Impl>();
     face->file_ = name;
@@ -98,8 +105,8 @@ std::shared_ptr<const FontFace> FontFace::fromBytes(std::vector<unsigned char> b
     if (im.bytes.empty()) throw Error(name, "", "not a font (the file is empty)");
     if (const std::string cut = cutTable(im.bytes); !cut.empty()) throw Error(name, "", "not a font (" + cut + ")");
     if (FT_Init_FreeType(&im.library) != 0) throw Error(name, "", "FreeType could not start");
-    if (const FT_Error err = FT_New_Memory_Face(im.library, im.bytes.data(), static_cast<FT_Long>(im.bytes.size()), 0,
-                                                &im.face);
+    if (const FT_Error err = FT_New_Memory_Face(im.library, reinterpret_cast<const FT_Byte*>(im.bytes.data()),
+                                                static_cast<FT_Long>(im.bytes.size()), 0, &im.face);
         err != 0) {
         im.face = nullptr;
         const char* why = FT_Error_String(err);
@@ -117,7 +124,7 @@ std::shared_ptr<const FontFace> FontFace::fromBytes(std::vector<unsigned char> b
     if (f->units_per_EM == 0) throw Error(name, "", "not a font (units per em is 0)");
     if (FT_Select_Charmap(f, FT_ENCODING_UNICODE) != 0) throw Error(name, "", "the font has no Unicode character map");
     // HarfBuzz reads the same bytes for the character map, metrics and shaping; it never writes them.
-    im.blob = hb_blob_create(reinterpret_cast<const char*>(im.bytes.data()), static_cast<unsigned>(im.bytes.size()),
+    im.blob = hb_blob_create(im.bytes.data(), static_cast<unsigned>(im.bytes.size()),
                              HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     im.hbFace = hb_face_create(im.blob, 0);
     im.hbFont = hb_font_create(im.hbFace);
@@ -156,8 +163,7 @@ std::shared_ptr<const FontFace> FontFace::open(const std::string& file) {
     } catch (const Error& e) {
         throw Error(file, "", "font " + e.bare());
     }
-    std::vector<unsigned char> bytes(text.begin(), text.end());
-    auto face = fromBytes(std::move(bytes), file);
+    auto face = fromFile(std::move(text), file);
     cache[file] = face;
     return face;
 }

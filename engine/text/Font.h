@@ -83,6 +83,8 @@ public:
 
 private:
     FontFace() = default;
+    // fromBytes over the file's bytes as read, parsed where they lie.
+    static std::shared_ptr<const FontFace> fromFile(std::string bytes, const std::string& name);
     // Under Impl's FreeType mutex.
     std::string outlineCost(int glyph) const;
     struct Impl;
