@@ -9,8 +9,8 @@
 #   - level 10's frame: the shipped game playing its timeline, headless;
 #   - a pointer event's hit test (a micro-benchmark);
 #   - text layout of 200 characters against bare HarfBuzz shaping, and the shipped fonts' bytes;
-#   - start-up to the first frame and its peak memory, against bench/bare/BareStartup.cpp (also
-#     with process creation, a run of /bin/true, taken from both);
+#   - start-up to the first frame (wall time, CPU time, page faults) and its peak memory, against
+#     bench/bare/BareStartup.cpp (also with process creation, a run of /bin/true, taken from both);
 #   - the renderer's rows (bench/render.sh, when present);
 #   - the page's rows (bench/web.sh: bytes per file, first drawn frame as a phone), after `make web`;
 #   - per level, the worst frame of play against the median and the level's load (bench/hitches.sh);
@@ -129,20 +129,40 @@ row "shipped fonts (subset) vs the full faces" "$shipped_fonts B" "$full_fonts B
 : >"$TMP/start_game"
 : >"$TMP/start_bare"
 : >"$TMP/start_none"
+# Each run timed by bench-run-timed: its wall time from start to end, the CPU time it used and its
+# page faults (the shell's own clock would add its fork and wait to the wall time). Without that
+# helper (a build without the benchmarks), the shell's clock gives the wall time alone.
+TIMED="$BUILD/bin/bench-run-timed"
+start_run() {
+  if [ -x "$TIMED" ]; then "$TIMED" "$@"; else echo "$(time_us "$@") - -"; fi
+}
 for _ in $(seq "$ROUNDS"); do
-  time_us "$GAME" --headless --quiet --content "$CONTENT" --prefs "$TMP/start.sqlite" --frames 1 >>"$TMP/start_game"
-  time_us "$BARE" "$CONTENT" "$TMP/bare.sqlite" >>"$TMP/start_bare"
-  time_us /bin/true >>"$TMP/start_none"
+  start_run "$GAME" --headless --quiet --content "$CONTENT" --prefs "$TMP/start.sqlite" --frames 1 >>"$TMP/start_game"
+  start_run "$BARE" "$CONTENT" "$TMP/bare.sqlite" >>"$TMP/start_bare"
+  start_run /bin/true >>"$TMP/start_none"
 done
-game_start=$(median <"$TMP/start_game")
-bare_start=$(median <"$TMP/start_bare")
-none_start=$(median <"$TMP/start_none")
-row "start-up to the first frame vs bare store+JSON" "$(ms "$game_start")" "$(ms "$bare_start")" "$(ratio "$game_start" "$bare_start")"
+# The median of one column (1 wall, 2 CPU, 3 page faults) of a program's runs.
+col() { awk -v c="$2" '{ print $c }' "$TMP/start_$1" | median; }
+own() { awk -v a="$1" -v b="$2" 'BEGIN { print a - b }'; }
+game_start=$(col game 1)
+bare_start=$(col bare 1)
+none_start=$(col none 1)
+row "start-up to the first frame vs bare, wall" "$(ms "$game_start")" "$(ms "$bare_start")" "$(ratio "$game_start" "$bare_start")"
 # The same less what starting any process costs (/bin/true, timed in the same rounds): the part
 # of start-up that is the programs' own.
-game_own=$(awk -v a="$game_start" -v b="$none_start" 'BEGIN { print a - b }')
-bare_own=$(awk -v a="$bare_start" -v b="$none_start" 'BEGIN { print a - b }')
+game_own=$(own "$game_start" "$none_start")
+bare_own=$(own "$bare_start" "$none_start")
 row "  less process creation ($(ms "$none_start"))" "$(ms "$game_own")" "$(ms "$bare_own")" "$(ratio "$game_own" "$bare_own")"
+if [ -x "$TIMED" ]; then
+  game_cpu=$(col game 2)
+  bare_cpu=$(col bare 2)
+  none_cpu=$(col none 2)
+  row "start-up, CPU time (user + system)" "$(ms "$game_cpu")" "$(ms "$bare_cpu")" "$(ratio "$game_cpu" "$bare_cpu")"
+  game_own=$(own "$game_cpu" "$none_cpu")
+  bare_own=$(own "$bare_cpu" "$none_cpu")
+  row "  less process creation ($(ms "$none_cpu"))" "$(ms "$game_own")" "$(ms "$bare_own")" "$(ratio "$game_own" "$bare_own")"
+  row "start-up page faults (/bin/true $(col none 3))" "$(col game 3)" "$(col bare 3)" "$(ratio "$(col game 3)" "$(col bare 3)")"
+fi
 game_kib=$(/usr/bin/time -f %M "$GAME" --headless --quiet --content "$CONTENT" --prefs "$TMP/start.sqlite" --frames 1 2>&1 >/dev/null | tail -1)
 bare_kib=$(/usr/bin/time -f %M "$BARE" "$CONTENT" "$TMP/bare.sqlite" 2>&1 >/dev/null | tail -1)
 row "start-up peak memory (max resident set)" "$(awk -v k="$game_kib" 'BEGIN { printf "%.1f MiB", k / 1024 }')" \
