@@ -1,6 +1,7 @@
 // The game's executable: a window to play in, or --headless without window or sound.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iomanip>
 
@@ -123,6 +124,19 @@ int run(Options o) {
     return game::loop::play(play, boot, finish);
 }
 
+// The end of the process, once the engine is gone: the store is closed here (which also ends its
+// write-ahead log) and the output flushed; what is left is memory and lookup tables, which go with
+// the process rather than being freed piece by piece. The sanitizer builds leave the usual way,
+// so that their leak check still runs.
+int endProcess(int rc) {
+    engine::Prefs::use(nullptr);
+    std::fflush(nullptr);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    std::_Exit(rc);
+#endif
+    return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,13 +146,13 @@ int main(int argc, char** argv) {
     // From here a signal is noted rather than fatal: one during boot (content loading) ends the
     // run as a quit does once the loop starts, with stored values written.
     const engine::EndSignals signals;
+    int rc = 1;
     try {
-        return run(o);
+        rc = run(o);
     } catch (const engine::Error& e) {
         std::fprintf(stderr, "error: %s\n", e.what());
-        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());
-        return 1;
     }
+    return endProcess(rc);
 }

@@ -37,6 +37,20 @@ TEST(Faults, ADiskFullAtStartUpSaysSoAndLeavesNoLitter) {
     }
 }
 
+// The process leaves without freeing what it holds, so the store must have been closed before:
+// its write-ahead log checkpointed and gone, what the run stored in the file itself.
+TEST(Faults, ARunThatEndsLeavesItsStoreClosedWithWhatItStored) {
+    TempContent dir;
+    const std::string store = dir.file("prefs.sqlite");
+    for (const char* how : {"first", "second"}) {
+        const auto r = runProgram(kGame, {"--headless", "--quiet", "--content", kContent, "--prefs", store, "--frames", "1"});
+        EXPECT_EQ(r.exitCode, 0) << how << " run: " << r.err;
+        EXPECT_FALSE(fs::exists(store + "-wal")) << how << " run";
+        EXPECT_FALSE(fs::exists(store + "-shm")) << how << " run";
+        EXPECT_TRUE(engine::PrefStore::open(store)->hasKey("Ads_StartDate")) << how << " run";
+    }
+}
+
 TEST(Faults, AFolderWhereAFileShouldBeIsSaidToBeOne) {
     TempContent dir;
     fs::copy(kContent, dir.file("content"), fs::copy_options::recursive);
