@@ -328,9 +328,13 @@ std::vector<std::unique_ptr<SceneObject>> AssetDatabase::buildTrees(const Json& 
             for (std::size_t i = ch.size(); i-- > 0;) todo.push_back({&ch[i], obj, current, i});
         }
     }
+    std::string fieldsAt;
     for (auto& pd : pending) {
         current = pd.place;
-        readFields(*pd.component, *pd.type, *pd.fields, ctx, "/components/" + std::to_string(pd.index) + "/fields");
+        fieldsAt = "/components/";
+        fieldsAt += std::to_string(pd.index);
+        fieldsAt += "/fields";
+        readFields(*pd.component, *pd.type, *pd.fields, ctx, fieldsAt);
     }
     // Outside any scene nothing wakes; this only settles each object's activity in the hierarchy.
     for (auto& r : roots) r->refresh();
