@@ -215,65 +215,73 @@ std::vector<std::unique_ptr<SceneObject>> AssetDatabase::buildTrees(const Json& 
     std::vector<Pending> pending;
 
     // One object with its components, without its children.
-    auto buildOne = [&](const Json& j) -> std::unique_ptr<SceneObject> {
+    auto buildOne = [&](const Json& j, const Json*& children) -> std::unique_ptr<SceneObject> {
         if (!j.is_object()) ctx.fail("", "expected an object, got " + describeJson(j));
-        checkKnownKeys(j, ctx, "", {"id", "name", "tag", "active", "hideFlags", "transform", "components", "children"});
+        static constexpr const char* kKeys[] = {"id", "name", "tag", "active", "hideFlags", "transform", "components", "children"};
+        const Json* at[std::size(kKeys)];
+        pickKnownKeys(j, ctx, "", kKeys, at);
+        const auto [idJ, nameJ, tagJ, activeJ, hideJ, transformJ, componentsJ, childrenJ] = at;
+        children = childrenJ;
         auto obj = std::make_unique<SceneObject>("Object");
-        if (j.contains("id")) {
-            if (!j["id"].is_string()) ctx.fail("/id", "expected a text id");
-            const std::string id = j["id"].get<std::string>();
+        if (idJ) {
+            if (!idJ->is_string()) ctx.fail("/id", "expected a text id");
+            const std::string& id = idJ->get_ref<const std::string&>();
             if (!ids.emplace(id, obj.get()).second) ctx.fail("/id", "duplicate id \"" + id + "\"");
             obj->setName(id);
         }
-        if (j.contains("name")) {
+        if (nameJ) {
             std::string name;
-            Codec<std::string>::read(name, j["name"], ctx, "/name");
-            obj->setName(name);
+            Codec<std::string>::read(name, *nameJ, ctx, "/name");
+            obj->setName(std::move(name));
         }
-        if (j.contains("tag")) {
+        if (tagJ) {
             std::string tag;
-            Codec<std::string>::read(tag, j["tag"], ctx, "/tag");
-            obj->setTag(tag);
+            Codec<std::string>::read(tag, *tagJ, ctx, "/tag");
+            obj->setTag(std::move(tag));
         }
-        if (j.contains("active")) {
+        if (activeJ) {
             bool active = true;
-            Codec<bool>::read(active, j["active"], ctx, "/active");
+            Codec<bool>::read(active, *activeJ, ctx, "/active");
             obj->active_ = active;
         }
-        if (j.contains("hideFlags")) {
+        if (hideJ) {
             HideFlags f = HideFlags::None;
-            Codec<HideFlags>::read(f, j["hideFlags"], ctx, "/hideFlags");
+            Codec<HideFlags>::read(f, *hideJ, ctx, "/hideFlags");
             obj->setHideFlags(f);
         }
-        if (j.contains("transform")) {
-            const Json& t = j["transform"];
+        if (transformJ) {
+            const Json& t = *transformJ;
             if (!t.is_object())
                 ctx.fail("/transform", "expected {\"position\": [x, y, z], \"rotation\": [...], \"scale\": [...]}");
-            checkKnownKeys(t, ctx, "/transform", {"position", "rotation", "scale"});
+            static constexpr const char* kTransform[] = {"position", "rotation", "scale"};
+            const Json* part[std::size(kTransform)];
+            pickKnownKeys(t, ctx, "/transform", kTransform, part);
             Vec3 v;
-            if (t.contains("position")) {
-                Codec<Vec3>::read(v, t["position"], ctx, "/transform/position");
+            if (part[0]) {
+                Codec<Vec3>::read(v, *part[0], ctx, "/transform/position");
                 obj->setLocalPosition(v);
             }
-            if (t.contains("rotation")) {
-                Codec<Vec3>::read(v, t["rotation"], ctx, "/transform/rotation");
+            if (part[1]) {
+                Codec<Vec3>::read(v, *part[1], ctx, "/transform/rotation");
                 obj->setLocalEulerAngles(v);
             }
-            if (t.contains("scale")) {
-                Codec<Vec3>::read(v, t["scale"], ctx, "/transform/scale");
+            if (part[2]) {
+                Codec<Vec3>::read(v, *part[2], ctx, "/transform/scale");
                 obj->setLocalScale(v);
             }
         }
-        if (j.contains("components")) {
-            const Json& cs = j["components"];
+        if (componentsJ) {
+            const Json& cs = *componentsJ;
             if (!cs.is_array()) ctx.fail("/components", "expected a list of components");
             for (std::size_t i = 0; i < cs.size(); ++i) {
                 const Json& c = cs[i];
                 const std::string cp = "/components/" + std::to_string(i);
                 if (!c.is_object()) ctx.fail(cp, "expected {\"type\": ..., \"fields\": {...}}");
-                checkKnownKeys(c, ctx, cp, {"type", "enabled", "fields"});
-                if (!c.contains("type") || !c["type"].is_string()) ctx.fail(cp + "/type", "missing component type");
-                const std::string typeName = c["type"].get<std::string>();
+                static constexpr const char* kComponent[] = {"type", "enabled", "fields"};
+                const Json* part[std::size(kComponent)];
+                pickKnownKeys(c, ctx, cp, kComponent, part);
+                if (!part[0] || !part[0]->is_string()) ctx.fail(cp + "/type", "missing component type");
+                const std::string& typeName = part[0]->get_ref<const std::string&>();
                 const TypeInfo* type = TypeRegistry::find(typeName);
                 if (!type) ctx.fail(cp + "/type", "unknown type \"" + typeName + "\"");
                 if (!type->isComponent || !type->create)
@@ -281,12 +289,12 @@ std::vector<std::unique_ptr<SceneObject>> AssetDatabase::buildTrees(const Json& 
                 std::unique_ptr<Object> made = type->create();
                 auto* comp = static_cast<Component*>(made.release());
                 obj->attach(std::unique_ptr<Component>(comp));
-                if (c.contains("enabled")) {
+                if (part[1]) {
                     bool en = true;
-                    Codec<bool>::read(en, c["enabled"], ctx, cp + "/enabled");
+                    Codec<bool>::read(en, *part[1], ctx, cp + "/enabled");
                     comp->enabled_ = en;
                 }
-                if (c.contains("fields")) pending.push_back({comp, type, &c["fields"], current, i});
+                if (part[2]) pending.push_back({comp, type, part[2], current, i});
             }
         }
         return obj;
@@ -309,19 +317,24 @@ std::vector<std::unique_ptr<SceneObject>> AssetDatabase::buildTrees(const Json& 
         todo.pop_back();
         places.push_back({t.parentPlace, t.index});
         current = places.size() - 1;
-        std::unique_ptr<SceneObject> built = buildOne(*t.json);
+        const Json* children = nullptr;
+        std::unique_ptr<SceneObject> built = buildOne(*t.json, children);
         SceneObject* obj = built.get();
         if (t.parent) t.parent->addChild(std::move(built));
         else roots.push_back(std::move(built));
-        if (t.json->contains("children")) {
-            const Json& ch = (*t.json)["children"];
+        if (children) {
+            const Json& ch = *children;
             if (!ch.is_array()) ctx.fail("/children", "expected a list of objects");
             for (std::size_t i = ch.size(); i-- > 0;) todo.push_back({&ch[i], obj, current, i});
         }
     }
+    std::string fieldsAt;
     for (auto& pd : pending) {
         current = pd.place;
-        readFields(*pd.component, *pd.type, *pd.fields, ctx, "/components/" + std::to_string(pd.index) + "/fields");
+        fieldsAt = "/components/";
+        fieldsAt += std::to_string(pd.index);
+        fieldsAt += "/fields";
+        readFields(*pd.component, *pd.type, *pd.fields, ctx, fieldsAt);
     }
     // Outside any scene nothing wakes; this only settles each object's activity in the hierarchy.
     for (auto& r : roots) r->refresh();

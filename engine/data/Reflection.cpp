@@ -439,9 +439,14 @@ Json callbackSchema(ArgKind listArg) {
 void readFields(Object& o, const TypeInfo& type, const Json& fields, const LoadContext& c, const std::string& p) {
     if (fields.is_null()) return;
     if (!fields.is_object()) c.fail(p, "expected an object of fields, got " + describeJson(fields));
-    for (auto& [key, value] : fields.items()) {
+    // One pointer buffer for every field: most fields' pointers are too long for a string's own
+    // room, and a scene reads hundreds of thousands of them.
+    std::string fp = p;
+    for (const auto& [key, value] : fields.get_ref<const Json::object_t&>()) {
+        fp.resize(p.size());
+        fp += '/';
+        fp += pointerToken(key);
         const FieldInfo* f = type.findField(key);
-        const std::string fp = p + "/" + pointerToken(key);
         if (!f) c.fail(fp, "unknown field \"" + key + "\" for " + type.name);
         f->read(o, value, c, fp);
     }

@@ -16,6 +16,7 @@
 #include "engine/core/Error.h"
 #include "engine/core/Math.h"
 #include "engine/data/Asset.h"
+#include "engine/data/JsonText.h"
 #include "engine/object/Component.h"
 #include "engine/object/SceneObject.h"
 
@@ -84,6 +85,21 @@ std::string describeJson(const Json& j);  // "a number", "the text \"x\"", for m
 // Refuses a record that is not an object or has a key outside `known`: an unknown key is most
 // likely a designer's typo, named with its place.
 void checkKnownKeys(const Json& j, const LoadContext& c, const std::string& pointer, std::initializer_list<const char*> known);
+// The same check in the same pass that finds the known keys' values: found[i] is the value of
+// known[i], or null when the record lacks it. A big scene's loader asks each record for every key
+// it may have, and one walk over what it has is a fraction of a look-up per key.
+template <std::size_t N>
+void pickKnownKeys(const Json& j, const LoadContext& c, const std::string& pointer, const char* const (&known)[N],
+                   const Json* (&found)[N]) {
+    if (!j.is_object()) c.fail(pointer, "expected an object, got " + describeJson(j));
+    for (auto& f : found) f = nullptr;
+    for (const auto& [k, v] : j.template get_ref<const Json::object_t&>()) {
+        std::size_t i = 0;
+        while (i < N && k != known[i]) ++i;
+        if (i == N) c.fail(pointer + "/" + pointerToken(k), "unknown key \"" + k + "\"");
+        found[i] = &v;
+    }
+}
 
 // Maps originals to copies when a template is cloned; references to anything outside the copied
 // tree are left as they are.

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Error.h"
+#include "engine/object/Scene.h"
 #include "engine/object/SceneObject.h"
 
 namespace engine {
@@ -57,15 +58,16 @@ void Component::runDestroy() {
 
 void Component::startRoutine(Routine routine) {
     if (!object_ || !object_->scene_ || !object_->activeInHierarchy_ || destroyed_) return;
-    ranRoutines_ = true;
-    if (!routineHost_) throw Error("no engine is running");
-    routineHost_->addRoutine(this, routine.release());
+    RoutineHost* host = object_->scene_->routineHost();
+    if (!host) throw Error("object \"" + object_->name() + "\" is in a scene that runs no routines");
+    routines_ = host;
+    host->addRoutine(this, routine.release());
 }
 
 void Component::stopAllRoutines() {
     // Most components never start one: taking a big scene down would otherwise look through
     // every routine once per component.
-    if (ranRoutines_ && routineHost_) routineHost_->stopRoutines(this);
+    if (routines_) routines_->stopRoutines(this);
 }
 
 }  // namespace engine

@@ -17,8 +17,8 @@ struct Collision2D;
 class Collider2D;
 class Component;
 
-// Where components' routines run. The frame loop sits above objects and hands itself in while it
-// runs; with none handed in, no engine is running.
+// Where components' routines run. The frame loop sits above objects and hands itself to each
+// scene it makes (Scene::routineHost); a component reaches it through its object's scene.
 class RoutineHost {
 public:
     virtual void addRoutine(Component* owner, Routine::Handle h) = 0;
@@ -51,7 +51,6 @@ public:
     // any start on an inactive object, when the object is not active in a scene.
     void startRoutine(Routine routine);
     void stopAllRoutines();
-    static void setRoutineHost(RoutineHost* host) { routineHost_ = host; }
 
     // Keeps a subscription alive exactly as long as this component.
     void keep(Subscription subscription) { subscriptions_.push_back(std::move(subscription)); }
@@ -126,6 +125,9 @@ private:
     void runDestroy();      // disabled (if enabled), destroyed (if created)
 
     SceneObject* object_ = nullptr;
+    // The host of the routines this component started, kept so that they can be stopped after
+    // its object has left the scene; null while it has started none.
+    RoutineHost* routines_ = nullptr;
     // The flags come last, so that a derived component's first fields share their cache line
     // (the compiler packs them into the tail after ignoredHooks_).
     std::vector<Subscription> subscriptions_;
@@ -137,12 +139,10 @@ private:
     bool destroyPending_ = false;
     bool skipsUpdate_ = false;       // onUpdate found not to be overridden
     bool skipsFixedUpdate_ = false;  // onFixedUpdate likewise
-    bool ranRoutines_ = false;       // started a routine once: stopping looks through the engine's list
     static inline std::uint64_t frameHookSkips_ = 0;
     std::uint16_t ignoredHooks_ = 0;  // contact hooks found not to be overridden, one bit each
     void ignoreHook(ContactHook h) { ignoredHooks_ = static_cast<std::uint16_t>(ignoredHooks_ | (1u << h)); }
     static inline std::uint64_t liveChanges_ = 0;
-    static inline RoutineHost* routineHost_ = nullptr;
 };
 
 }  // namespace engine

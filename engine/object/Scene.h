@@ -10,10 +10,12 @@ namespace engine {
 enum class LoadMode { Single, Additive };
 
 // A loaded scene: its name and its root objects. Adding a root to a scene wakes the root's tree
-// (created, then enabled, object by object); removing one does not run hooks by itself.
+// (created, then enabled, object by object); removing one does not run hooks by itself. The frame
+// loop that makes a scene hands itself in as the host its components' routines run on.
 class Scene {
 public:
-    explicit Scene(std::string name, int handle) : name_(std::move(name)), handle_(handle) {}
+    Scene(std::string name, int handle, RoutineHost* routines = nullptr)
+        : name_(std::move(name)), handle_(handle), routines_(routines) {}
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
@@ -23,6 +25,8 @@ public:
     const std::vector<std::unique_ptr<SceneObject>>& roots() const { return roots_; }
     SceneObject* addRoot(std::unique_ptr<SceneObject> root);
     SceneObject* findRoot(const std::string& name) const;
+    // Where the routines of this scene's components run; null in a scene no frame loop made.
+    RoutineHost* routineHost() const { return routines_; }
 
 private:
     friend class SceneObject;
@@ -32,6 +36,7 @@ private:
 
     std::string name_;
     int handle_;
+    RoutineHost* routines_;
     std::vector<std::unique_ptr<SceneObject>> roots_;
 };
 

@@ -15,9 +15,8 @@ Engine* g_current = nullptr;
 Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     if (g_current) throw Error("an engine is already running");
     g_current = this;
-    Component::setRoutineHost(this);
     assets_ = std::make_unique<AssetDatabase>(options_.contentDir);
-    surviving_ = std::make_unique<Scene>("DontDestroyOnLoad", 0);
+    surviving_ = std::make_unique<Scene>("DontDestroyOnLoad", 0, this);
     clock_.fixedDeltaTime = options_.fixedDeltaTime;
     Random::seed(options_.seed);
     for (auto& e : Subsystems::registered())
@@ -41,7 +40,6 @@ Engine::~Engine() {
     Startup::run(StartupStage::Shutdown);
     assets_.reset();
     subsystems_.clear();  // after the assets: template components may still reach their subsystem
-    Component::setRoutineHost(nullptr);
     g_current = nullptr;
 }
 
@@ -78,7 +76,7 @@ Scene& Engine::loadSceneNow(const std::string& name, LoadMode mode) {
         scenes_.clear();
         active_ = nullptr;
     }
-    scenes_.push_back(std::make_unique<Scene>(name, nextSceneHandle_++));
+    scenes_.push_back(std::make_unique<Scene>(name, nextSceneHandle_++, this));
     Scene& scene = *scenes_.back();
     if (!active_) active_ = &scene;
     for (auto& r : roots) scene.addRoot(std::move(r));
@@ -88,7 +86,7 @@ Scene& Engine::loadSceneNow(const std::string& name, LoadMode mode) {
 }
 
 Scene& Engine::createScene(const std::string& name) {
-    scenes_.push_back(std::make_unique<Scene>(name, nextSceneHandle_++));
+    scenes_.push_back(std::make_unique<Scene>(name, nextSceneHandle_++, this));
     if (!active_) active_ = scenes_.back().get();
     return *scenes_.back();
 }
