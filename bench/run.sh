@@ -144,23 +144,20 @@ done
 # The median of one column (1 wall, 2 CPU, 3 page faults) of a program's runs.
 col() { awk -v c="$2" '{ print $c }' "$TMP/start_$1" | median; }
 own() { awk -v a="$1" -v b="$2" 'BEGIN { print a - b }'; }
-game_start=$(col game 1)
-bare_start=$(col bare 1)
-none_start=$(col none 1)
-row "start-up to the first frame vs bare, wall" "$(ms "$game_start")" "$(ms "$bare_start")" "$(ratio "$game_start" "$bare_start")"
-# The same less what starting any process costs (/bin/true, timed in the same rounds): the part
-# of start-up that is the programs' own.
-game_own=$(own "$game_start" "$none_start")
-bare_own=$(own "$bare_start" "$none_start")
-row "  less process creation ($(ms "$none_start"))" "$(ms "$game_own")" "$(ms "$bare_own")" "$(ratio "$game_own" "$bare_own")"
+# A measure's two rows: the programs as run, then less what starting any process costs (/bin/true,
+# timed in the same rounds), the part of start-up that is the programs' own.
+start_rows() {
+  local what=$1 c=$2 game bare none
+  game=$(col game "$c")
+  bare=$(col bare "$c")
+  none=$(col none "$c")
+  row "$what" "$(ms "$game")" "$(ms "$bare")" "$(ratio "$game" "$bare")"
+  row "  less process creation ($(ms "$none"))" "$(ms "$(own "$game" "$none")")" "$(ms "$(own "$bare" "$none")")" \
+    "$(ratio "$(own "$game" "$none")" "$(own "$bare" "$none")")"
+}
+start_rows "start-up to the first frame vs bare, wall" 1
 if [ -x "$TIMED" ]; then
-  game_cpu=$(col game 2)
-  bare_cpu=$(col bare 2)
-  none_cpu=$(col none 2)
-  row "start-up, CPU time (user + system)" "$(ms "$game_cpu")" "$(ms "$bare_cpu")" "$(ratio "$game_cpu" "$bare_cpu")"
-  game_own=$(own "$game_cpu" "$none_cpu")
-  bare_own=$(own "$bare_cpu" "$none_cpu")
-  row "  less process creation ($(ms "$none_cpu"))" "$(ms "$game_own")" "$(ms "$bare_own")" "$(ratio "$game_own" "$bare_own")"
+  start_rows "start-up, CPU time (user + system)" 2
   row "start-up page faults (/bin/true $(col none 3))" "$(col game 3)" "$(col bare 3)" "$(ratio "$(col game 3)" "$(col bare 3)")"
 fi
 game_kib=$(/usr/bin/time -f %M "$GAME" --headless --quiet --content "$CONTENT" --prefs "$TMP/start.sqlite" --frames 1 2>&1 >/dev/null | tail -1)
