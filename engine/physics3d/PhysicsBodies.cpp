@@ -8,6 +8,7 @@
 
 #include "engine/physics3d/Body.h"
 #include "engine/physics3d/Collider.h"
+#include "engine/physics3d/PhysicsBroadphase.h"
 #include "engine/physics3d/PhysicsBullet.h"
 
 namespace engine {
