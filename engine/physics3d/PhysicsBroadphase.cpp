@@ -55,6 +55,7 @@ void Broadphase::flush() {
     if (order.size() >= kMixFrom)
         for (std::size_t i = order.size() - 1; i > 0; --i) std::swap(order[i], order[mix(i) % (i + 1)]);
     for (btDbvtProxy* p : order) p->leaf = m_sets[0].insert(btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax), p);
+    if (order.size() >= kMixFrom) m_sets[0].optimizeTopDown(8);
     if (!m_deferedcollide)
         for (btDbvtProxy* p : pending_) {
             Earlier earlier(*this, p);
