@@ -9,8 +9,8 @@ namespace engine::physics3d {
 // Bullet adds each object to its tree by a walk down from the root, and a crowd added row by row
 // makes that tree a deep chain, walked again by every later addition and by every query of the
 // step after. Between beginBatch and endBatch, objects are given their proxies (and ids, in the
-// same order) at once but enter the tree together at the end: a batch of many goes in in a mixed
-// order, which keeps the tree shallow. Each then finds its pairs among those that were there
+// same order) at once but enter the tree together at the end: a batch of many is made into a
+// shallow tree from the top. Each then finds its pairs among those that were there
 // before it, in the order it was added, as Bullet's own addition does. Anything that reads the
 // tree or the pairs meanwhile (a query, a move, a removal, the step) ends the batch first.
 class Broadphase : public btDbvtBroadphase {

@@ -66,7 +66,7 @@ TEST(PhysicsBroadphase, ABatchLeavesWhatBulletsOwnAdditionLeaves) {
     const Case cases[] = {
         {"a few, into an empty tree", 0, 40, true},
         {"a few, beside objects already there", 30, 40, true},
-        {"a crowd, mixed into the tree", 20, 900, false},
+        {"a crowd, built into one tree with what was there", 20, 900, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
