@@ -20,6 +20,10 @@ public:
         batching_ = false;
         flush();
     }
+    // Puts what the batch holds so far in the tree, for a caller about to read the pair list.
+    void settle() {
+        if (!pending_.empty()) flush();
+    }
 
     btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr, int group, int mask,
                                    btDispatcher* dispatcher) override;
@@ -31,9 +35,6 @@ public:
     void calculateOverlappingPairs(btDispatcher* dispatcher) override;
 
 private:
-    void settle() {
-        if (!pending_.empty()) flush();
-    }
     void flush();
     bool batching_ = false;
     std::vector<btDbvtProxy*> pending_;  // in the order they were made
