@@ -368,7 +368,7 @@ const bool registered = [] {
                                          bodies, moment)
                 ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
     for (int bodies : {1000, 5000, 20000})
-        benchmark::RegisterBenchmark(("BM_PhysicsSceneBareFirstStep/" + std::to_string(bodies)).c_str(), bareFirstStep, bodies)
+        benchmark::RegisterBenchmark(("BM_PhysicsBareFirstStep/" + std::to_string(bodies)).c_str(), bareFirstStep, bodies)
             ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
     const char* override = std::getenv("PHYSICS_BENCH_FRAMES");
     for (auto [bodies, frames] : {std::pair{200, 3000}, std::pair{1000, 800}, std::pair{5000, 150}, std::pair{20000, 30}}) {
