@@ -284,6 +284,12 @@ private:
 // (--toggle-collect='*timedGameFrame*').
 [[gnu::noinline]] void timedGameFrame(engine::Engine& eng) { eng.step(kStep); }
 [[gnu::noinline]] void timedBareFrame(BareWorld& bare) { bare.step(); }
+[[gnu::noinline]] void timedFirstFrame(engine::Engine& eng) { eng.step(kStep); }
+[[gnu::noinline]] std::unique_ptr<BareWorld> timedBareFirstStep(int bodies) {
+    auto bare = std::make_unique<BareWorld>(bodies);
+    bare->step();
+    return bare;
+}
 
 void gameFrame(benchmark::State& state, int bodies) {
     engine::Log::setEcho(false);
@@ -328,7 +334,7 @@ void sceneMoment(benchmark::State& state, int bodies, Moment moment) {
         const auto t0 = Clock::now();
         eng.boot("Game");
         const auto t1 = Clock::now();
-        eng.step(kStep);
+        timedFirstFrame(eng);
         const auto t2 = Clock::now();
         eng.loadSceneNow("Empty");
         eng.step(kStep);
@@ -339,6 +345,20 @@ void sceneMoment(benchmark::State& state, int bodies, Moment moment) {
     engine::Prefs::use(nullptr);
 }
 
+// The bare setup's counterpart of the first frame: its bodies enter Bullet's world and it steps
+// once (callgrind: --toggle-collect='*timedBareFirstStep*').
+void bareFirstStep(benchmark::State& state, int bodies) {
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        auto bare = timedBareFirstStep(bodies);
+        const auto t1 = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        benchmark::DoNotOptimize(bare->overlaps());
+    }
+    state.counters["bodies"] = bodies;
+}
+
 // About two seconds of timed frames at each size.
 const bool registered = [] {
     for (int bodies : {1000, 5000, 20000})
@@ -347,6 +367,9 @@ const bool registered = [] {
             benchmark::RegisterBenchmark(("BM_PhysicsScene" + std::string(name) + "/" + std::to_string(bodies)).c_str(), sceneMoment,
                                          bodies, moment)
                 ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+    for (int bodies : {1000, 5000, 20000})
+        benchmark::RegisterBenchmark(("BM_PhysicsBareFirstStep/" + std::to_string(bodies)).c_str(), bareFirstStep, bodies)
+            ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
     const char* override = std::getenv("PHYSICS_BENCH_FRAMES");
     for (auto [bodies, frames] : {std::pair{200, 3000}, std::pair{1000, 800}, std::pair{5000, 150}, std::pair{20000, 30}}) {
         const int n = override ? std::max(1, std::atoi(override)) : frames;

@@ -8,6 +8,7 @@
 
 #include "engine/physics3d/Body.h"
 #include "engine/physics3d/Collider.h"
+#include "engine/physics3d/PhysicsBroadphase.h"
 #include "engine/physics3d/PhysicsBullet.h"
 
 namespace engine {
@@ -305,6 +306,8 @@ void PhysicsWorld::leave(btCollisionObject& o, std::unique_ptr<btCollisionObject
 
 void PhysicsWorld::flushLeaving() {
     if (leaving_.empty()) return;
+    // The pair list read below must hold the pairs of what joined so far.
+    broadphase_->settle();
     std::vector<Leaving> list = std::move(leaving_);
     leaving_.clear();
     const int count = static_cast<int>(list.size());

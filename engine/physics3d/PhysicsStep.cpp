@@ -4,6 +4,7 @@
 
 #include "engine/physics3d/Body.h"
 #include "engine/physics3d/Collider.h"
+#include "engine/physics3d/PhysicsBroadphase.h"
 #include "engine/physics3d/PhysicsBullet.h"
 
 namespace engine {
@@ -112,8 +113,11 @@ bool PhysicsWorld::syncFromScene(bool stepStarts) {
     auto dirty = std::move(dirty_);
     dirty_.clear();
     rebuilt_.clear();
+    // What joins now enters the broad phase's tree together (see Broadphase).
+    broadphase_->beginBatch();
     for (auto& r : dirty)
         if (SceneObject* o = r.get(); o && rebuilt_.insert(o).second) rebuild(*o);
+    broadphase_->endBatch();
     return pushTransforms(stepStarts);
 }
 

@@ -5,6 +5,7 @@
 #include "engine/physics3d/Body.h"
 #include "engine/physics3d/Collider.h"
 #include "engine/runtime/Engine.h"
+#include "engine/physics3d/PhysicsBroadphase.h"
 #include "engine/physics3d/PhysicsBullet.h"
 
 namespace engine {
@@ -113,7 +114,7 @@ PhysicsWorld::PhysicsWorld() {
     pools.m_defaultMaxCollisionAlgorithmPoolSize = kContactPool;
     config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher_ = std::make_unique<PairDispatcher>(config_.get(), *this);
-    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    broadphase_ = std::make_unique<Broadphase>();
     triggerPairsCallback_ = std::make_unique<TriggerPairs>(*this);
     broadphase_->getOverlappingPairCache()->setInternalGhostPairCallback(triggerPairsCallback_.get());
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();

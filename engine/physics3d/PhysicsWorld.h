@@ -25,6 +25,10 @@ class btPersistentManifold;
 class btCollisionShape;
 class btCompoundShape;
 
+namespace engine::physics3d {
+class Broadphase;
+}
+
 namespace engine {
 
 class Body;
@@ -275,7 +279,7 @@ private:
     std::vector<int> byPlace_;  // into tested_, by place in the dispatcher's list; -1: not tested
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
-    std::unique_ptr<btBroadphaseInterface> broadphase_;
+    std::unique_ptr<physics3d::Broadphase> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
     std::unique_ptr<TriggerPairs> triggerPairsCallback_;
