@@ -68,6 +68,19 @@ Pose poseFor(const Animator& a) {
     return p;
 }
 
+// A veil (colour, amount) with a translucent colour laid over it: one veil doing both.
+Vec4 veiled(const Vec4& veil, const Color& over) {
+    const float a = 1 - (1 - veil.w) * (1 - over.a);
+    if (a <= 0) return Vec4(0);
+    const Vec3 rgb = (Vec3(veil) * veil.w * (1 - over.a) + Vec3(over.r, over.g, over.b) * over.a) / a;
+    return Vec4(rgb, a);
+}
+
+Color shade(Color c, float f) { return {std::min(c.r * f, 1.0f), std::min(c.g * f, 1.0f), std::min(c.b * f, 1.0f), c.a}; }
+
+}  // namespace
+
+namespace {
 // A rounded rectangle costs its signed distance on every pixel it covers; only the pixels within
 // a corner's radius (and the one soft pixel) of a corner, or within the soft pixel of a straight
 // edge, need it. A rectangle big enough to pay is cut into nine: the four corners and four thin
@@ -89,8 +102,8 @@ void pushQuad(std::vector<UiVertex>& out, const UiVertex& proto, Vec2 lo, Vec2 h
     }
 }
 
-// Appends the quads of one rounded rectangle (lo, hi in screen units; the proto carries its colour
-// and shape in drawable pixels).
+}  // namespace
+
 void pushRoundedRect(std::vector<UiVertex>& out, const UiVertex& proto, Vec2 lo, Vec2 hi, float toDrawable) {
     const Vec2 mid = (lo + hi) * 0.5f;
     const float radius = std::min(proto.radius, std::min(proto.halfW, proto.halfH));
@@ -122,18 +135,6 @@ void pushRoundedRect(std::vector<UiVertex>& out, const UiVertex& proto, Vec2 lo,
     cell(0, 2, 1, 3, 1);
     cell(4, 2, 5, 3, 1);
 }
-
-// A veil (colour, amount) with a translucent colour laid over it: one veil doing both.
-Vec4 veiled(const Vec4& veil, const Color& over) {
-    const float a = 1 - (1 - veil.w) * (1 - over.a);
-    if (a <= 0) return Vec4(0);
-    const Vec3 rgb = (Vec3(veil) * veil.w * (1 - over.a) + Vec3(over.r, over.g, over.b) * over.a) / a;
-    return Vec4(rgb, a);
-}
-
-Color shade(Color c, float f) { return {std::min(c.r * f, 1.0f), std::min(c.g * f, 1.0f), std::min(c.b * f, 1.0f), c.a}; }
-
-}  // namespace
 
 SceneLook lookOf(const Environment* environment) {
     static const Environment defaults;

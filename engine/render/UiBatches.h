@@ -14,6 +14,11 @@ namespace engine {
 enum class UiMode { Glyph = 0, Shape = 1, Solid = 2, Opaque = 3 };
 inline constexpr int kUiModes = 4;
 
+// Appends the quads of one rounded rectangle: lo, hi in screen units; the proto carries its colour
+// and its shape (half width, half height, corner radius) in drawable pixels, toDrawable pixels a
+// screen unit.
+void pushRoundedRect(std::vector<UiVertex>& out, const UiVertex& proto, Vec2 lo, Vec2 hi, float toDrawable);
+
 // A run of quads drawn with one mode's pipeline.
 struct UiBatch {
     UiMode mode = UiMode::Glyph;
