@@ -54,7 +54,7 @@ inline bool reachesFog(const std::vector<SceneInstance>& instances, PrimitiveMes
 // The UI's pipeline for one mode: no depth, no culling, blended over the scene.
 inline gpu::PipelineDesc uiPipelineDesc(UiMode mode) {
     gpu::PipelineDesc d;
-    d.name = mode == UiMode::Glyph ? "ui-glyph" : mode == UiMode::Shape ? "ui-shape" : "ui-solid";
+    d.name = mode == UiMode::Glyph ? "ui-glyph" : mode == UiMode::Shape ? "ui-shape" : mode == UiMode::Solid ? "ui-solid" : "ui-opaque";
     d.vertexSource = shaders::kUiVertex;
     d.fragmentSource = mode == UiMode::Glyph   ? shaders::kUiGlyphFragment
                        : mode == UiMode::Shape ? shaders::kUiShapeFragment
@@ -66,7 +66,7 @@ inline gpu::PipelineDesc uiPipelineDesc(UiMode mode) {
     d.depthTest = false;
     d.depthWrite = false;
     d.cullBack = false;
-    d.blend = gpu::Blend::Alpha;
+    d.blend = mode == UiMode::Opaque ? gpu::Blend::None : gpu::Blend::Alpha;
     return d;
 }
 

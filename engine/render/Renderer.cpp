@@ -68,9 +68,23 @@ Pose poseFor(const Animator& a) {
     return p;
 }
 
+// A veil (colour, amount) with a translucent colour laid over it: one veil doing both.
+Vec4 veiled(const Vec4& veil, const Color& over) {
+    const float a = 1 - (1 - veil.w) * (1 - over.a);
+    if (a <= 0) return Vec4(0);
+    const Vec3 rgb = (Vec3(veil) * veil.w * (1 - over.a) + Vec3(over.r, over.g, over.b) * over.a) / a;
+    return Vec4(rgb, a);
+}
+
+Color shade(Color c, float f) { return {std::min(c.r * f, 1.0f), std::min(c.g * f, 1.0f), std::min(c.b * f, 1.0f), c.a}; }
+
+}  // namespace
+
+namespace {
 // A rounded rectangle costs its signed distance on every pixel it covers; only the pixels within
-// a corner's radius (and the one soft pixel) of its edge need it. A rectangle big enough to pay is
-// cut into a solid middle (mode 2: no distance) and four edge strips that keep the distance, which
+// a corner's radius (and the one soft pixel) of a corner, or within the soft pixel of a straight
+// edge, need it. A rectangle big enough to pay is cut into nine: the four corners and four thin
+// edge bands keep the distance, the rest (a cross) is solid (no distance); together they
 // cover the same pixels with the same colours. Small ones (buttons) stay one quad.
 constexpr float kSolidMiddleMinPixels = 48 * 48;
 
@@ -88,8 +102,8 @@ void pushQuad(std::vector<UiVertex>& out, const UiVertex& proto, Vec2 lo, Vec2 h
     }
 }
 
-// Appends the quads of one rounded rectangle (lo, hi in screen units; the proto carries its colour
-// and shape in drawable pixels).
+}  // namespace
+
 void pushRoundedRect(std::vector<UiVertex>& out, const UiVertex& proto, Vec2 lo, Vec2 hi, float toDrawable) {
     const Vec2 mid = (lo + hi) * 0.5f;
     const float radius = std::min(proto.radius, std::min(proto.halfW, proto.halfH));
@@ -101,24 +115,26 @@ void pushRoundedRect(std::vector<UiVertex>& out, const UiVertex& proto, Vec2 lo,
         pushQuad(out, proto, lo, hi, mid, toDrawable, 1);
         return;
     }
-    pushQuad(out, proto, ilo, ihi, mid, toDrawable, 2);
-    pushQuad(out, proto, lo, Vec2(hi.x, ilo.y), mid, toDrawable, 1);          // bottom
-    pushQuad(out, proto, Vec2(lo.x, ihi.y), hi, mid, toDrawable, 1);          // top
-    pushQuad(out, proto, Vec2(lo.x, ilo.y), Vec2(ilo.x, ihi.y), mid, toDrawable, 1);  // left
-    pushQuad(out, proto, Vec2(ihi.x, ilo.y), Vec2(hi.x, ihi.y), mid, toDrawable, 1);  // right
+    // Neighbouring quads share each edge's exact value, so every pixel is covered once.
+    const float e = 1.5f / toDrawable;
+    const float x[6] = {lo.x, lo.x + e, ilo.x, ihi.x, hi.x - e, hi.x};
+    const float y[6] = {lo.y, lo.y + e, ilo.y, ihi.y, hi.y - e, hi.y};
+    const float solid = proto.a >= 1 ? static_cast<float>(UiMode::Opaque) : static_cast<float>(UiMode::Solid);
+    auto cell = [&](int x0, int y0, int x1, int y1, float mode) {
+        pushQuad(out, proto, Vec2(x[x0], y[y0]), Vec2(x[x1], y[y1]), mid, toDrawable, mode);
+    };
+    cell(1, 2, 4, 3, solid);  // the solid cross: its middle band, and the pieces above and below it
+    cell(2, 1, 3, 2, solid);
+    cell(2, 3, 3, 4, solid);
+    cell(0, 0, 2, 2, 1);  // the corners
+    cell(3, 0, 5, 2, 1);
+    cell(0, 3, 2, 5, 1);
+    cell(3, 3, 5, 5, 1);
+    cell(2, 0, 3, 1, 1);  // the straight edges' soft pixel
+    cell(2, 4, 3, 5, 1);
+    cell(0, 2, 1, 3, 1);
+    cell(4, 2, 5, 3, 1);
 }
-
-// A veil (colour, amount) with a translucent colour laid over it: one veil doing both.
-Vec4 veiled(const Vec4& veil, const Color& over) {
-    const float a = 1 - (1 - veil.w) * (1 - over.a);
-    if (a <= 0) return Vec4(0);
-    const Vec3 rgb = (Vec3(veil) * veil.w * (1 - over.a) + Vec3(over.r, over.g, over.b) * over.a) / a;
-    return Vec4(rgb, a);
-}
-
-Color shade(Color c, float f) { return {std::min(c.r * f, 1.0f), std::min(c.g * f, 1.0f), std::min(c.b * f, 1.0f), c.a}; }
-
-}  // namespace
 
 SceneLook lookOf(const Environment* environment) {
     static const Environment defaults;

@@ -126,8 +126,18 @@ void main() {
 )";
 
 // Camera-facing particle quads, one instance each: a soft round spot, or a streak drawn long along
-// its velocity. The corner comes from the quad mesh (x, y in -1..1).
-inline constexpr const char* kParticleVertex = R"(
+// its velocity. The corner comes from the quad mesh (x, y in -1..1). A spot's alpha falls to
+// colour alpha * (1 - r^2)^2 at r from its middle (corner units); past the r where that is under
+// half of one 8-bit step, blending it leaves every pixel as it was, so the quad is drawn only out
+// to that r (kVisibleReach): on a software rasterizer a close cloud of smoke is mostly fill. The
+// colour is the same on every corner, so it is veiled here and handed on flat.
+#define SATCHEL_VISIBLE_REACH \
+    "float visibleReach(float alpha) {\n" \
+    "    // (1 - r^2)^2 * alpha = 0.5 / 255 solved for r; all of it when that falls outside.\n" \
+    "    float k = 1.0 - sqrt(0.5 / 255.0 / max(alpha, 1e-6));\n" \
+    "    return sqrt(clamp(k, 0.0, 1.0));\n" \
+    "}\n"
+inline constexpr const char* kParticleVertex = SATCHEL_VISIBLE_REACH R"(
 layout(location = 0) in vec3 aCorner;
 layout(location = 1) in vec4 aPositionSize;   // world position, half size
 layout(location = 2) in vec4 aColor;
@@ -136,8 +146,9 @@ uniform mat4 uViewProjection;
 uniform vec3 uCameraRight;
 uniform vec3 uCameraUp;
 uniform vec3 uEye;
+uniform vec4 uTint;  // the scene's veil; light that adds passes a black one, so it is only dimmed
 out vec2 vCorner;
-out vec4 vColor;
+flat out vec4 vColor;
 void main() {
     vec3 centre = aPositionSize.xyz;
     // Right in front of the eye (a shot's first moment) a particle would cover much of the screen:
@@ -156,50 +167,53 @@ void main() {
         along = hs + len * 0.5;
         centre -= up * (len * 0.5);
     }
-    vec3 world = centre + side * (aCorner.x * hs) + up * (aCorner.y * along);
-    vCorner = aCorner.xy;
-    vColor = aColor;
+    vec2 corner = aCorner.xy * visibleReach(aColor.a);
+    vec3 world = centre + side * (corner.x * hs) + up * (corner.y * along);
+    vCorner = corner;
+    vColor = vec4(mix(aColor.rgb, uTint.rgb, uTint.a), aColor.a);
     gl_Position = uViewProjection * vec4(world, 1.0);
 }
 )";
 
 inline constexpr const char* kParticleFragment = R"(
 in vec2 vCorner;
-in vec4 vColor;
-uniform vec4 uTint;  // the scene's veil; light that adds passes a black one, so it is only dimmed
+flat in vec4 vColor;
 out vec4 fragColor;
 void main() {
     float a = clamp(1.0 - dot(vCorner, vCorner), 0.0, 1.0);
-    fragColor = vec4(mix(vColor.rgb, uTint.rgb, uTint.a), vColor.a * a * a);
+    fragColor = vec4(vColor.rgb, vColor.a * a * a);
 }
 )";
 
 // Blob shadows: a flat quad on the floor per instance, dark in the middle, fading to nothing at its
-// radius.
-inline constexpr const char* kShadowVertex = R"(
+// radius, drawn out only as far as it shows (as the particles are).
+inline constexpr const char* kShadowVertex = SATCHEL_VISIBLE_REACH R"(
 layout(location = 0) in vec3 aCorner;
 layout(location = 1) in vec4 aCenterRadius;
 layout(location = 2) in vec4 aColor;
 uniform mat4 uViewProjection;
+uniform vec4 uTint;
 out vec2 vCorner;
-out vec4 vColor;
+flat out vec4 vColor;
 void main() {
-    vec3 world = aCenterRadius.xyz + vec3(aCorner.x, 0.0, aCorner.y) * aCenterRadius.w;
-    vCorner = aCorner.xy;
-    vColor = aColor;
+    vec2 corner = aCorner.xy * visibleReach(aColor.a);
+    vec3 world = aCenterRadius.xyz + vec3(corner.x, 0.0, corner.y) * aCenterRadius.w;
+    vCorner = corner;
+    vColor = vec4(mix(aColor.rgb, uTint.rgb, uTint.a), aColor.a);
     gl_Position = uViewProjection * vec4(world, 1.0);
 }
 )";
 
 inline constexpr const char* kShadowFragment = R"(
 in vec2 vCorner;
-in vec4 vColor;
-uniform vec4 uTint;
+flat in vec4 vColor;
 out vec4 fragColor;
 void main() {
     float d = clamp(1.0 - dot(vCorner, vCorner), 0.0, 1.0);
-    fragColor = vec4(mix(vColor.rgb, uTint.rgb, uTint.a), vColor.a * d * d);
+    fragColor = vec4(vColor.rgb, vColor.a * d * d);
 }
 )";
+
+#undef SATCHEL_VISIBLE_REACH
 
 }  // namespace engine::shaders

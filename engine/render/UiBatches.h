@@ -8,9 +8,16 @@
 namespace engine {
 
 // The UI's quads by what their pixels cost (UiVertex::mode): glyphs sample the coverage atlas,
-// shapes work out a rounded rectangle's distance, solid middles only copy their colour.
-enum class UiMode { Glyph = 0, Shape = 1, Solid = 2 };
-inline constexpr int kUiModes = 3;
+// shapes work out a rounded rectangle's distance, solid middles only copy their colour, and opaque
+// solid middles copy it without reading what lies under them (blending at full opacity gives the
+// same pixel).
+enum class UiMode { Glyph = 0, Shape = 1, Solid = 2, Opaque = 3 };
+inline constexpr int kUiModes = 4;
+
+// Appends the quads of one rounded rectangle: lo, hi in screen units; the proto carries its colour
+// and its shape (half width, half height, corner radius) in drawable pixels, toDrawable pixels a
+// screen unit.
+void pushRoundedRect(std::vector<UiVertex>& out, const UiVertex& proto, Vec2 lo, Vec2 hi, float toDrawable);
 
 // A run of quads drawn with one mode's pipeline.
 struct UiBatch {

@@ -125,3 +125,61 @@ TEST(UiBatches, QuadsJoinAnEarlierRunOfTheirModeOnlyPastQuadsTheyDoNotOverlap) {
         EXPECT_EQ(next, static_cast<int>(c.quads.size())) << c.what;
     }
 }
+
+// A rounded rectangle cut into quads must cover each of its pixels once, and a quad drawn without
+// the distance (solid, or opaque without blending) only where the distance gives full coverage.
+TEST(UiRoundedRect, ItsQuadsCoverEachPixelOnceAndSkipTheDistanceOnlyWhereCoverageIsFull) {
+    struct Case {
+        const char* name;
+        Vec2 lo, hi;      // screen units
+        float radius;     // screen units
+        float alpha, toDrawable;
+    };
+    const Case cases[] = {
+        {"opaque panel", {100, 200}, {700, 500}, 40, 1.0f, 0.5f},
+        {"translucent panel", {100, 200}, {700, 500}, 40, 0.45f, 0.5f},
+        {"square corners", {10, 10}, {410, 210}, 0, 1.0f, 0.5f},
+        {"uneven scale and edges", {33.3f, 71.7f}, {612.9f, 388.1f}, 25, 1.0f, 0.37f},
+        {"circle", {0, 0}, {200, 200}, 100, 1.0f, 0.5f},
+        {"small button", {0, 0}, {90, 90}, 10, 1.0f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Vec2 half = (c.hi - c.lo) * 0.5f * c.toDrawable;
+        const UiVertex proto{0, 0, 0, 0, 1, 1, 1, c.alpha, half.x, half.y, c.radius * c.toDrawable, 1};
+        std::vector<UiVertex> quads;
+        pushRoundedRect(quads, proto, c.lo, c.hi, c.toDrawable);
+        ASSERT_EQ(quads.size() % 4, 0u);
+        const int w = static_cast<int>(std::ceil(c.hi.x * c.toDrawable)) + 2;
+        const int h = static_cast<int>(std::ceil(c.hi.y * c.toDrawable)) + 2;
+        int wrong = 0;
+        for (int py = 0; py < h; ++py)
+            for (int px = 0; px < w; ++px) {
+                // The pixel's centre in screen units; a quad holds it on [lo, hi) as a rasterizer's fill rule does.
+                const Vec2 at((static_cast<float>(px) + 0.5f) / c.toDrawable, (static_cast<float>(py) + 0.5f) / c.toDrawable);
+                const bool inside = at.x >= c.lo.x && at.x < c.hi.x && at.y >= c.lo.y && at.y < c.hi.y;
+                int covering = 0;
+                for (std::size_t q = 0; q < quads.size(); q += 4) {
+                    Vec2 lo(quads[q].x, quads[q].y), hi = lo;
+                    for (std::size_t k = 1; k < 4; ++k) {
+                        lo = glm::min(lo, Vec2(quads[q + k].x, quads[q + k].y));
+                        hi = glm::max(hi, Vec2(quads[q + k].x, quads[q + k].y));
+                    }
+                    if (!(at.x >= lo.x && at.x < hi.x && at.y >= lo.y && at.y < hi.y)) continue;
+                    ++covering;
+                    const auto mode = static_cast<UiMode>(std::lround(quads[q].mode));
+                    if (mode == UiMode::Shape) continue;
+                    // The shape shader's distance at this pixel: full coverage needs it at most -0.5.
+                    const Vec2 p = (at - (c.lo + c.hi) * 0.5f) * c.toDrawable;
+                    const Vec2 hs(proto.halfW, proto.halfH);
+                    const float r = std::min(proto.radius, std::min(hs.x, hs.y));
+                    const Vec2 d = glm::abs(p) - hs + Vec2(r);
+                    const float dist = glm::length(glm::max(d, Vec2(0))) + std::min(std::max(d.x, d.y), 0.0f) - r;
+                    if (dist > -0.5f) ++wrong;
+                    if ((mode == UiMode::Opaque) != (c.alpha >= 1)) ++wrong;
+                }
+                if (covering != (inside ? 1 : 0)) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
