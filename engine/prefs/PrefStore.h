@@ -10,7 +10,8 @@ struct sqlite3_stmt;
 namespace engine {
 
 // The player's preferences and small saved state, one SQLite file per application. Every write is
-// on disk before the call returns, so a killed process keeps everything it was told was written.
+// committed to the file before the call returns, so a crashed or killed process keeps everything it
+// was told was written; the disk itself is synced at the log's checkpoints.
 // One store is used from one thread at a time; other processes may open the same file.
 class PrefStore {
 public:
