@@ -77,7 +77,7 @@ inline gpu::PipelineDesc shadowPipelineDesc() {
     gpu::PipelineDesc d;
     d.name = "shadow";
     d.vertexSource = shaders::kShadowVertex;
-    d.fragmentSource = shaders::kShadowFragment;
+    d.fragmentSource = shaders::kSoftSpotFragment;
     const int stride = sizeof(ShadowInstance);
     d.attributes = {{0, 3, 0, sizeof(Vec3), false}, {1, 4, 0, stride, true}, {2, 4, 16, stride, true}};
     d.uniforms = {"uViewProjection", "uTint"};
@@ -91,7 +91,7 @@ inline gpu::PipelineDesc particlePipelineDesc(bool additive) {
     gpu::PipelineDesc d;
     d.name = additive ? "particles-additive" : "particles-alpha";
     d.vertexSource = shaders::kParticleVertex;
-    d.fragmentSource = shaders::kParticleFragment;
+    d.fragmentSource = shaders::kSoftSpotFragment;
     const int stride = sizeof(ParticleInstance);
     d.attributes = {{0, 3, 0, sizeof(Vec3), false}, {1, 4, 0, stride, true}, {2, 4, 16, stride, true},
                     {3, 4, 32, stride, true}};

@@ -175,7 +175,8 @@ void main() {
 }
 )";
 
-inline constexpr const char* kParticleFragment = R"(
+// A soft round spot, full in the middle and gone at the quad's rim: particles and blob shadows alike.
+inline constexpr const char* kSoftSpotFragment = R"(
 in vec2 vCorner;
 flat in vec4 vColor;
 out vec4 fragColor;
@@ -201,16 +202,6 @@ void main() {
     vCorner = corner;
     vColor = vec4(mix(aColor.rgb, uTint.rgb, uTint.a), aColor.a);
     gl_Position = uViewProjection * vec4(world, 1.0);
-}
-)";
-
-inline constexpr const char* kShadowFragment = R"(
-in vec2 vCorner;
-flat in vec4 vColor;
-out vec4 fragColor;
-void main() {
-    float d = clamp(1.0 - dot(vCorner, vCorner), 0.0, 1.0);
-    fragColor = vec4(vColor.rgb, vColor.a * d * d);
 }
 )";
 
