@@ -13,6 +13,22 @@ std::uint32_t freshGeneration() {
     if (++nextGeneration == 0) ++nextGeneration;
     return nextGeneration;
 }
+
+// A free slot of `slots`, reset with a generation of its own: the head of the free list that
+// `freeHead` starts (`none` when it is empty), else a new one at the end.
+template <class Slot>
+std::uint32_t claimSlot(std::vector<Slot>& slots, std::uint32_t& freeHead, std::uint32_t none) {
+    std::uint32_t index = freeHead;
+    if (index == none) {
+        index = static_cast<std::uint32_t>(slots.size());
+        slots.emplace_back();
+    } else {
+        freeHead = slots[index].nextFree;
+    }
+    slots[index] = Slot{};
+    slots[index].generation = freshGeneration();
+    return index;
+}
 }  // namespace
 
 // --- the slots, and what the components ask of them -------------------------------------
@@ -46,17 +62,9 @@ btCollisionShape* PhysicsWorld::ShapeSlot::bulletShape() const {
 BodyId PhysicsWorld::addBody(Body& b, BodyId id, const Vec3& velocity, bool resetVelocity) {
     BodySlot* s = live(id);
     if (!s || s->owner != &b) {
-        std::uint32_t index = freeBodies_;
-        if (index == kNone) {
-            index = static_cast<std::uint32_t>(bodySlots_.size());
-            bodySlots_.emplace_back();
-        } else {
-            freeBodies_ = bodySlots_[index].nextFree;
-        }
+        const std::uint32_t index = claimSlot(bodySlots_, freeBodies_, kNone);
         s = &bodySlots_[index];
-        *s = BodySlot{};
         s->owner = &b;
-        s->generation = freshGeneration();
         s->storedVelocity = velocity;
         id = {index, s->generation};
     } else if (resetVelocity) {
@@ -90,17 +98,9 @@ void PhysicsWorld::releaseBody(BodyId id) {
 ShapeId PhysicsWorld::addCollider(Collider& c, ShapeId id) {
     ShapeSlot* s = live(id);
     if (!s || s->owner != &c) {
-        std::uint32_t index = freeShapes_;
-        if (index == kNone) {
-            index = static_cast<std::uint32_t>(shapeSlots_.size());
-            shapeSlots_.emplace_back();
-        } else {
-            freeShapes_ = shapeSlots_[index].nextFree;
-        }
+        const std::uint32_t index = claimSlot(shapeSlots_, freeShapes_, kNone);
         s = &shapeSlots_[index];
-        *s = ShapeSlot{};
         s->owner = &c;
-        s->generation = freshGeneration();
         id = {index, s->generation};
     }
     addCollider(c, id.index);
