@@ -127,12 +127,15 @@ int run(Options o) {
 // The end of the process, once the engine is gone: the store is closed here (which also ends its
 // write-ahead log) and the output flushed; what is left is memory and lookup tables, which go with
 // the process rather than being freed piece by piece. The sanitizer builds leave the usual way,
-// so that their leak check still runs.
+// so that their leak check still runs. In the browser main() returns while the game goes on in the
+// page's callbacks, so nothing may end here: the store stays open until the page goes.
 int endProcess(int rc) {
+#if !defined(__EMSCRIPTEN__)
     engine::Prefs::use(nullptr);
     std::fflush(nullptr);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     std::_Exit(rc);
+#endif
 #endif
     return rc;
 }
