@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
+#include <string>
 
 #include "engine/EngineModule.h"
 #include "engine/core/Application.h"
@@ -80,6 +82,42 @@ TEST_F(Layers, DeviceFactsComeFromTheSettingsAndEveryPlayIsRecorded) {
     ASSERT_EQ(dump["plays"].size(), 1u);
     EXPECT_EQ(dump["plays"][0]["kind"], "preset");
     EXPECT_EQ(dump["plays"][0]["name"], "MediumImpact");
+}
+
+// The vibration the application hands over is asked for only where one can be felt (a desktop
+// with a window, the browser); elsewhere, or when it has none, plays are only recorded.
+TEST_F(Layers, TheHandedOverVibrationIsUsedOnlyWhereOneCanBeFelt) {
+    struct Pad : engine::HapticBackend {
+        std::string kind() const override { return "pad"; }
+    };
+    struct Case {
+        engine::RuntimePlatform platform;
+        bool headless, hasOne;
+        const char* backend;
+    };
+    const Case cases[] = {{engine::RuntimePlatform::Desktop, false, true, "pad"},
+                          {engine::RuntimePlatform::WebGL, false, true, "pad"},
+                          {engine::RuntimePlatform::Desktop, true, true, "record"},
+                          {engine::RuntimePlatform::Android, false, true, "record"},
+                          {engine::RuntimePlatform::Desktop, false, false, "record"}};
+    for (const Case& c : cases) {
+        engine::Application::settings().platform = c.platform;
+        engine::Application::settings().headless = c.headless;
+        int asked = 0;
+        engine::HapticsSubsystem::setSource([&](std::string& why) -> std::unique_ptr<engine::HapticBackend> {
+            ++asked;
+            if (c.hasOne) return std::make_unique<Pad>();
+            why = "none connected";
+            return nullptr;
+        });
+        {
+            engine::Engine e{engine::EngineOptions{content.dir()}};
+            EXPECT_EQ(e.subsystem<engine::HapticsSubsystem>()->dump()["backend"], c.backend)
+                << engine::platformName(c.platform) << (c.headless ? " headless" : "");
+        }
+        EXPECT_EQ(asked, std::string(c.backend) == "pad" || !c.hasOne ? 1 : 0) << engine::platformName(c.platform);
+    }
+    engine::HapticsSubsystem::setSource({});
 }
 
 TEST_F(Layers, SocialInitCompletesOnALaterFrameAndLocalBackendsAppendJsonLines) {
